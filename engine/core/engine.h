@@ -1,0 +1,174 @@
+// The engine: owns the running scene, the clock, the class registry, the preferences
+// store, input, the log and the subsystems (physics, navigation, sound, rendering ...).
+//
+// One frame (step()):
+//  1. a scene switch requested during the previous frame happens: the old scene's objects
+//     are destroyed (their sequences end), the new scene's objects created; creation hooks
+//     of all of them run in file order before any start hook;
+//  2. input: queued events applied, pointer down/up delivered to the widget under it;
+//  3. fixed steps of 0.02 s scaled time as the scaled time passed calls for (none at time
+//     scale 0): fixedUpdate hooks, then each subsystem's fixedStep (physics, triggers);
+//  4. start hooks of components not yet started, update hooks, sequences resume, then each
+//     subsystem's frameStep (navigation agents, animation, sound);
+//  5. lateUpdate hooks; subsystems render (cameras, full-screen passes, interface);
+//  6. end of frame: destroyed objects are removed; a changed preferences store is saved.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+
+namespace ws {
+
+struct EngineConfig {
+    std::filesystem::path contentDir;  // holds scenes/, prefabs/, models/, sounds/ ...
+    std::filesystem::path dataDir;     // preferences, log, caches
+    bool headless = true;
+};
+
+// A subsystem hooks into the frame. Subsystems run in the order they were added.
+class Subsystem {
+public:
+    virtual ~Subsystem() = default;
+    virtual const char* name() const = 0;
+    // On the loader's worker thread, on a scene that is not running yet: build heavy data
+    // (collision shapes, navigation mesh) into scene.data<T>(). Must not touch the running scene.
+    virtual void prepareScene(Scene& staged) { (void)staged; }
+    // Game thread: the scene became the running scene, before any creation hook.
+    virtual void sceneStarted(Scene& scene) { (void)scene; }
+    // Game thread: the scene is about to be destroyed.
+    virtual void sceneEnding(Scene& scene) { (void)scene; }
+    virtual void beginFrame() {}                  // before input is applied (poll devices)
+    virtual void fixedStep(float dt) { (void)dt; }  // after fixedUpdate hooks
+    virtual void frameStep(float dt) { (void)dt; }  // after sequences resume
+    virtual void render() {}                      // after lateUpdate hooks
+    virtual void endFrame() {}
+};
+
+// The handle of an asynchronous scene load.
+class AsyncLoad {
+public:
+    // 0 .. 0.9 while loading; exactly 0.9f while activation is held back; 1 once switched.
+    float progress() const { return progress_.load(); }
+    bool isDone() const { return done_.load(); }
+    // When false, the load stops at 0.9 and the switch waits until it is set to true.
+    void setAllowSceneActivation(bool allow) { allow_.store(allow); }
+    bool allowSceneActivation() const { return allow_.load(); }
+    const std::string& sceneName() const { return name_; }
+
+private:
+    friend class Engine;
+    std::string name_;
+    std::atomic<float> progress_{0};
+    std::atomic<bool> done_{false};
+    std::atomic<bool> allow_{true};
+    std::atomic<bool> staged_{false};  // worker finished
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    const EngineConfig& config() const { return config_; }
+    Registry& registry() { return registry_; }
+    Log& log() { return log_; }
+    Prefs& prefs() { return prefs_; }
+    Input& input() { return input_; }
+
+    void addSubsystem(std::unique_ptr<Subsystem> subsystem);
+    template <class T>
+    T* subsystem() const {
+        for (auto& s : subsystems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+
+    // --- scenes ---
+    Scene* scene() const { return scene_.get(); }
+    // Scene names listed in content/scenes/catalog.json.
+    const std::vector<std::string>& catalogue() const;
+    bool sceneExists(std::string_view name) const;  // a scene file is there
+    // Switches at the start of the next frame; the first request of a frame wins. An
+    // unknown or broken scene is a logged error and the current scene goes on.
+    void loadScene(std::string_view name);
+    // Parses and builds on a worker thread; switches at a frame boundary once done and allowed.
+    std::shared_ptr<AsyncLoad> loadSceneAsync(std::string_view name);
+    // Loads now, outside the frame (start-up and tests). False, with the error logged, on failure.
+    bool loadSceneNow(std::string_view name);
+    // Builds a scene from a JSON text (tests and fixtures); same rules as files.
+    bool loadSceneFromText(std::string_view name, std::string_view jsonText);
+    // The errors of the last failed load, each naming file and place.
+    const std::vector<std::string>& lastLoadErrors() const { return lastLoadErrors_; }
+
+    // --- time ---
+    float time() const { return float(time_); }  // scaled seconds since start
+    double timeAsDouble() const { return time_; }
+    float deltaTime() const { return deltaTime_; }  // scaled
+    float unscaledDeltaTime() const { return unscaledDelta_; }
+    double unscaledTime() const { return unscaledTime_; }
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float scale);  // negative values are taken as 0
+    static constexpr float kFixedDelta = 0.02f;
+    static constexpr float kMaxFrameDelta = 1.0f / 3.0f;  // a long stall counts as at most this
+    long frameCount() const { return frame_; }
+
+    // One frame with `unscaledDelta` seconds of real time (capped).
+    void step(float unscaledDelta);
+
+    // --- application ---
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    // Opens a web address with the system's browser (http and https only).
+    void openUrl(std::string_view url);
+
+    // Calls `fn` for every component of the running scene with hook `hook`, skipping
+    // disabled ones and ones on inactive objects.
+    void forEachWithHook(unsigned hook, const std::function<void(Component&)>& fn);
+
+private:
+    // (implementation detail; see engine.cpp)
+    friend class Scene;
+    friend class GameObject;
+    friend class Component;
+    friend struct WaitSeconds;
+    friend struct NextFrame;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+
+    EngineConfig config_;
+    Log log_;
+    Prefs prefs_{log_};
+    Input input_;
+    Registry registry_;
+    std::vector<std::unique_ptr<Subsystem>> subsystems_;
+    std::unique_ptr<Scene> scene_;
+    std::vector<std::string> lastLoadErrors_;
+
+    double time_ = 0;
+    double unscaledTime_ = 0;
+    float deltaTime_ = 0;
+    float unscaledDelta_ = 0;
+    float timeScale_ = 1;
+    double fixedAccumulator_ = 0;
+    long frame_ = 0;
+    bool quitRequested_ = false;
+};
+
+// Registers the engine's own core classes (widgets, terrain ...).
+void registerCoreComponents(Registry& registry);
+
+}  // namespace ws

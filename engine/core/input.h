@@ -1,0 +1,101 @@
+// Input state for one frame: held keys, the touch list, the mouse, named buttons and axes.
+//
+// Front ends (the window, the script driver) feed events; the engine applies them at the
+// start of a frame and delivers pointer down/up to the widget under the pointer.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace ws {
+
+enum class Key {
+    Unknown,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    Space, Enter, Escape, Tab, Backspace,
+    LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
+    Up, Down, Left, Right,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Count
+};
+// "Space", "F", "LeftShift", "W", "Num1", "Up", "F11" ...; Key::Unknown for anything else.
+Key keyFromName(std::string_view name);
+std::string_view keyName(Key key);
+
+// The mouse is pointer -1; touches use their finger ids (0, 1, ...); keys and pad buttons
+// that press on-screen controls use ids from kSyntheticPointerBase up.
+inline constexpr int kMousePointer = -1;
+inline constexpr int kSyntheticPointerBase = 1000;
+
+enum class TouchPhase { Began, Moved, Stationary, Ended };
+
+struct Touch {
+    int fingerId = 0;
+    vec2 position{0};       // screen pixels, origin bottom-left
+    vec2 deltaPosition{0};  // since last frame
+    TouchPhase phase = TouchPhase::Began;
+};
+
+struct PointerEvent {
+    int pointerId = kMousePointer;
+    vec2 position{0};
+};
+
+class Input {
+public:
+    // --- read by components ---
+    bool key(Key k) const { return keys_[int(k)]; }
+    bool keyDown(Key k) const { return keys_[int(k)] && !prevKeys_[int(k)]; }  // this frame
+    bool keyUp(Key k) const { return !keys_[int(k)] && prevKeys_[int(k)]; }
+
+    // Touches held this frame, in the order they went down (mouse not included).
+    const std::vector<Touch>& touches() const { return touches_; }
+    int touchCount() const { return int(touches_.size()); }
+    const Touch* touchById(int fingerId) const;
+
+    vec2 mousePosition() const { return mouse_; }
+    bool mouseHeld() const { return mouseHeld_; }
+
+    // Named buttons ("Jump") and axes ("Horizontal", "Vertical", "LookX", "LookY", -1..1).
+    bool button(std::string_view name) const;
+    bool buttonDown(std::string_view name) const;
+    float axis(std::string_view name) const;
+
+    vec2 screenSize() const { return screen_; }
+
+    // --- fed by front ends; pointer events queue until the next frame's input step ---
+    void setKey(Key k, bool held) { pendingKeys_[int(k)] = held; }
+    void setButton(std::string_view name, bool held);
+    void setAxis(std::string_view name, float value);
+    void setScreenSize(vec2 size) { screen_ = size; }
+    void pointerDown(int pointerId, vec2 position);
+    void pointerMove(int pointerId, vec2 position);
+    void pointerUp(int pointerId, vec2 position);
+
+    // --- engine side ---
+    struct QueuedPointer {
+        enum Kind { Down, Move, Up } kind;
+        PointerEvent event;
+    };
+    // Applies queued events to the frame state; returns downs and ups in arrival order.
+    std::vector<QueuedPointer> beginFrame();
+
+private:
+    bool keys_[int(Key::Count)]{};
+    bool prevKeys_[int(Key::Count)]{};
+    bool pendingKeys_[int(Key::Count)]{};
+    std::vector<Touch> touches_;
+    vec2 mouse_{0};
+    bool mouseHeld_ = false;
+    vec2 screen_{1280, 720};
+    std::unordered_map<std::string, bool> buttons_, prevButtons_, pendingButtons_;
+    std::unordered_map<std::string, float> axes_;
+    std::vector<QueuedPointer> queue_;
+};
+
+}  // namespace ws

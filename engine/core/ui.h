@@ -1,0 +1,179 @@
+// User-interface widgets as data: a canvas scaled from a reference resolution, anchored
+// rectangles, labels, images, sliders, buttons and the on-screen joystick. Drawing lives in
+// engine/render; hit-testing and pointer delivery live here so headless runs behave the same.
+//
+// Screen coordinates are pixels with the origin at the bottom-left.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/field_traits.h"
+#include "engine/core/input.h"
+
+namespace ws {
+
+template <class T>
+class Describe;
+
+struct ScreenRect {
+    vec2 min{0}, max{0};
+    bool contains(vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+    vec2 center() const { return (min + max) * 0.5f; }
+    vec2 size() const { return max - min; }
+};
+
+// The root of a widget tree. Its scale factor maps reference pixels to screen pixels,
+// blending width and height matching by `matchWidthOrHeight` (0 width, 1 height).
+class Canvas : public Component {
+public:
+    vec2 referenceResolution{1280, 720};
+    float matchWidthOrHeight = 0.5f;
+    int sortOrder = 0;  // higher draws later, on top, and is hit first
+    static void describe(Describe<Canvas>& d);
+
+    float scaleFactor() const;
+};
+
+// A widget's rectangle, anchored inside its parent's rectangle (or the canvas's screen).
+// anchorMin/anchorMax are fractions of the parent; `position` offsets the pivot from the
+// anchors' reference point; `size` adds to the anchors' span, both in reference pixels.
+class RectTransform : public Component {
+public:
+    vec2 anchorMin{0.5f, 0.5f};
+    vec2 anchorMax{0.5f, 0.5f};
+    vec2 pivot{0.5f, 0.5f};
+    vec2 position{0, 0};
+    vec2 size{100, 100};
+    static void describe(Describe<RectTransform>& d);
+
+    ScreenRect screenRect() const;
+    Canvas* canvas() const;
+};
+
+// A coloured rectangle; `shape` is "rect", "round" (rounded corners) or "circle".
+class Image : public Component {
+public:
+    Color color{1, 1, 1, 1};
+    std::string shape = "rect";
+    bool raycastTarget = true;
+    float fillAmount = 1;  // horizontal fill from the left, for bars
+    static void describe(Describe<Image>& d);
+};
+
+class Text : public Component {
+public:
+    std::string text;
+    float fontSize = 28;  // reference pixels
+    Color color{1, 1, 1, 1};
+    std::string alignment = "center";  // "left", "center", "right"
+    bool bold = false;
+    static void describe(Describe<Text>& d);
+};
+
+// A handler call bound to a control: target object, "Class.handler", optional float argument.
+struct Binding {
+    Ref<GameObject> target;
+    std::string call;
+    bool hasArg = false;
+    float arg = 0;
+};
+template <>
+struct FieldTraits<Binding> {
+    static std::string typeName() { return "binding"; }
+    static void read(Binding& out, const nlohmann::json& v, FieldContext& ctx);
+    static std::string print(const Binding& b);
+    static void remap(Binding& b, const RemapFn& fn) {
+        if (b.target) b.target = fn(b.target.get());
+    }
+};
+// Calls every binding; a slider passes its value to handlers that take a float.
+void invokeBindings(Engine& engine, const std::vector<Binding>& bindings, float value = 0);
+
+// A clickable button: a click is a press and release over it while interactable.
+class Button : public Component {
+public:
+    bool interactable = true;
+    std::vector<Binding> onClick;
+    Color normalColor{1, 1, 1, 1};
+    Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+    Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    static void describe(Describe<Button>& d);
+
+    bool pressed() const { return pressedBy_ != kNoPointer; }
+    void click();  // as a player's click: nothing when not interactable
+    void onPointerDown(const PointerEvent& e) override;
+    void onPointerUp(const PointerEvent& e) override;
+
+private:
+    static constexpr int kNoPointer = -1000000;
+    int pressedBy_ = kNoPointer;
+};
+
+// A horizontal slider; dragging sets the value from the pointer's x across the rectangle.
+class Slider : public Component {
+public:
+    float minValue = 0;
+    float maxValue = 1;
+    float value = 0;
+    bool wholeNumbers = false;
+    bool interactable = true;
+    std::vector<Binding> onValueChanged;
+    static void describe(Describe<Slider>& d);
+
+    // Clamps (and rounds for whole numbers); calls the bindings when the value changed.
+    void setValue(float v);
+    float normalizedValue() const;
+    void onPointerDown(const PointerEvent& e) override;
+    void onPointerUp(const PointerEvent& e) override;
+    void update() override;  // follows the dragging pointer
+
+private:
+    int dragging_ = -1000000;
+};
+
+// The on-screen joystick: a thumb dragged inside a round base gives two axes in -1..1.
+// `keys` ("WASD") and the game pad's left stick drive the same axes when no finger holds it.
+class Joystick : public Component {
+public:
+    float handleRange = 1;  // how far the thumb travels, in base radii
+    float deadZone = 0;
+    std::string keys = "WASD";
+    static void describe(Describe<Joystick>& d);
+
+    float horizontal() const { return axes_.x; }
+    float vertical() const { return axes_.y; }
+    vec2 thumbOffset() const { return axes_ * handleRange; }  // in base radii, for drawing
+    bool held() const { return pointer_ != kNone; }
+
+    void onPointerDown(const PointerEvent& e) override;
+    void onPointerUp(const PointerEvent& e) override;
+    void update() override;
+
+private:
+    static constexpr int kNone = -1000000;
+    int pointer_ = kNone;
+    vec2 axes_{0};
+};
+
+// Presses its widget as if a finger held it while a key or a game-pad button is down
+// (fire on the left mouse button's neighbour keys, scope on a trigger, ...).
+class PressWithKey : public Component {
+public:
+    std::string key;        // a key name, "" for none
+    std::string padButton;  // "A", "B", "X", "Y", "LeftShoulder", "RightShoulder", "LeftTrigger", "RightTrigger", "Start", ...
+    static void describe(Describe<PressWithKey>& d);
+    void update() override;
+
+private:
+    bool held_ = false;
+    int pointerId_ = 0;
+};
+
+// The topmost widget object under `point` that takes pointers, in the running scene.
+GameObject* widgetAt(Scene& scene, vec2 point);
+// Registers the widget classes above.
+void registerUiComponents(class Registry& registry);
+
+}  // namespace ws
