@@ -1,0 +1,85 @@
+#include "engine/core/terrain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/core/reflect.h"
+
+namespace ws {
+
+void Terrain::describe(Describe<Terrain>& d) {
+    d.field("size", &Terrain::size)
+        .field("resolution", &Terrain::resolution)
+        .field("seed", &Terrain::seed)
+        .field("hilliness", &Terrain::hilliness)
+        .field("flatCenter", &Terrain::flatCenter)
+        .field("color", &Terrain::color);
+}
+
+namespace {
+
+float hash2(int x, int z, int seed) {
+    std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(z) * 668265263u + std::uint32_t(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    h ^= h >> 16;
+    return float(h & 0xffffff) / float(0xffffff);
+}
+
+float smooth(float t) { return t * t * (3 - 2 * t); }
+
+float valueNoise(float x, float z, int seed) {
+    int x0 = int(std::floor(x)), z0 = int(std::floor(z));
+    float fx = smooth(x - float(x0)), fz = smooth(z - float(z0));
+    float a = hash2(x0, z0, seed), b = hash2(x0 + 1, z0, seed);
+    float c = hash2(x0, z0 + 1, seed), d = hash2(x0 + 1, z0 + 1, seed);
+    return glm::mix(glm::mix(a, b, fx), glm::mix(c, d, fx), fz);
+}
+
+}  // namespace
+
+void Terrain::build() {
+    int n = std::clamp(resolution, 2, 1025);
+    resolution = n;
+    heights_.assign(std::size_t(n) * std::size_t(n), 0.0f);
+    float rough = std::clamp(hilliness, 0.0f, 1.0f);
+    for (int z = 0; z < n; ++z) {
+        for (int x = 0; x < n; ++x) {
+            float u = float(x) / float(n - 1), v = float(z) / float(n - 1);
+            // Three octaves over a feature size of about 60 m.
+            float px = u * size.x / 60.0f, pz = v * size.z / 60.0f;
+            float h = 0.6f * valueNoise(px, pz, seed) + 0.3f * valueNoise(px * 2.3f, pz * 2.3f, seed + 7) +
+                      0.1f * valueNoise(px * 5.1f, pz * 5.1f, seed + 13) * rough;
+            float du = (u - 0.5f) * 2, dv = (v - 0.5f) * 2;
+            float r = std::sqrt(du * du + dv * dv);
+            float keep = std::clamp((r - flatCenter) / std::max(0.05f, 1.0f - flatCenter), 0.0f, 1.0f);
+            float edge = 0.35f + 0.65f * smooth(keep);  // low and gentle in the middle, hills toward the rim
+            heights_[std::size_t(z) * n + x] = std::max(0.0f, h * edge * rough) * size.y;
+        }
+    }
+}
+
+float Terrain::heightAt(float worldX, float worldZ) const {
+    if (heights_.empty()) return transform().position().y;
+    vec3 origin = transform().position();
+    int n = resolution;
+    float fx = std::clamp((worldX - origin.x) / size.x, 0.0f, 1.0f) * float(n - 1);
+    float fz = std::clamp((worldZ - origin.z) / size.z, 0.0f, 1.0f) * float(n - 1);
+    int x0 = std::min(int(fx), n - 2), z0 = std::min(int(fz), n - 2);
+    float tx = fx - float(x0), tz = fz - float(z0);
+    auto at = [&](int x, int z) { return heights_[std::size_t(z) * n + x]; };
+    // Same two-triangle split per cell as the meshes built from these samples.
+    float h;
+    if (tx + tz <= 1) h = at(x0, z0) + (at(x0 + 1, z0) - at(x0, z0)) * tx + (at(x0, z0 + 1) - at(x0, z0)) * tz;
+    else h = at(x0 + 1, z0 + 1) + (at(x0, z0 + 1) - at(x0 + 1, z0 + 1)) * (1 - tx) + (at(x0 + 1, z0) - at(x0 + 1, z0 + 1)) * (1 - tz);
+    return origin.y + h;
+}
+
+vec3 Terrain::normalAt(float worldX, float worldZ) const {
+    float e = size.x / float(std::max(resolution - 1, 1));
+    float hl = heightAt(worldX - e, worldZ), hr = heightAt(worldX + e, worldZ);
+    float hd = heightAt(worldX, worldZ - e), hu = heightAt(worldX, worldZ + e);
+    return glm::normalize(vec3(hl - hr, 2 * e, hd - hu));
+}
+
+}  // namespace ws

@@ -1,0 +1,40 @@
+// Terrain: a height field over a rectangle, generated from a few content settings (rolling
+// hills from seeded noise, flattened toward a plateau in the middle) so levels ship no
+// height-map images. Physics, navigation and rendering all read the same heights.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/component.h"
+
+namespace ws {
+
+template <class T>
+class Describe;
+
+class Terrain : public Component {
+public:
+    vec3 size{200, 20, 200};  // x extent, maximum height, z extent; the object sits at the min corner
+    int resolution = 129;     // samples per side
+    int seed = 1;
+    float hilliness = 0.5f;   // 0 flat .. 1 rugged
+    float flatCenter = 0.3f;  // radius, as a fraction of the half size, kept low and gentle
+    Color color{0.36f, 0.5f, 0.22f, 1};  // grass
+    static void describe(Describe<Terrain>& d);
+
+    void awake() override { build(); }
+
+    // Samples, row by row along z: heights()[z * resolution + x], in metres above the object.
+    const std::vector<float>& heights() const { return heights_; }
+    // Height in world metres at world (x, z); clamps outside the rectangle.
+    float heightAt(float worldX, float worldZ) const;
+    vec3 normalAt(float worldX, float worldZ) const;
+    // Generates the samples from the settings (idempotent; called on creation and by loaders).
+    void build();
+    bool built() const { return !heights_.empty(); }
+
+private:
+    std::vector<float> heights_;
+};
+
+}  // namespace ws

@@ -1,0 +1,64 @@
+// Colliders and bodies as scene data. The physics subsystem (physics.h) builds Bullet
+// objects from them; navigation reads the static ones as walkable or blocking geometry.
+//
+// An object with a collider and no Rigidbody on it or above it is static. A Rigidbody marks
+// a kinematic body that follows its object's transform (animals moved by navigation); its
+// colliders may sit on child objects.
+#pragma once
+
+#include "engine/core/component.h"
+
+namespace ws {
+
+template <class T>
+class Describe;
+
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+    vec3 center{0, 0, 0};  // local offset
+    static void describe(Describe<Collider>& d);
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+    // The object that carries this collider's body: the nearest Rigidbody's object on or
+    // above it, else the collider's own object. Ray hits resolve to this.
+    GameObject& bodyObject() const;
+};
+
+class BoxCollider : public Collider {
+public:
+    vec3 size{1, 1, 1};
+    static void describe(Describe<BoxCollider>& d);
+};
+
+class SphereCollider : public Collider {
+public:
+    float radius = 0.5f;
+    static void describe(Describe<SphereCollider>& d);
+};
+
+// Capsule along the local axis `direction` (0 x, 1 y, 2 z); `height` includes both caps.
+class CapsuleCollider : public Collider {
+public:
+    float radius = 0.5f;
+    float height = 2;
+    int direction = 1;
+    static void describe(Describe<CapsuleCollider>& d);
+};
+
+// Collides with the heights of the Terrain on the same object.
+class TerrainCollider : public Collider {
+public:
+    static void describe(Describe<TerrainCollider>& d);
+};
+
+// A kinematic body: moved by its transform, never by forces.
+class Rigidbody : public Component {
+public:
+    bool isKinematic = true;
+    static void describe(Describe<Rigidbody>& d);
+};
+
+}  // namespace ws
