@@ -8,6 +8,7 @@
 //   }
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -87,6 +88,25 @@ public:
         info_.handlers.push_back({std::move(name), true, [fn](Component& c, float v) { (static_cast<T&>(c).*fn)(v); }});
         return *this;
     }
+    // One element of an array member, described under its own name (families whose members
+    // have different subsets of like fields).
+    template <class F, std::size_t N, class C>
+    Describe& arrayItem(std::string name, std::array<F, N> C::*member, std::size_t index) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.typeName = FieldTraits<F>::typeName();
+        f.read = [member, index](Component& c, const nlohmann::json& v, FieldContext& ctx) {
+            FieldTraits<F>::read((static_cast<T&>(c).*member)[index], v, ctx);
+        };
+        f.print = [member, index](const Component& c) { return FieldTraits<F>::print((static_cast<const T&>(c).*member)[index]); };
+        f.copy = [member, index](Component& to, const Component& from) {
+            (static_cast<T&>(to).*member)[index] = (static_cast<const T&>(from).*member)[index];
+        };
+        f.remap = [member, index](Component& c, const RemapFn& fn) { FieldTraits<F>::remap((static_cast<T&>(c).*member)[index], fn); };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
     // A scene name the class loads, so that content checks can find names missing from the catalogue.
     Describe& loads(std::string_view sceneName) {
         info_.sceneNames.emplace_back(sceneName);

@@ -1,0 +1,19 @@
+#include "flow/flow.h"
+
+#include "flow/countdown.h"
+#include "flow/kill_counter.h"
+#include "flow/outcome.h"
+#include "flow/pause.h"
+#include "flow/tutorial.h"
+
+namespace ws {
+
+void registerFlowComponents(Registry& registry) {
+    registerKillCounting(registry);
+    registerCountdowns(registry);
+    registerOutcomeScreens(registry);
+    registerPauseMenus(registry);
+    registerTutorial(registry);
+}
+
+}  // namespace ws

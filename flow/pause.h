@@ -1,0 +1,59 @@
+// The pause menu of a level: shows the panel, freezes the game and silences the level's
+// sounds; resume undoes it; restart, main menu and (levels 2 to 5) next level leave.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <string_view>
+
+#include "engine/core/component.h"
+
+namespace ws {
+
+template <class T>
+class Describe;
+class AudioSource;
+
+// Every sound field a pause member may have; each member describes its own subset.
+enum class PauseSound {
+    RhinoChase, RhinoAttackd, PlayerScream, LionChase, LionChase1, LionAttackd, ElephantChase,
+    ElephantAttack, ElephantChase2, WolfChase1, WolfChase2, WolfChase3, Wolfattackd, crocChase2,
+    crocChase3, crocAttackd, PredatorChase, PredatorAttack, Count
+};
+
+struct PauseRow {
+    std::string_view name;
+    std::string_view level;
+    std::string_view background;  // "Sounds", "BGSounds" or empty
+    bool hasFleeSound;
+    std::initializer_list<PauseSound> fields;  // declaration order
+    std::initializer_list<PauseSound> stops;   // order Pause stops them
+    std::initializer_list<PauseSound> resumes; // chase sounds Resume plays
+    std::string_view nextHandler;              // levels 2 to 5
+    std::string_view nextScene;
+};
+
+class PauseScript : public Component {
+public:
+    explicit PauseScript(const PauseRow& row);
+    static void describe(Describe<PauseScript>& d, const PauseRow& row);
+
+    Ref<GameObject> pauseMenu;
+    Ref<GameObject> background;  // described as "Sounds" or "BGSounds"
+    Ref<GameObject> fleeSound;
+    std::array<Ref<AudioSource>, std::size_t(PauseSound::Count)> sounds;
+
+    void Pause();
+    void Resume();
+    void backToMainMenu();
+    void RestartLevel();
+    void loadNextLevel();
+
+private:
+    const PauseRow& row_;
+    std::string_view playScene_;
+};
+
+void registerPauseMenus(class Registry& registry);
+
+}  // namespace ws

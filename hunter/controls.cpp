@@ -1,0 +1,146 @@
+#include "hunter/controls.h"
+
+#include <algorithm>
+
+#include "engine/anim/animation.h"
+#include "engine/core/engine.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "hunter/buttons.h"
+
+namespace ws {
+
+namespace {
+constexpr ButtonScriptRow kButtonScripts[] = {{"buttons", false}, {"buttonScriptLvl3", false}, {"ButtonsLvl9", true}};
+}
+
+void SC_FPSController::describe(Describe<SC_FPSController>& d) {
+    d.field("walkingSpeed", &SC_FPSController::walkingSpeed)
+        .field("runningSpeed", &SC_FPSController::runningSpeed)
+        .field("jumpSpeed", &SC_FPSController::jumpSpeed)
+        .field("gravity", &SC_FPSController::gravity)
+        .field("RunAxis", &SC_FPSController::RunAxis)
+        .field("LookAxis", &SC_FPSController::LookAxis)
+        .field("acceleration", &SC_FPSController::acceleration)
+        .field("sensitivity", &SC_FPSController::sensitivity)
+        .field("maxVerticalAngleFromHorizon", &SC_FPSController::maxVerticalAngleFromHorizon)
+        .field("inputLagPeriod", &SC_FPSController::inputLagPeriod);
+}
+
+void SC_FPSController::start() { characterController = object().getComponent<CharacterController>(); }
+
+void SC_FPSController::onEnable() {
+    velocity = vec2(0);
+    lastInputEvent = vec2(0);
+    inputLagTimer = 0;
+    vec3 angles = transform().localEulerAngles();
+    if (angles.x >= 180) angles.x -= 360;
+    angles.x = std::clamp(angles.x, -maxVerticalAngleFromHorizon, maxVerticalAngleFromHorizon);
+    transform().setLocalEulerAngles(angles);
+    rotation = vec2(angles.y, angles.x);
+}
+
+vec2 SC_FPSController::lookInput() {
+    inputLagTimer += deltaTime();
+    vec2 input = LookAxis;
+    if (approximately(input.x, 0) && approximately(input.y, 0) && inputLagTimer < inputLagPeriod) return lastInputEvent;
+    lastInputEvent = input;
+    inputLagTimer = 0;
+    return lastInputEvent;
+}
+
+void SC_FPSController::update() {
+    float dt = deltaTime();
+    vec3 forward = transform().forward();
+    vec3 right = transform().right();
+    float speed = engine().input().key(Key::LeftShift) ? runningSpeed : walkingSpeed;
+
+    float vertical = moveDirection.y;
+    moveDirection = forward * (speed * RunAxis.y) + right * (speed * RunAxis.x);
+    bool grounded = characterController && characterController->isGrounded();
+    moveDirection.y = engine().input().button("Jump") && grounded ? jumpSpeed : vertical;
+    if (!grounded) moveDirection.y -= gravity * dt;
+    if (characterController) characterController->move(moveDirection * dt);
+
+    vec2 wanted = lookInput() * sensitivity;
+    velocity.x = moveTowards(velocity.x, wanted.x, acceleration.x * dt);
+    velocity.y = moveTowards(velocity.y, wanted.y, acceleration.y * dt);
+    rotation += velocity * dt;
+    rotation.y = std::clamp(rotation.y, -maxVerticalAngleFromHorizon, maxVerticalAngleFromHorizon);
+    transform().setLocalEulerAngles(vec3(rotation.y, rotation.x, 0));
+}
+
+void TouchControlScript::describe(Describe<TouchControlScript>& d) {
+    d.field("FixedJoyStick", &TouchControlScript::FixedJoyStick).field("Panel", &TouchControlScript::Panel);
+}
+
+void TouchControlScript::update() {
+    if (!controller_) return;
+    if (FixedJoyStick) controller_->RunAxis = vec2(FixedJoyStick->horizontal(), FixedJoyStick->vertical());
+    if (Panel) controller_->LookAxis = Panel->TouchDist;
+}
+
+void SensitvtyScript::apply(float acceleration, float sensitivity, float lag) {
+    if (!TouchScript) return;
+    TouchScript->acceleration = vec2(acceleration, acceleration);
+    TouchScript->sensitivity = vec2(sensitivity, -sensitivity);
+    TouchScript->inputLagPeriod = lag;
+}
+
+void SensitvtyScript::describe(Describe<SensitvtyScript>& d) {
+    d.handler("LowerSenstvty", &SensitvtyScript::LowerSenstvty).handler("NormalSentvty", &SensitvtyScript::NormalSentvty);
+}
+
+void SensitvtyScript::LowerSenstvty() { apply(acclernDefault, SesnsitvtyLower, InputLagLower); }
+void SensitvtyScript::NormalSentvty() { apply(accelernNormal, SesitvtyNormal, InputLagNormal); }
+
+void ButtonScript::describe(Describe<ButtonScript>& d, const ButtonScriptRow& row) {
+    d.field("anim", &ButtonScript::anim)
+        .field("playerCam", &ButtonScript::playerCam)
+        .field("FixedJoystick", &ButtonScript::FixedJoystick)
+        .field("ScopeButton", &ButtonScript::ScopeButton);
+    if (row.hasNightVisionButton) d.field("NightVisionButton", &ButtonScript::NightVisionButton);
+}
+
+void ButtonScript::start() {
+    anim = object().getComponent<Animator>();
+    if (GameObject* player = scene().findWithTag("Player")) TouchScript = player->getComponent<SensitvtyScript>();
+}
+
+void ButtonScript::fixedUpdate() {
+    if (anim) {
+        anim->setBool("walking", FixedJoystick && FixedJoystick->horizontal() != 0);
+        anim->setBool("scoping", ScopeButton && ScopeButton->Pressed);
+    }
+    if (playerCam)
+        if (auto* cam = playerCam->getComponent<Camera>()) cam->cullingMask &= ~(1 << kHiddenFromMainCameraLayer);
+    if (!anim) return;
+    std::string state = anim->currentStateName(0);
+    if (state == "scope" && TouchScript) TouchScript->LowerSenstvty();
+    if (state == "idle") {
+        if (TouchScript) TouchScript->NormalSentvty();
+        // The button stays visible but takes no more presses.
+        if (row_.hasNightVisionButton && NightVisionButton) NightVisionButton->setEnabled(false);
+    }
+}
+
+void ZoomInOut::describe(Describe<ZoomInOut>& d) {
+    d.field("zoomDefault", &ZoomInOut::zoomDefault);
+    d.handler("sliderZoom", &ZoomInOut::sliderZoom);
+}
+
+void ZoomInOut::start() { scopeCam = object().getComponent<Camera>(); }
+
+void ZoomInOut::update() {
+    if (scopeCam) scopeCam->fieldOfView = zoomDefault;
+}
+
+void registerControls(Registry& registry) {
+    registry.add<SC_FPSController>("SC_FPSController");
+    registry.add<TouchControlScript>("TouchControlScript");
+    registry.add<SensitvtyScript>("SensitvtyScript");
+    registry.addFamily<ButtonScript, ButtonScriptRow>("buttons", kButtonScripts);
+    registry.add<ZoomInOut>("ZoomInOut");
+}
+
+}  // namespace ws

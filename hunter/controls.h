@@ -1,0 +1,128 @@
+// Walking, looking and the scope: the first-person controller fed by the joystick and the look
+// panel, the two look settings (normal and slow, smoothed scoped aim), the rifle model's
+// per-level button scripts and the scope camera's zoom.
+#pragma once
+
+#include <string_view>
+
+#include "engine/core/component.h"
+#include "engine/core/ui.h"
+
+namespace ws {
+
+template <class T>
+class Describe;
+class Animator;
+class Camera;
+class CharacterController;
+class FixedTouchField;
+class ScopeFixedButton;
+
+class SC_FPSController : public Component {
+public:
+    static void describe(Describe<SC_FPSController>& d);
+
+    float walkingSpeed = 7.5f;
+    float runningSpeed = 11.5f;
+    float jumpSpeed = 8;
+    float gravity = 20;
+    vec2 RunAxis{0};
+    vec2 LookAxis{0};
+    vec2 acceleration{3000, 3000};
+    vec2 sensitivity{5, -5};
+    float inputLagPeriod = 0.15f;
+
+    void start() override;
+    void onEnable() override;
+    void update() override;
+
+    vec2 lookVelocity() const { return velocity; }
+    vec2 viewAngles() const { return rotation; }
+
+private:
+    vec2 lookInput();
+
+    float maxVerticalAngleFromHorizon = 80;
+    vec2 velocity{0};
+    vec2 rotation{0};
+    vec2 lastInputEvent{0};
+    float inputLagTimer = 0;
+    Ref<CharacterController> characterController;
+    vec3 moveDirection{0};
+};
+
+class TouchControlScript : public Component {
+public:
+    static void describe(Describe<TouchControlScript>& d);
+    Ref<Joystick> FixedJoyStick;
+    Ref<FixedTouchField> Panel;
+    void start() override { controller_ = object().getComponent<SC_FPSController>(); }
+    void update() override;
+
+private:
+    Ref<SC_FPSController> controller_;
+};
+
+class SensitvtyScript : public Component {
+public:
+    static void describe(Describe<SensitvtyScript>& d);
+    void start() override { TouchScript = object().getComponent<SC_FPSController>(); }
+    void LowerSenstvty();
+    void NormalSentvty();
+
+private:
+    void apply(float acceleration, float sensitivity, float lag);
+
+    static constexpr float acclernDefault = 10;
+    static constexpr float accelernNormal = 3000;
+    static constexpr float SesnsitvtyLower = 15;
+    static constexpr float SesitvtyNormal = 5;
+    static constexpr float InputLagLower = 0.005f;
+    static constexpr float InputLagNormal = 0.15f;
+    Ref<SC_FPSController> TouchScript;
+};
+
+struct ButtonScriptRow {
+    std::string_view name;
+    bool hasNightVisionButton;
+};
+
+// On the rifle-and-arms model: animation flags from the controls, and the look setting from
+// the model's state ("scope" slow, "idle" normal).
+class ButtonScript : public Component {
+public:
+    explicit ButtonScript(const ButtonScriptRow& row) : row_(row) {}
+    static void describe(Describe<ButtonScript>& d, const ButtonScriptRow& row);
+
+    Ref<Animator> anim;
+    Ref<GameObject> playerCam;
+    Ref<Joystick> FixedJoystick;
+    Ref<ScopeFixedButton> ScopeButton;
+    Ref<Button> NightVisionButton;
+
+    void start() override;
+    void fixedUpdate() override;
+
+private:
+    const ButtonScriptRow& row_;
+    Ref<SensitvtyScript> TouchScript;
+};
+
+class ZoomInOut : public Component {
+public:
+    static void describe(Describe<ZoomInOut>& d);
+    float zoomDefault = 30;
+    void start() override;
+    void update() override;
+    void sliderZoom(float zoom) { zoomDefault = zoom; }
+
+private:
+    Ref<Camera> scopeCam;
+};
+
+// The hunter's main camera never draws layer 9 (the scope's own view of the rifle).
+inline constexpr int kHiddenFromMainCameraLayer = 9;
+
+void registerControls(class Registry& registry);
+
+}  // namespace ws

@@ -1,0 +1,25 @@
+#include "hunter/hunter.h"
+
+#include "engine/core/reflect.h"
+#include "hunter/buttons.h"
+#include "hunter/controls.h"
+#include "hunter/health.h"
+#include "hunter/night_vision.h"
+#include "hunter/rifle.h"
+#include "hunter/shot.h"
+
+namespace ws {
+
+void registerHunterComponents(Registry& registry) {
+    registry.add<FixedButton>("FixedButton");
+    registry.add<ScopeFixedButton>("ScopeFixedButton");
+    registry.add<FixedTouchField>("FixedTouchField");
+    registry.add<HoldEvents>("HoldEvents");
+    registerShots(registry);
+    registerHealth(registry);
+    registerRifle(registry);
+    registerControls(registry);
+    registerNightVisionAndMap(registry);
+}
+
+}  // namespace ws
