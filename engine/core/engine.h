@@ -111,6 +111,8 @@ public:
     bool loadSceneNow(std::string_view name);
     // Builds a scene from a JSON text (tests and fixtures); same rules as files.
     bool loadSceneFromText(std::string_view name, std::string_view jsonText);
+    // The scene a request made so far will switch to at the next frame boundary; empty when none.
+    const std::string& requestedScene() const { return requestedScene_; }
     // The errors of the last failed load, each naming file and place.
     const std::vector<std::string>& lastLoadErrors() const { return lastLoadErrors_; }
 
@@ -157,6 +159,7 @@ private:
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
     std::unique_ptr<Scene> scene_;
     std::vector<std::string> lastLoadErrors_;
+    std::string requestedScene_;  // first load request of the frame
 
     double time_ = 0;
     double unscaledTime_ = 0;
@@ -170,5 +173,10 @@ private:
 
 // Registers the engine's own core classes (widgets, terrain ...).
 void registerCoreComponents(Registry& registry);
+
+template <class T>
+T& GameObject::addComponent() {
+    return static_cast<T&>(addComponent(engine().registry().of<T>()));
+}
 
 }  // namespace ws

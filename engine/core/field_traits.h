@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/format.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
 
@@ -37,12 +38,13 @@ struct FieldContext {
 // Maps an object of a copied tree's original to its copy (or returns it unchanged).
 using RemapFn = std::function<GameObject*(GameObject*)>;
 
-std::string formatFloat(float value);  // shortest text that reads back as the same float
 std::string describeJson(const nlohmann::json& v);  // short form for error messages
 std::string componentTypeName(const std::type_info& type);  // "Text" for ws::Text
 GameObject* resolveObjectPath(const nlohmann::json& v, FieldContext& ctx);  // null -> nullptr; throws when dangling
 std::string objectPathOf(const GameObject* object);  // "none" for nullptr
 Component* findComponentOf(const GameObject& object, const std::type_info& type, bool (*isA)(const Component*));
+// The component at the same place on the object `fn` maps its owner to (itself when unmapped).
+Component* remapComponent(Component& component, const RemapFn& fn);
 
 template <class T, class Enable = void>
 struct FieldTraits;
@@ -158,7 +160,9 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
         out = static_cast<T*>(c);
     }
     static std::string print(const Ref<T>& r) { return r ? objectPathOf(&ownerOf(*r)) : "none"; }
-    static void remap(Ref<T>& r, const RemapFn& fn);
+    static void remap(Ref<T>& r, const RemapFn& fn) {
+        if (r) r = static_cast<T*>(remapComponent(*r.get(), fn));
+    }
 };
 
 template <class T>

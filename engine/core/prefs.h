@@ -29,7 +29,7 @@ public:
     void deleteKey(std::string_view key);
     void deleteAll();
 
-    // Writes now; false (and a log line) when the file could not be written.
+    // Writes now; false when the file could not be written (logged once until a save succeeds).
     bool save();
     bool dirty() const { return dirty_; }
     // End of frame and exit: writes when something changed since the last save.
@@ -42,6 +42,7 @@ private:
     std::filesystem::path file_;
     std::map<std::string, std::int32_t, std::less<>> values_;
     bool dirty_ = false;
+    bool lastSaveFailed_ = false;  // a failing disk is reported once, not every frame
 };
 
 }  // namespace ws

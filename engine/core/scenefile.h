@@ -7,8 +7,10 @@
 // An object: {"name", "tag", "layer", "active", "position", "rotation" (Euler degrees),
 // "scale", "components": [{"class": "Text", "text": "..."}], "children": [...]}, or an
 // instance {"prefab": "hunter", "name", "position", ..., "overrides": {"Child/Path":
-// {"Class": {"field": value}}}}. References are object paths: absolute in a scene,
-// relative to the instance root inside a prefab ("/A/B" is absolute there).
+// {"Class": {"field": value}}}, "add": [{"path": "Child", "components": [...], "children":
+// [...]}]}. A component may say "enabled": false. References are object paths: absolute in a
+// scene, relative to the instance root inside a prefab ("" is that root, "/A/B" is absolute
+// there); an override's values are paths of the file that holds the override.
 #pragma once
 
 #include <memory>
@@ -23,7 +25,7 @@ class Scene;
 
 struct SceneBuild {
     std::unique_ptr<Scene> scene;     // null when there were errors
-    std::vector<std::string> errors;  // "content/scenes/1Level.json: objects[3] (HUD/Timer) > components[0] TimerLvl1.TimerTXT: no object 'HUD/Label'"
+    std::vector<std::string> errors;  // content/scenes/1Level.json: objects[3] "HUD" > children[0] "Timer" > components[0] TimerLvl1.TimerTXT: no object 'HUD/Label'
 };
 
 // Builds a staged scene (objects created, fields set, no hooks run). Safe on a worker thread.

@@ -28,6 +28,11 @@ class Sequence {
 public:
     struct promise_type {
         Component* owner = nullptr;
+        // Set by the awaitables: resume once the frame count and the scaled clock reach these.
+        double wakeAt = 0;
+        long wakeFrame = 0;
+        bool running = false;    // inside resume(): ending it must wait until it suspends
+        bool cancelled = false;  // ended while running; destroyed at its next suspension
 
         Sequence get_return_object() { return Sequence{std::coroutine_handle<promise_type>::from_promise(*this)}; }
         std::suspend_always initial_suspend() noexcept { return {}; }

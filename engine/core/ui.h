@@ -125,12 +125,14 @@ public:
     // Clamps (and rounds for whole numbers); calls the bindings when the value changed.
     void setValue(float v);
     float normalizedValue() const;
+    void awake() override;  // a scene value outside the range is clamped, silently
     void onPointerDown(const PointerEvent& e) override;
     void onPointerUp(const PointerEvent& e) override;
     void update() override;  // follows the dragging pointer
 
 private:
-    int dragging_ = -1000000;
+    static constexpr int kNotDragging = -1000000;
+    int dragging_ = kNotDragging;
 };
 
 // The on-screen joystick: a thumb dragged inside a round base gives two axes in -1..1.
@@ -165,14 +167,23 @@ public:
     std::string padButton;  // "A", "B", "X", "Y", "LeftShoulder", "RightShoulder", "LeftTrigger", "RightTrigger", "Start", ...
     static void describe(Describe<PressWithKey>& d);
     void update() override;
+    void onDisable() override;  // lets go, so the widget never stays pressed
 
 private:
+    void release();
     bool held_ = false;
     int pointerId_ = 0;
+    // Parsed forms of `key` and `padButton`, rebuilt when those texts change.
+    std::string keySeen_, padSeen_;
+    Key key_ = Key::Unknown;
+    std::string padInput_;  // "pad:" + padButton
 };
 
 // The topmost widget object under `point` that takes pointers, in the running scene.
 GameObject* widgetAt(Scene& scene, vec2 point);
+// Pointer downs go to the widget under the pointer (bubbling up to the nearest object with a
+// pointer handler); each up goes to whatever received that pointer's down.
+void deliverPointerEvents(Engine& engine, const std::vector<Input::QueuedPointer>& events);
 // Registers the widget classes above.
 void registerUiComponents(class Registry& registry);
 

@@ -1,0 +1,515 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "engine/core/engine_impl.h"
+#include "engine/core/mesh_renderer.h"
+#include "engine/core/scenefile.h"
+#include "engine/core/terrain.h"
+#include "engine/core/ui.h"
+
+extern char** environ;
+
+namespace ws {
+
+// ---------------------------------------------------------------- component life cycle
+
+void Engine::Impl::awakenComponent(Component& c) {
+    if (c.awakened_ || c.destroyed_) return;
+    c.awakened_ = true;
+    unsigned bits = c.info_->hooks;
+    for (unsigned i = 0; i < kHookCount; ++i)
+        if (bits & (1u << i)) hooks[i].push_back(&c);
+    pendingStart.push_back(&c);
+    if (bits & HookAwake) c.awake();
+    if ((bits & HookOnEnable) && callable(c)) c.onEnable();
+}
+
+void Engine::Impl::awakenTree(GameObject& o) {
+    if (!o.activeSelf_ || o.pendingDestroy_) return;
+    o.awakened_ = true;
+    // By index: creation hooks may add components and children.
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        if (!o.activeInHierarchy()) return;  // a hook switched the tree off; the rest waits for activation
+        awakenComponent(*o.components_[i]);
+    }
+    for (std::size_t i = 0; i < o.children_.size(); ++i) {
+        if (!o.activeInHierarchy()) return;
+        awakenTree(*o.children_[i]);
+    }
+}
+
+void Engine::Impl::enableTree(GameObject& o) {
+    if (!o.activeSelf_ || o.pendingDestroy_) return;
+    o.awakened_ = true;
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        if (!o.activeInHierarchy()) return;
+        Component& c = *o.components_[i];
+        if (!c.awakened_) awakenComponent(c);
+        else if ((c.info_->hooks & HookOnEnable) && callable(c)) c.onEnable();
+    }
+    for (std::size_t i = 0; i < o.children_.size(); ++i) {
+        if (!o.activeInHierarchy()) return;
+        enableTree(*o.children_[i]);
+    }
+}
+
+void Engine::Impl::disableTree(GameObject& o) {
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (c.awakened_ && c.enabled_ && !c.destroyed_ && (c.info_->hooks & HookOnDisable)) c.onDisable();
+        endSequencesOf(c);
+    }
+    for (std::size_t i = 0; i < o.children_.size(); ++i)
+        if (o.children_[i]->activeSelf_) disableTree(*o.children_[i]);
+}
+
+void Engine::Impl::callOnDisable(Component& c) {
+    if (c.awakened_ && c.enabled_ && c.object_->activeInHierarchy() && (c.info_->hooks & HookOnDisable)) c.onDisable();
+}
+
+// ---------------------------------------------------------------- sequences
+
+void Engine::Impl::startSequence(Component& owner, Sequence::Handle h) {
+    auto& p = h.promise();
+    p.owner = &owner;
+    if (!owner.scene().running() || !callableOwner(owner)) {
+        engine.log_.line("cannot start a sequence on '" + owner.object().path() + "': its object is not active");
+        h.destroy();
+        return;
+    }
+    starting.push_back(h);
+    p.running = true;
+    h.resume();
+    p.running = false;
+    starting.pop_back();
+    if (h.done() || p.cancelled) {
+        h.destroy();
+        return;
+    }
+    sequences.push_back(h);
+}
+
+bool Engine::Impl::callableOwner(const Component& c) {
+    return !c.destroyed_ && !c.object_->pendingDestroy() && c.object_->activeInHierarchy();
+}
+
+void Engine::Impl::endSequence(std::size_t index) {
+    Sequence::Handle h = sequences[index];
+    if (!h) return;
+    sequences[index] = {};
+    // A sequence cannot be destroyed from inside itself: it goes at its next suspension.
+    if (h.promise().running) h.promise().cancelled = true;
+    else h.destroy();
+}
+
+void Engine::Impl::endSequencesOf(const Component& c) {
+    for (std::size_t i = 0; i < sequences.size(); ++i)
+        if (sequences[i] && sequences[i].promise().owner == &c) endSequence(i);
+    for (auto h : starting)
+        if (h.promise().owner == &c) h.promise().cancelled = true;
+}
+
+void Engine::Impl::endAllSequences() {
+    for (std::size_t i = 0; i < sequences.size(); ++i) endSequence(i);
+    for (auto h : starting) h.promise().cancelled = true;
+    sequences.clear();
+}
+
+void Engine::Impl::resumeSequences() {
+    const long frame = engine.frame_;
+    const double now = engine.time_;
+    const std::size_t n = sequences.size();
+    for (std::size_t i = 0; i < n && i < sequences.size(); ++i) {
+        Sequence::Handle h = sequences[i];
+        if (!h) continue;
+        auto& p = h.promise();
+        // The clock sums float deltas; allow for their rounding so that a 1 s wait ends on the 60th frame.
+        if (p.wakeFrame > frame || now + 1e-6 < p.wakeAt) continue;
+        if (!callableOwner(*p.owner)) continue;  // destroyed this frame: ended at removal
+        p.running = true;
+        h.resume();
+        p.running = false;
+        if (h.done() || p.cancelled) {
+            if (i < sequences.size() && sequences[i] == h) sequences[i] = {};
+            h.destroy();
+        }
+    }
+    std::erase(sequences, Sequence::Handle{});
+}
+
+// ---------------------------------------------------------------- destruction
+
+void Engine::Impl::requestDestroy(GameObject& o) {
+    if (o.pendingDestroy_) return;
+    // The whole tree stops now; memory goes at the end of the frame.
+    auto mark = [](auto& self, GameObject& g) -> void {
+        g.pendingDestroy_ = true;
+        for (auto* child : g.children_) self(self, *child);
+    };
+    mark(mark, o);
+    destroyQueue.push_back(&o);
+}
+
+void Engine::Impl::requestDestroy(Component& c) {
+    c.destroyed_ = true;
+    componentDestroyQueue.push_back(&c);
+}
+
+void Engine::Impl::removeDestroyed() {
+    Scene* scene = engine.scene_.get();
+    if (!scene) return;
+    const double now = engine.time_;
+    for (auto& d : scene->delayed_)
+        if (d.object && d.at <= now + 1e-6) {
+            GameObject* o = std::exchange(d.object, nullptr);
+            requestDestroy(*o);
+        }
+    std::erase_if(scene->delayed_, [](const Scene::PendingDestroy& d) { return !d.object; });
+    if (destroyQueue.empty() && componentDestroyQueue.empty()) return;
+
+    bool objectsGone = false;
+    // Destruction hooks may destroy more; run until nothing is left.
+    while (!destroyQueue.empty() || !componentDestroyQueue.empty()) {
+        std::vector<Component*> comps;
+        comps.swap(componentDestroyQueue);
+        for (Component* c : comps) {
+            GameObject& o = *c->object_;
+            if (o.pendingDestroy_) continue;  // goes with its object
+            if (c->awakened_ && c->enabled_ && o.activeInHierarchy() && (c->info_->hooks & HookOnDisable)) c->onDisable();
+            if (c->awakened_ && (c->info_->hooks & HookOnDestroy)) c->onDestroy();
+            endSequencesOf(*c);
+            auto it = std::find_if(o.components_.begin(), o.components_.end(), [c](auto& p) { return p.get() == c; });
+            if (it != o.components_.end()) {
+                graveyard.push_back(std::move(*it));
+                o.components_.erase(it);
+            }
+        }
+        std::vector<GameObject*> objs;
+        objs.swap(destroyQueue);
+        for (GameObject* root : objs) {
+            objectsGone = true;
+            auto teardown = [this](auto& self, GameObject& g) -> void {
+                bool active = g.activeInHierarchy();
+                for (std::size_t i = 0; i < g.components_.size(); ++i) {
+                    Component& c = *g.components_[i];
+                    if (c.destroyed_) continue;
+                    c.destroyed_ = true;
+                    if (c.awakened_ && c.enabled_ && active && (c.info_->hooks & HookOnDisable)) c.onDisable();
+                    if (c.awakened_ && (c.info_->hooks & HookOnDestroy)) c.onDestroy();
+                    endSequencesOf(c);
+                }
+                for (std::size_t i = 0; i < g.children_.size(); ++i) self(self, *g.children_[i]);
+            };
+            teardown(teardown, *root);
+        }
+    }
+
+    auto gone = [](Component* c) { return c->destroyed_; };
+    for (auto& list : hooks) std::erase_if(list, gone);
+    std::erase_if(pendingStart, gone);
+    if (!objectsGone) return;
+
+    for (auto& o : scene->objects_)
+        if (o->pendingDestroy_ && o->parent_ && !o->parent_->pendingDestroy_) std::erase(o->parent_->children_, o.get());
+    std::erase_if(scene->delayed_, [](const Scene::PendingDestroy& d) { return d.object->pendingDestroy_; });
+    std::erase_if(graveyard, [](const std::unique_ptr<Component>& c) { return c->object_->pendingDestroy_; });
+    std::erase_if(scene->objects_, [](const std::unique_ptr<GameObject>& o) { return o->pendingDestroy_; });
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::Impl::endScene() {
+    Scene* scene = engine.scene_.get();
+    if (!scene) return;
+    for (auto& s : engine.subsystems_) s->sceneEnding(*scene);
+    scene->running_ = false;  // nothing created from here on runs a hook
+    for (std::size_t i = 0; i < scene->objects_.size(); ++i) {
+        GameObject& o = *scene->objects_[i];
+        bool active = o.activeInHierarchy() && !o.pendingDestroy_;
+        for (std::size_t k = 0; k < o.components_.size(); ++k) {
+            Component& c = *o.components_[k];
+            if (!c.awakened_) continue;
+            bool wasDestroyed = c.destroyed_;
+            c.destroyed_ = true;
+            if (c.enabled_ && active && !wasDestroyed && (c.info_->hooks & HookOnDisable)) c.onDisable();
+            if (c.info_->hooks & HookOnDestroy) c.onDestroy();
+        }
+    }
+    endAllSequences();
+    for (auto& list : hooks) list.clear();
+    pendingStart.clear();
+    startScratch.clear();
+    destroyQueue.clear();
+    componentDestroyQueue.clear();
+    graveyard.clear();
+    engine.scene_.reset();
+}
+
+void Engine::Impl::startScene(std::unique_ptr<Scene> next) {
+    engine.scene_ = std::move(next);
+    Scene& scene = *engine.scene_;
+    scene.running_ = true;
+    for (auto& s : engine.subsystems_) s->sceneStarted(scene);
+    // Every creation hook of the scene, in file order, before any start hook.
+    for (GameObject* root : scene.roots())
+        if (root->activeInHierarchy()) awakenTree(*root);
+}
+
+void Engine::Impl::cancelAsync() {
+    if (loader.joinable()) loader.join();
+    async.reset();
+    asyncBuild = {};
+}
+
+void Engine::Impl::reportLoadErrors(std::string_view name, std::vector<std::string> errors) {
+    if (errors.empty()) errors.push_back("the scene could not be built");
+    for (auto& e : errors) engine.log_.line(fmt::format("cannot load scene '{}': {}", name, e));
+    engine.lastLoadErrors_ = std::move(errors);
+}
+
+bool Engine::Impl::switchTo(std::string_view name, SceneBuild build, bool prepare) {
+    if (!build.scene) {
+        reportLoadErrors(name, std::move(build.errors));
+        return false;
+    }
+    if (prepare)
+        for (auto& s : engine.subsystems_) s->prepareScene(*build.scene);
+    engine.lastLoadErrors_.clear();
+    endScene();
+    startScene(std::move(build.scene));
+    return true;
+}
+
+void Engine::Impl::applyPendingSwitch() {
+    if (!engine.requestedScene_.empty()) {
+        std::string name = std::exchange(engine.requestedScene_, {});
+        cancelAsync();
+        switchTo(name, buildSceneFromFile(engine, name), true);
+        return;
+    }
+    if (!async || !async->staged_.load()) return;
+    if (!asyncBuild.scene) {
+        loader.join();
+        std::string name = async->name_;
+        auto errors = std::move(asyncBuild.errors);
+        asyncBuild = {};
+        async.reset();
+        reportLoadErrors(name, std::move(errors));
+        return;
+    }
+    if (!async->allow_.load()) return;
+    loader.join();
+    std::shared_ptr<AsyncLoad> handle = std::move(async);
+    SceneBuild build = std::move(asyncBuild);
+    asyncBuild = {};
+    switchTo(handle->name_, std::move(build), false);
+    handle->progress_.store(1.0f);
+    handle->done_.store(true);
+}
+
+// ---------------------------------------------------------------- engine
+
+Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>(*this)), config_(std::move(config)) {
+    if (!config_.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(config_.dataDir, ec);
+        log_.openFile(config_.dataDir / "wildscope.log");
+        prefs_.open(config_.dataDir / "prefs.json");
+    }
+}
+
+Engine::~Engine() {
+    impl_->cancelAsync();
+    impl_->endScene();
+    prefs_.saveIfDirty();
+}
+
+void Engine::addSubsystem(std::unique_ptr<Subsystem> subsystem) { subsystems_.push_back(std::move(subsystem)); }
+
+const std::vector<std::string>& Engine::catalogue() const {
+    if (!impl_->catalogueRead) {
+        std::vector<std::string> errors;
+        impl_->catalogue = readCatalogue(*this, &errors);
+        for (auto& e : errors) const_cast<Log&>(log_).line(e);
+        impl_->catalogueRead = true;
+    }
+    return impl_->catalogue;
+}
+
+bool Engine::sceneExists(std::string_view name) const {
+    if (name.empty() || name.find_first_of("/\\") != std::string_view::npos || name == "." || name == "..") return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(config_.contentDir / "scenes" / (std::string(name) + ".json"), ec);
+}
+
+namespace {
+std::string noSceneFile(std::string_view name) {
+    return fmt::format("cannot load scene '{}': no scene file content/scenes/{}.json", name, name);
+}
+}  // namespace
+
+void Engine::loadScene(std::string_view name) {
+    if (!requestedScene_.empty()) return;  // the first request of the frame wins
+    if (!sceneExists(name)) {
+        lastLoadErrors_ = {noSceneFile(name)};
+        log_.line(lastLoadErrors_.front());
+        return;
+    }
+    requestedScene_ = std::string(name);
+}
+
+std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(std::string_view name) {
+    auto handle = std::make_shared<AsyncLoad>();
+    handle->name_ = std::string(name);
+    if (!sceneExists(name)) {
+        lastLoadErrors_ = {noSceneFile(name)};
+        log_.line(lastLoadErrors_.front());
+        return handle;
+    }
+    if (impl_->async) {
+        if (impl_->async->name_ == name) return impl_->async;
+        log_.line(fmt::format("ignoring the load of scene '{}': '{}' is loading", name, impl_->async->name_));
+        return handle;
+    }
+    if (!requestedScene_.empty()) {
+        log_.line(fmt::format("ignoring the load of scene '{}': '{}' was requested first", name, requestedScene_));
+        return handle;
+    }
+    impl_->async = handle;
+    impl_->loader = std::thread([this, handle] {
+        SceneBuild build;
+        try {
+            build = buildSceneFromFile(*this, handle->name_);
+            handle->progress_.store(0.1f);
+            if (build.scene) {
+                const std::size_t n = subsystems_.size();
+                for (std::size_t i = 0; i < n; ++i) {
+                    subsystems_[i]->prepareScene(*build.scene);
+                    handle->progress_.store(0.1f + 0.8f * float(i + 1) / float(n + 1));
+                }
+                handle->progress_.store(0.9f);
+            }
+        } catch (const std::exception& e) {
+            build.scene.reset();
+            build.errors.push_back(e.what());
+        }
+        impl_->asyncBuild = std::move(build);
+        handle->staged_.store(true);
+    });
+    return handle;
+}
+
+bool Engine::loadSceneNow(std::string_view name) {
+    if (!sceneExists(name)) {
+        lastLoadErrors_ = {noSceneFile(name)};
+        log_.line(lastLoadErrors_.front());
+        return false;
+    }
+    impl_->cancelAsync();
+    requestedScene_.clear();
+    return impl_->switchTo(name, buildSceneFromFile(*this, name), true);
+}
+
+bool Engine::loadSceneFromText(std::string_view name, std::string_view jsonText) {
+    impl_->cancelAsync();
+    requestedScene_.clear();
+    return impl_->switchTo(name, buildSceneFromText(*this, name, jsonText, fmt::format("{} (text)", name)), true);
+}
+
+void Engine::setTimeScale(float scale) { timeScale_ = scale > 0 && std::isfinite(scale) ? scale : 0.0f; }
+
+void Engine::forEachWithHook(unsigned hook, const std::function<void(Component&)>& fn) {
+    if (!scene_ || hook == 0) return;
+    impl_->dispatch(hookIndex(hook), false, fn);
+}
+
+void Engine::step(float unscaledDelta) {
+    ++frame_;
+    float real = std::isfinite(unscaledDelta) ? std::clamp(unscaledDelta, 0.0f, kMaxFrameDelta) : 0.0f;
+    unscaledDelta_ = real;
+    unscaledTime_ += real;
+    double scaled = double(real) * double(timeScale_);
+    deltaTime_ = float(scaled);
+    time_ += scaled;
+    Impl& impl = *impl_;
+
+    // 1. scene switch
+    impl.applyPendingSwitch();
+
+    // 2. input
+    for (auto& s : subsystems_) s->beginFrame();
+    auto pointers = input_.beginFrame();
+    if (scene_) deliverPointerEvents(*this, pointers);
+
+    // 3. fixed steps
+    fixedAccumulator_ += scaled;
+    while (fixedAccumulator_ + 1e-7 >= double(kFixedDelta)) {
+        fixedAccumulator_ -= double(kFixedDelta);
+        if (scene_) impl.dispatch(hookIndex(HookFixedUpdate), true, [](Component& c) { c.fixedUpdate(); });
+        for (auto& s : subsystems_) s->fixedStep(kFixedDelta);
+    }
+    if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
+
+    // 4. starts, updates, sequences, agents and animation
+    if (scene_) {
+        impl.startScratch.swap(impl.pendingStart);
+        for (std::size_t i = 0; i < impl.startScratch.size(); ++i) {
+            Component* c = impl.startScratch[i];
+            if (c->destroyed_ || c->object_->pendingDestroy()) continue;
+            if (!Impl::callable(*c)) {
+                impl.pendingStart.push_back(c);  // starts once its object is on and it is enabled
+                continue;
+            }
+            c->started_ = true;
+            if (c->info_->hooks & HookStart) c->start();
+        }
+        impl.startScratch.clear();
+        impl.dispatch(hookIndex(HookUpdate), true, [](Component& c) { c.update(); });
+        impl.resumeSequences();
+    }
+    for (auto& s : subsystems_) s->frameStep(deltaTime_);
+
+    // 5. late updates, rendering
+    if (scene_) impl.dispatch(hookIndex(HookLateUpdate), true, [](Component& c) { c.lateUpdate(); });
+    for (auto& s : subsystems_) s->render();
+
+    // 6. end of frame
+    impl.removeDestroyed();
+    for (auto& s : subsystems_) s->endFrame();
+    prefs_.saveIfDirty();
+}
+
+void Engine::openUrl(std::string_view url) {
+    if (!url.starts_with("http://") && !url.starts_with("https://")) {
+        log_.line(fmt::format("refusing to open '{}': only http:// and https:// addresses are opened", url));
+        return;
+    }
+    log_.line(fmt::format("opening {}", url));
+    std::string address(url);
+    char program[] = "xdg-open";
+    char* argv[] = {program, address.data(), nullptr};
+    pid_t pid = 0;
+    int err = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
+    if (err != 0) {
+        log_.line(fmt::format("cannot open {}: xdg-open did not start ({})", url, std::strerror(err)));
+        return;
+    }
+    // Reap the opener without holding up the frame.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+}
+
+void registerCoreComponents(Registry& registry) {
+    registry.add<Terrain>("Terrain");
+    registry.add<MeshRenderer>("MeshRenderer");
+    registerUiComponents(registry);
+}
+
+}  // namespace ws

@@ -1,0 +1,143 @@
+#include "engine/core/input.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace ws {
+
+namespace {
+
+constexpr std::array<std::string_view, int(Key::Count)> kKeyNames = {
+    "Unknown",
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
+    "Num0", "Num1", "Num2", "Num3", "Num4", "Num5", "Num6", "Num7", "Num8", "Num9",
+    "Space", "Enter", "Escape", "Tab", "Backspace",
+    "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "LeftAlt", "RightAlt",
+    "Up", "Down", "Left", "Right",
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+};
+
+// Keyboard keys that also hold a named button, so desktop players need no pad.
+Key defaultKeyOf(std::string_view button) {
+    if (button == "Jump") return Key::Space;
+    return Key::Unknown;
+}
+
+bool isTouchPointer(int id) { return id >= 0 && id < kSyntheticPointerBase; }
+
+}  // namespace
+
+Key keyFromName(std::string_view name) {
+    for (int i = 1; i < int(Key::Count); ++i)
+        if (kKeyNames[std::size_t(i)] == name) return Key(i);
+    return Key::Unknown;
+}
+
+std::string_view keyName(Key key) {
+    int i = int(key);
+    if (i < 0 || i >= int(Key::Count)) return kKeyNames[0];
+    return kKeyNames[std::size_t(i)];
+}
+
+const Touch* Input::touchById(int fingerId) const {
+    for (auto& t : touches_)
+        if (t.fingerId == fingerId) return &t;
+    return nullptr;
+}
+
+bool Input::button(std::string_view name) const {
+    auto it = buttons_.find(std::string(name));
+    if (it != buttons_.end() && it->second) return true;
+    Key k = defaultKeyOf(name);
+    return k != Key::Unknown && key(k);
+}
+
+bool Input::buttonDown(std::string_view name) const {
+    if (!button(name)) return false;
+    auto it = prevButtons_.find(std::string(name));
+    bool before = it != prevButtons_.end() && it->second;
+    Key k = defaultKeyOf(name);
+    if (k != Key::Unknown && prevKeys_[int(k)]) before = true;
+    return !before;
+}
+
+float Input::axis(std::string_view name) const {
+    auto it = axes_.find(std::string(name));
+    return it == axes_.end() ? 0.0f : it->second;
+}
+
+void Input::setButton(std::string_view name, bool held) { pendingButtons_[std::string(name)] = held; }
+
+void Input::setAxis(std::string_view name, float value) { axes_[std::string(name)] = std::clamp(value, -1.0f, 1.0f); }
+
+void Input::pointerDown(int pointerId, vec2 position) { queue_.push_back({QueuedPointer::Down, {pointerId, position}}); }
+void Input::pointerMove(int pointerId, vec2 position) { queue_.push_back({QueuedPointer::Move, {pointerId, position}}); }
+void Input::pointerUp(int pointerId, vec2 position) { queue_.push_back({QueuedPointer::Up, {pointerId, position}}); }
+
+std::vector<Input::QueuedPointer> Input::beginFrame() {
+    std::memcpy(prevKeys_, keys_, sizeof keys_);
+    std::memcpy(keys_, pendingKeys_, sizeof keys_);
+    prevButtons_ = buttons_;
+    buttons_ = pendingButtons_;
+
+    // Touches that ended last frame are gone; the rest start the frame at rest.
+    std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
+    std::vector<vec2> startOfFrame;
+    startOfFrame.reserve(touches_.size());
+    for (auto& t : touches_) {
+        t.phase = TouchPhase::Stationary;
+        t.deltaPosition = vec2(0);
+        startOfFrame.push_back(t.position);
+    }
+    std::vector<bool> beganNow(touches_.size(), false);
+
+    for (auto& q : queue_) {
+        const int id = q.event.pointerId;
+        const vec2 p = q.event.position;
+        if (id == kMousePointer) {
+            mouse_ = p;
+            if (q.kind == QueuedPointer::Down) mouseHeld_ = true;
+            if (q.kind == QueuedPointer::Up) mouseHeld_ = false;
+            continue;
+        }
+        if (!isTouchPointer(id)) continue;
+        auto it = std::find_if(touches_.begin(), touches_.end(), [id](const Touch& t) { return t.fingerId == id; });
+        std::size_t index = std::size_t(it - touches_.begin());
+        switch (q.kind) {
+            case QueuedPointer::Down:
+                if (it == touches_.end()) {
+                    touches_.push_back({id, p, vec2(0), TouchPhase::Began});
+                    startOfFrame.push_back(p);
+                    beganNow.push_back(true);
+                } else {
+                    // A finger id reused within the frame: a fresh touch at the new place.
+                    it->position = p;
+                    it->phase = TouchPhase::Began;
+                    startOfFrame[index] = p;
+                    beganNow[index] = true;
+                }
+                break;
+            case QueuedPointer::Move:
+                if (it != touches_.end()) it->position = p;
+                break;
+            case QueuedPointer::Up:
+                if (it != touches_.end()) {
+                    it->position = p;
+                    it->phase = TouchPhase::Ended;
+                }
+                break;
+        }
+    }
+    for (std::size_t i = 0; i < touches_.size(); ++i) {
+        Touch& t = touches_[i];
+        if (!beganNow[i]) t.deltaPosition = t.position - startOfFrame[i];
+        if (t.phase == TouchPhase::Stationary && t.deltaPosition != vec2(0)) t.phase = TouchPhase::Moved;
+    }
+    std::vector<QueuedPointer> events;
+    events.swap(queue_);
+    return events;
+}
+
+}  // namespace ws

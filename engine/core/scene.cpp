@@ -1,0 +1,141 @@
+#include "engine/core/scene.h"
+
+#include <unordered_map>
+
+#include "engine/core/engine.h"
+#include "engine/core/engine_impl.h"
+
+namespace ws {
+
+Scene::Scene(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {}
+
+Scene::~Scene() {
+    // Children point at parents and back; nothing else runs while the objects go.
+    objects_.clear();
+}
+
+GameObject& Scene::createObject(std::string name, GameObject* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject& o = *objects_.back();
+    if (parent) {
+        o.parent_ = parent;
+        parent->children_.push_back(&o);
+    }
+    if (running_ && o.activeInHierarchy()) o.awakened_ = true;
+    return o;
+}
+
+std::vector<GameObject*> Scene::roots() const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (!o->parent_) out.push_back(o.get());
+    return out;
+}
+
+GameObject* Scene::findByPath(std::string_view path) const {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    if (path.empty()) return nullptr;
+    auto slash = path.find('/');
+    std::string_view rootName = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    for (auto& o : objects_) {
+        if (o->parent_ || o->name != rootName || o->pendingDestroy_) continue;
+        if (GameObject* found = o->findChild(rest)) return found;
+    }
+    return nullptr;
+}
+
+GameObject* Scene::find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) return findByPath(nameOrPath);
+    for (auto& o : objects_)
+        if (o->name == nameOrPath && !o->pendingDestroy_ && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+GameObject* Scene::findWithTag(std::string_view tag) const {
+    for (auto& o : objects_)
+        if (o->tag == tag && !o->pendingDestroy_ && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (o->tag == tag && !o->pendingDestroy_ && o->activeInHierarchy()) out.push_back(o.get());
+    return out;
+}
+
+std::vector<Component*> Scene::componentsOf(const ClassInfo& info) const {
+    std::vector<Component*> out;
+    for (auto& o : objects_)
+        if (!o->pendingDestroy_)
+            for (auto& c : o->components())
+                if (&c->classInfo() == &info && !c->destroyed_) out.push_back(c.get());
+    return out;
+}
+
+namespace {
+
+// Copies the tree under `from` as objects of `scene`, without running any hook.
+GameObject& copyTree(Scene& scene, const GameObject& from, GameObject* parent,
+                     std::unordered_map<const GameObject*, GameObject*>& map) {
+    GameObject& to = scene.createObject(from.name, parent);
+    map[&from] = &to;
+    to.tag = from.tag;
+    to.setLayer(from.layer());
+    to.transform.localPosition = from.transform.localPosition;
+    to.transform.localRotation = from.transform.localRotation;
+    to.transform.localScale = from.transform.localScale;
+    for (auto* child : from.children())
+        if (!child->pendingDestroy()) copyTree(scene, *child, &to, map);
+    return to;
+}
+
+}  // namespace
+
+GameObject& Scene::instantiate(const GameObject& original, vec3 position, quat rotation, GameObject* parent) {
+    std::unordered_map<const GameObject*, GameObject*> map;
+    // The root is held inactive while the tree is built so that no hook sees a half-made copy.
+    GameObject& root = copyTree(*this, original, nullptr, map);
+    root.activeSelf_ = false;
+    for (auto& [from, to] : map) {
+        if (from != &original) to->activeSelf_ = from->activeSelf();
+        for (auto& c : from->components()) {
+            std::unique_ptr<Component> fresh = c->classInfo().create();
+            fresh->object_ = to;
+            fresh->info_ = &c->classInfo();
+            fresh->enabled_ = c->enabled_;
+            for (auto& f : c->classInfo().fields) f.copy(*fresh, *c);
+            to->components_.push_back(std::move(fresh));
+        }
+    }
+    RemapFn remap = [&map](GameObject* o) -> GameObject* {
+        auto it = map.find(o);
+        return it == map.end() ? o : it->second;
+    };
+    for (auto& entry : map)
+        for (auto& c : entry.second->components_)
+            for (auto& f : c->classInfo().fields) f.remap(*c, remap);
+    if (parent) root.setParent(parent, false);
+    root.transform.setPosition(position);
+    root.transform.setRotation(rotation);
+    root.activeSelf_ = true;
+    if (running_ && root.activeInHierarchy()) engine_.impl_->awakenTree(root);
+    return root;
+}
+
+void Scene::destroy(GameObject& object, float delaySeconds) {
+    if (&object.scene() != this || object.pendingDestroy_) return;
+    if (delaySeconds > 0) {
+        delayed_.push_back({&object, engine_.timeAsDouble() + double(delaySeconds)});
+        return;
+    }
+    engine_.impl_->requestDestroy(object);
+}
+
+void Scene::destroy(Component& component) {
+    if (&component.scene() != this || component.destroyed_) return;
+    engine_.impl_->requestDestroy(component);
+}
+
+}  // namespace ws

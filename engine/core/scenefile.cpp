@@ -1,0 +1,622 @@
+// Scene files and prefabs: JSON under content/ turned into staged scenes.
+//
+// A build runs in two phases. The first creates every object and component (prefab
+// instances included) and notes each field value with the place it came from; the second
+// reads the values, so a reference may name an object that comes later in the file.
+#include "engine/core/scenefile.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+
+namespace ws {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr const char* kCatalogueLabel = "content/scenes/catalog.json";
+
+std::string sceneLabel(std::string_view name) { return "content/scenes/" + std::string(name) + ".json"; }
+std::string prefabLabel(std::string_view name) { return "content/prefabs/" + std::string(name) + ".json"; }
+
+// Names become file names: keep them inside their folder.
+bool safeName(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool readFile(const fs::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+// nlohmann's parse errors carry "line L, column C"; drop the library's id in front.
+std::string parseErrorText(const json::parse_error& e) {
+    std::string what = e.what();
+    auto bracket = what.find("] ");
+    return bracket == std::string::npos ? what : what.substr(bracket + 2);
+}
+
+bool parseJson(std::string_view text, json& out, std::string& error) {
+    try {
+        out = json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
+        return true;
+    } catch (const json::parse_error& e) {
+        error = parseErrorText(e);
+        return false;
+    }
+}
+
+std::string joinPlace(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return a + " > " + b;
+}
+
+std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+std::string fieldList(const ClassInfo& info) {
+    if (info.fields.empty()) return "it has no fields";
+    std::string s = "its fields: ";
+    for (std::size_t i = 0; i < info.fields.size(); ++i) s += (i ? ", " : "") + info.fields[i].name;
+    return s;
+}
+
+// Which file a piece of content came from, and how references inside it are resolved.
+struct Source {
+    std::string file;
+    std::string via;             // "in content/scenes/1Level.json: objects[3] \"Hunter\"" for prefab content
+    GameObject* base = nullptr;  // instance root for prefab content; null: paths are from the scene root
+    bool baseIsNextRoot = false; // the next object built becomes `base` (the root of a prefab file)
+    std::vector<std::string> prefabChain;
+};
+
+struct PendingField {
+    Component* component;
+    const FieldInfo* field;
+    const json* value;
+    std::string file, place, via;
+    GameObject* base;
+};
+
+struct PrefabDoc {
+    enum State { Ok, Missing, Broken };
+    json doc;
+    State state = Missing;
+};
+
+const std::set<std::string, std::less<>> kObjectKeys = {"name", "tag", "layer", "active", "position",
+                                                         "rotation", "scale", "components", "children"};
+const std::set<std::string, std::less<>> kInstanceKeys = {"prefab", "name", "tag", "layer", "active", "position",
+                                                           "rotation", "scale", "overrides", "add"};
+const std::set<std::string, std::less<>> kAddKeys = {"path", "components", "children"};
+
+class Builder {
+public:
+    Builder(Engine& engine, Scene& scene, std::vector<std::string>& errors, bool standalone)
+        : engine_(engine), scene_(scene), errors_(errors), standalone_(standalone) {}
+
+    void error(const std::string& file, const std::string& place, const std::string& via, const std::string& message) {
+        std::string line = file + ": ";
+        if (!place.empty()) line += place + ": ";
+        line += message;
+        if (!via.empty()) line += " (" + via + ")";
+        errors_.push_back(std::move(line));
+    }
+    void error(const Source& src, const std::string& place, const std::string& message) {
+        error(src.file, place, src.via, message);
+    }
+
+    void buildScene(const json& root, const std::string& file) {
+        Source src;
+        src.file = file;
+        if (!root.is_object()) {
+            error(src, "", "a scene file is an object {\"settings\": {...}, \"objects\": [...]}, got " + describeJson(root));
+            return;
+        }
+        for (auto& [key, value] : root.items()) {
+            if (key == "settings") {
+                if (value.is_object()) scene_.settings = value;
+                else error(src, "settings", "expected an object, got " + describeJson(value));
+            } else if (key != "objects") {
+                error(src, "", "unknown key '" + key + "' (a scene file has \"settings\" and \"objects\")");
+            }
+        }
+        auto objects = root.find("objects");
+        if (objects == root.end()) return;
+        if (!objects->is_array()) {
+            error(src, "objects", "expected an array, got " + describeJson(*objects));
+            return;
+        }
+        for (std::size_t i = 0; i < objects->size(); ++i)
+            buildObject((*objects)[i], nullptr, src, "objects[" + std::to_string(i) + "]" + nameSuffix((*objects)[i]));
+    }
+
+    // One prefab on its own, as `checkContent` validates it.
+    void buildPrefabAlone(const std::string& name) {
+        Source src;
+        src.file = prefabLabel(name);
+        json instance = {{"prefab", name}};
+        buildInstance(instance, nullptr, src, "", /*alone=*/true);
+    }
+
+    void readFields() {
+        FieldContext ctx;
+        ctx.engine = &engine_;
+        for (auto& p : pending_) {
+            if (standalone_ && mentionsAbsolutePath(*p.value)) continue;  // only a scene can supply them
+            GameObject* base = p.base;
+            ctx.resolve = [this, base](std::string_view path) { return resolve(base, path); };
+            try {
+                p.field->read(*p.component, *p.value, ctx);
+            } catch (const std::exception& e) {
+                error(p.file, p.place, p.via, e.what());
+            }
+        }
+    }
+
+private:
+    static std::string nameSuffix(const json& j) {
+        if (!j.is_object()) return "";
+        auto n = j.find("name");
+        if (n != j.end() && n->is_string()) return " " + inQuotes(n->get<std::string>());
+        auto p = j.find("prefab");
+        if (p != j.end() && p->is_string()) return " (prefab " + p->get<std::string>() + ")";
+        return "";
+    }
+
+    static bool mentionsAbsolutePath(const json& v) {
+        if (v.is_string()) return !v.get_ref<const std::string&>().empty() && v.get_ref<const std::string&>()[0] == '/';
+        if (v.is_array())
+            return std::any_of(v.begin(), v.end(), [](const json& item) { return mentionsAbsolutePath(item); });
+        return false;
+    }
+
+    // Paths written in a prefab are relative to its instance root ("" is the root itself);
+    // "/A/B" and every path in a scene file start at the scene root.
+    GameObject* resolve(GameObject* base, std::string_view path) const {
+        if (!path.empty() && path.front() == '/') return scene_.findByPath(path.substr(1));
+        if (base) return path.empty() ? base : base->findChild(path);
+        return path.empty() ? nullptr : scene_.findByPath(path);
+    }
+
+    GameObject* buildObject(const json& j, GameObject* parent, Source src, const std::string& place) {
+        if (!j.is_object()) {
+            error(src, place, "expected an object, got " + describeJson(j));
+            return nullptr;
+        }
+        if (j.contains("prefab")) return buildInstance(j, parent, src, place, false);
+
+        for (auto& [key, value] : j.items())
+            if (!kObjectKeys.count(key))
+                error(src, place, "unknown key '" + key + "'" +
+                                      (key == "overrides" || key == "add" ? " (only a prefab instance has it)" : ""));
+        auto name = j.find("name");
+        if (name == j.end() || !name->is_string()) {
+            error(src, place, name == j.end() ? "an object needs a \"name\"" : "name: expected a text, got " + describeJson(*name));
+            return nullptr;
+        }
+
+        if (name->get_ref<const std::string&>().find('/') != std::string::npos)
+            error(src, joinPlace(place, "name"), "a name cannot hold '/': paths use it between names");
+
+        GameObject& obj = scene_.createObject(name->get<std::string>(), parent);
+        if (src.baseIsNextRoot) {
+            src.base = &obj;
+            src.baseIsNextRoot = false;
+        }
+        applyObjectKeys(j, obj, src, place);
+
+        if (auto comps = j.find("components"); comps != j.end()) {
+            if (!comps->is_array()) error(src, joinPlace(place, "components"), "expected an array, got " + describeJson(*comps));
+            else
+                for (std::size_t i = 0; i < comps->size(); ++i)
+                    buildComponent((*comps)[i], obj, src, joinPlace(place, "components[" + std::to_string(i) + "]"));
+        }
+        if (auto kids = j.find("children"); kids != j.end()) {
+            if (!kids->is_array()) error(src, joinPlace(place, "children"), "expected an array, got " + describeJson(*kids));
+            else
+                for (std::size_t i = 0; i < kids->size(); ++i)
+                    buildObject((*kids)[i], &obj, src,
+                                joinPlace(place, "children[" + std::to_string(i) + "]" + nameSuffix((*kids)[i])));
+        }
+        return &obj;
+    }
+
+    // Tag, layer, active flag and transform; shared by objects and instances.
+    void applyObjectKeys(const json& j, GameObject& obj, const Source& src, const std::string& place) {
+        FieldContext none;
+        auto bad = [&](const char* key, const std::string& message) { error(src, joinPlace(place, key), message); };
+        if (auto v = j.find("tag"); v != j.end()) {
+            if (v->is_string()) obj.tag = v->get<std::string>();
+            else bad("tag", "expected a text, got " + describeJson(*v));
+        }
+        if (auto v = j.find("layer"); v != j.end()) {
+            if (v->is_number_integer() && v->get<long long>() >= 0 && v->get<long long>() <= 31) obj.setLayer(v->get<int>());
+            else bad("layer", "expected an integer 0..31, got " + describeJson(*v));
+        }
+        if (auto v = j.find("active"); v != j.end()) {
+            if (v->is_boolean()) obj.setActive(v->get<bool>());
+            else bad("active", "expected true or false, got " + describeJson(*v));
+        }
+        try {
+            if (auto v = j.find("position"); v != j.end()) FieldTraits<vec3>::read(obj.transform.localPosition, *v, none);
+        } catch (const FieldError& e) {
+            bad("position", e.what());
+        }
+        try {
+            if (auto v = j.find("rotation"); v != j.end()) {
+                vec3 euler;
+                FieldTraits<vec3>::read(euler, *v, none);
+                obj.transform.setLocalEulerAngles(euler);
+            }
+        } catch (const FieldError& e) {
+            bad("rotation", e.what());
+        }
+        if (auto v = j.find("scale"); v != j.end()) {
+            if (v->is_number()) {
+                obj.transform.localScale = vec3(v->get<float>());
+            } else {
+                try {
+                    FieldTraits<vec3>::read(obj.transform.localScale, *v, none);
+                } catch (const FieldError&) {
+                    bad("scale", "expected [x, y, z] or a number, got " + describeJson(*v));
+                }
+            }
+        }
+    }
+
+    void buildComponent(const json& j, GameObject& obj, const Source& src, const std::string& place) {
+        if (!j.is_object()) {
+            error(src, place, "expected an object {\"class\": ...}, got " + describeJson(j));
+            return;
+        }
+        auto cls = j.find("class");
+        if (cls == j.end() || !cls->is_string()) {
+            error(src, place, cls == j.end() ? "a component needs a \"class\"" : "class: expected a text, got " + describeJson(*cls));
+            return;
+        }
+        const std::string& className = cls->get_ref<const std::string&>();
+        const ClassInfo* info = engine_.registry().find(className);
+        if (!info) {
+            error(src, place, "unknown class '" + className + "'");
+            return;
+        }
+        Component& component = obj.addComponent(*info);
+        for (auto& [key, value] : j.items()) {
+            if (key == "class") continue;
+            noteField(component, *info, key, value, src, place + " " + info->name + "." + key);
+        }
+    }
+
+    // "enabled" switches the component itself unless the class describes a field of that name.
+    void noteField(Component& component, const ClassInfo& info, const std::string& key, const json& value,
+                   const Source& src, const std::string& place) {
+        const FieldInfo* field = info.field(key);
+        if (!field && key == "enabled") {
+            if (value.is_boolean()) component.setEnabled(value.get<bool>());
+            else error(src, place, "expected true or false, got " + describeJson(value));
+            return;
+        }
+        if (!field) {
+            error(src, place, info.name + " has no field '" + key + "'; " + fieldList(info));
+            return;
+        }
+        // A later value (an instance's override) replaces the earlier one, so a prefab's own
+        // value is not read, nor its faults reported, where an instance sets the field anew.
+        PendingField entry{&component, field, &value, src.file, place, src.via, src.base};
+        auto [it, fresh] = pendingIndex_.try_emplace({&component, field}, pending_.size());
+        if (fresh) pending_.push_back(std::move(entry));
+        else pending_[it->second] = std::move(entry);
+    }
+
+    const PrefabDoc* prefab(const std::string& name) {
+        auto it = prefabs_.find(name);
+        if (it != prefabs_.end()) return it->second.get();
+        auto doc = std::make_unique<PrefabDoc>();
+        std::string text;
+        if (readFile(engine_.config().contentDir / "prefabs" / (name + ".json"), text)) {
+            std::string parseError;
+            if (parseJson(text, doc->doc, parseError)) {
+                doc->state = PrefabDoc::Ok;
+            } else {
+                doc->state = PrefabDoc::Broken;
+                error(prefabLabel(name), "", "", parseError);
+            }
+        }
+        return prefabs_.emplace(name, std::move(doc)).first->second.get();
+    }
+
+    GameObject* buildInstance(const json& j, GameObject* parent, Source src, const std::string& place, bool alone) {
+        for (auto& [key, value] : j.items())
+            if (!kInstanceKeys.count(key)) error(src, place, "unknown key '" + key + "' in a prefab instance" +
+                                  (key == "children" || key == "components" ? " (\"add\" adds them)" : ""));
+        const json& nameJson = j.at("prefab");
+        if (!nameJson.is_string() || !safeName(nameJson.get_ref<const std::string&>())) {
+            error(src, joinPlace(place, "prefab"), "expected a prefab name, got " + describeJson(nameJson));
+            return nullptr;
+        }
+        const std::string& name = nameJson.get_ref<const std::string&>();
+        if (std::find(src.prefabChain.begin(), src.prefabChain.end(), name) != src.prefabChain.end()) {
+            std::string chain;
+            for (auto& p : src.prefabChain) chain += p + " > ";
+            error(src, place, "prefab cycle: " + chain + name);
+            return nullptr;
+        }
+        const PrefabDoc* doc = prefab(name);
+        if (doc->state == PrefabDoc::Missing) {
+            error(src, place, "unknown prefab '" + name + "' (no file " + prefabLabel(name) + ")");
+            return nullptr;
+        }
+        if (doc->state == PrefabDoc::Broken) return nullptr;  // its parse error was reported when it was read
+
+        Source inner;
+        inner.file = prefabLabel(name);
+        if (!alone) {
+            inner.via = "in " + src.file + (place.empty() ? "" : ": " + place);
+            if (!src.via.empty()) inner.via += ", " + src.via;
+        }
+        inner.baseIsNextRoot = true;
+        inner.prefabChain = src.prefabChain;
+        inner.prefabChain.push_back(name);
+
+        GameObject* root = buildObject(doc->doc, parent, inner, "");
+        if (!root) return nullptr;
+        if (src.baseIsNextRoot) {
+            src.base = root;
+            src.baseIsNextRoot = false;
+        }
+        if (auto v = j.find("name"); v != j.end()) {
+            if (!v->is_string()) error(src, joinPlace(place, "name"), "expected a text, got " + describeJson(*v));
+            else if (v->get_ref<const std::string&>().find('/') != std::string::npos)
+                error(src, joinPlace(place, "name"), "a name cannot hold '/': paths use it between names");
+            else root->name = v->get<std::string>();
+        }
+        applyObjectKeys(j, *root, src, place);
+        if (auto ov = j.find("overrides"); ov != j.end()) applyOverrides(*ov, *root, src, joinPlace(place, "overrides"));
+        if (auto add = j.find("add"); add != j.end()) applyAdditions(*add, *root, src, joinPlace(place, "add"));
+        return root;
+    }
+
+    GameObject* findInInstance(GameObject& root, const std::string& path) const {
+        return path.empty() ? &root : root.findChild(path);
+    }
+
+    void applyOverrides(const json& overrides, GameObject& root, const Source& src, const std::string& place) {
+        if (!overrides.is_object()) {
+            error(src, place, "expected an object {\"Child/Path\": {\"Class\": {\"field\": value}}}, got " + describeJson(overrides));
+            return;
+        }
+        for (auto& [path, classes] : overrides.items()) {
+            std::string here = place + " " + inQuotes(path);
+            GameObject* target = findInInstance(root, path);
+            if (!target) {
+                error(src, here, "no object '" + path + "' in the instance of " + root.name);
+                continue;
+            }
+            if (!classes.is_object()) {
+                error(src, here, "expected an object {\"Class\": {\"field\": value}}, got " + describeJson(classes));
+                continue;
+            }
+            for (auto& [className, fields] : classes.items()) {
+                const ClassInfo* info = engine_.registry().find(className);
+                if (!info) {
+                    error(src, here, "unknown class '" + className + "'");
+                    continue;
+                }
+                Component* component = target->getComponent(*info);
+                if (!component) {
+                    error(src, here, "object '" + target->path() + "' has no " + className);
+                    continue;
+                }
+                if (!fields.is_object()) {
+                    error(src, here + " " + className, "expected an object {\"field\": value}, got " + describeJson(fields));
+                    continue;
+                }
+                for (auto& [key, value] : fields.items())
+                    noteField(*component, *info, key, value, src, here + " " + info->name + "." + key);
+            }
+        }
+    }
+
+    void applyAdditions(const json& additions, GameObject& root, const Source& src, const std::string& place) {
+        if (!additions.is_array()) {
+            error(src, place, "expected an array of {\"path\", \"components\", \"children\"}, got " + describeJson(additions));
+            return;
+        }
+        for (std::size_t i = 0; i < additions.size(); ++i) {
+            const json& a = additions[i];
+            std::string here = place + "[" + std::to_string(i) + "]";
+            if (!a.is_object()) {
+                error(src, here, "expected an object, got " + describeJson(a));
+                continue;
+            }
+            for (auto& [key, value] : a.items())
+                if (!kAddKeys.count(key)) error(src, here, "unknown key '" + key + "'");
+            std::string path;
+            if (auto p = a.find("path"); p != a.end()) {
+                if (!p->is_string()) {
+                    error(src, joinPlace(here, "path"), "expected a text, got " + describeJson(*p));
+                    continue;
+                }
+                path = p->get<std::string>();
+            }
+            GameObject* target = findInInstance(root, path);
+            if (!target) {
+                error(src, here, "no object '" + path + "' in the instance of " + root.name);
+                continue;
+            }
+            if (auto comps = a.find("components"); comps != a.end()) {
+                if (!comps->is_array()) error(src, joinPlace(here, "components"), "expected an array, got " + describeJson(*comps));
+                else
+                    for (std::size_t c = 0; c < comps->size(); ++c)
+                        buildComponent((*comps)[c], *target, src, joinPlace(here, "components[" + std::to_string(c) + "]"));
+            }
+            if (auto kids = a.find("children"); kids != a.end()) {
+                if (!kids->is_array()) error(src, joinPlace(here, "children"), "expected an array, got " + describeJson(*kids));
+                else
+                    for (std::size_t c = 0; c < kids->size(); ++c)
+                        buildObject((*kids)[c], target, src,
+                                    joinPlace(here, "children[" + std::to_string(c) + "]" + nameSuffix((*kids)[c])));
+            }
+        }
+    }
+
+    Engine& engine_;
+    Scene& scene_;
+    std::vector<std::string>& errors_;
+    bool standalone_;
+    std::vector<PendingField> pending_;
+    std::map<std::pair<const Component*, const FieldInfo*>, std::size_t> pendingIndex_;
+    std::map<std::string, std::unique_ptr<PrefabDoc>> prefabs_;
+};
+
+SceneBuild finish(std::unique_ptr<Scene> scene, std::vector<std::string> errors) {
+    SceneBuild build;
+    if (errors.empty()) build.scene = std::move(scene);
+    build.errors = std::move(errors);
+    return build;
+}
+
+std::vector<fs::path> jsonFilesUnder(const fs::path& dir) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return files;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".json") files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// "ui/screen" for <dir>/ui/screen.json.
+std::string nameUnder(const fs::path& dir, const fs::path& file) {
+    fs::path rel = fs::relative(file, dir);
+    rel.replace_extension();
+    return rel.generic_string();
+}
+
+}  // namespace
+
+SceneBuild buildSceneFromText(Engine& engine, std::string_view sceneName, std::string_view jsonText,
+                              std::string_view fileLabel) {
+    std::vector<std::string> errors;
+    std::string file(fileLabel);
+    json root;
+    std::string parseError;
+    if (!parseJson(jsonText, root, parseError)) {
+        errors.push_back(file + ": " + parseError);
+        return finish(nullptr, std::move(errors));
+    }
+    auto scene = std::make_unique<Scene>(engine, std::string(sceneName));
+    Builder builder(engine, *scene, errors, false);
+    builder.buildScene(root, file);
+    builder.readFields();
+    return finish(std::move(scene), std::move(errors));
+}
+
+SceneBuild buildSceneFromFile(Engine& engine, std::string_view sceneName) {
+    std::string label = sceneLabel(sceneName);
+    std::string text;
+    if (!safeName(sceneName) || !readFile(engine.config().contentDir / "scenes" / (std::string(sceneName) + ".json"), text))
+        return finish(nullptr, {"no scene file " + label});
+    return buildSceneFromText(engine, sceneName, text, label);
+}
+
+std::vector<std::string> readCatalogue(const Engine& engine, std::vector<std::string>* errors) {
+    std::vector<std::string> names;
+    auto fail = [&](const std::string& message) {
+        if (errors) errors->push_back(std::string(kCatalogueLabel) + ": " + message);
+    };
+    std::string text;
+    if (!readFile(engine.config().contentDir / "scenes" / "catalog.json", text)) {
+        fail("missing: it lists every scene name the game may load");
+        return names;
+    }
+    json root;
+    std::string parseError;
+    if (!parseJson(text, root, parseError)) {
+        fail(parseError);
+        return names;
+    }
+    if (!root.is_array()) {
+        fail("expected an array of scene names, got " + describeJson(root));
+        return names;
+    }
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < root.size(); ++i) {
+        const json& item = root[i];
+        std::string place = "[" + std::to_string(i) + "]: ";
+        if (!item.is_string() || !safeName(item.get_ref<const std::string&>())) {
+            fail(place + "expected a scene name, got " + describeJson(item));
+            continue;
+        }
+        const std::string& name = item.get_ref<const std::string&>();
+        if (!seen.insert(name).second) {
+            fail(place + "scene '" + name + "' is listed twice");
+            continue;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+ContentCheck checkContent(Engine& engine) {
+    ContentCheck check;
+    std::vector<std::string> catalogue = readCatalogue(engine, &check.errors);
+    std::set<std::string, std::less<>> listed(catalogue.begin(), catalogue.end());
+
+    const fs::path scenesDir = engine.config().contentDir / "scenes";
+    std::set<std::string> withFile;
+    for (const fs::path& file : jsonFilesUnder(scenesDir)) {
+        std::string name = nameUnder(scenesDir, file);
+        if (name == "catalog") continue;
+        withFile.insert(name);
+        if (!listed.count(name))
+            check.errors.push_back(sceneLabel(name) + ": scene '" + name + "' is not in the catalogue " + kCatalogueLabel);
+        SceneBuild build = buildSceneFromFile(engine, name);
+        check.errors.insert(check.errors.end(), build.errors.begin(), build.errors.end());
+    }
+
+    const fs::path prefabsDir = engine.config().contentDir / "prefabs";
+    for (const fs::path& file : jsonFilesUnder(prefabsDir)) {
+        Scene scene(engine, "prefab check");
+        std::vector<std::string> errors;
+        Builder builder(engine, scene, errors, /*standalone=*/true);
+        builder.buildPrefabAlone(nameUnder(prefabsDir, file));
+        builder.readFields();
+        check.errors.insert(check.errors.end(), errors.begin(), errors.end());
+    }
+
+    for (const auto& info : engine.registry().all())
+        for (const std::string& name : info->sceneNames)
+            if (!listed.count(name))
+                check.errors.push_back("class " + info->name + " loads scene '" + name + "', which is not in the catalogue " +
+                                       kCatalogueLabel);
+
+    for (const std::string& name : catalogue)
+        if (!withFile.count(name)) check.missingScenes.push_back(name);
+    return check;
+}
+
+}  // namespace ws

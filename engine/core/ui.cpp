@@ -1,0 +1,490 @@
+#include "engine/core/ui.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/core/format.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+
+namespace ws {
+
+namespace {
+
+ScreenRect wholeScreen(Engine& engine) { return {vec2(0), engine.input().screenSize()}; }
+
+bool takesPointers(const Component& c) { return (c.classInfo().hooks & (HookPointerDown | HookPointerUp)) != 0; }
+
+// The object that handles a pointer landing on `hit`: itself or its nearest ancestor with a
+// pointer handler, so that a label inside a button still presses the button.
+GameObject* pointerReceiver(GameObject* hit) {
+    for (GameObject* o = hit; o; o = o->parent())
+        for (auto& c : o->components())
+            if (c->isActiveAndEnabled() && takesPointers(*c)) return o;
+    return nullptr;
+}
+
+// Which object got each held pointer's down; its up goes there wherever the pointer is.
+struct PointerRoutes : SceneData {
+    std::vector<std::pair<int, Ref<GameObject>>> held;
+
+    void remember(int pointerId, GameObject* receiver) {
+        for (auto& [id, ref] : held)
+            if (id == pointerId) {
+                ref = receiver;
+                return;
+            }
+        held.emplace_back(pointerId, receiver);
+    }
+    GameObject* take(int pointerId) {
+        for (std::size_t i = 0; i < held.size(); ++i)
+            if (held[i].first == pointerId) {
+                GameObject* o = held[i].second.get();
+                held.erase(held.begin() + std::ptrdiff_t(i));
+                return o;
+            }
+        return nullptr;
+    }
+};
+
+// Downs go to active handlers only; an up goes to every handler of the receiver, even one
+// switched off since, so that no control stays pressed when its panel comes back.
+template <class Fn>
+void forPointerHandlers(GameObject& receiver, unsigned hook, Fn&& fn) {
+    // By index: a handler may add components to its own object.
+    for (std::size_t i = 0; i < receiver.components().size(); ++i) {
+        Component& c = *receiver.components()[i];
+        if (!(c.classInfo().hooks & hook)) continue;
+        if (hook == HookPointerDown && !c.isActiveAndEnabled()) continue;
+        fn(c);
+    }
+}
+
+void sendDown(Scene& scene, GameObject* hit, const PointerEvent& e) {
+    GameObject* receiver = pointerReceiver(hit);
+    if (!receiver) return;
+    scene.data<PointerRoutes>().remember(e.pointerId, receiver);
+    forPointerHandlers(*receiver, HookPointerDown, [&](Component& c) { c.onPointerDown(e); });
+}
+
+void sendUp(Scene& scene, const PointerEvent& e) {
+    auto* routes = scene.findData<PointerRoutes>();
+    if (!routes) return;
+    GameObject* receiver = routes->take(e.pointerId);
+    if (!receiver || receiver->pendingDestroy()) return;
+    forPointerHandlers(*receiver, HookPointerUp, [&](Component& c) { c.onPointerUp(e); });
+}
+
+// Where a held pointer is now: the mouse, a touch by finger id, or nowhere new (synthetic).
+bool pointerPosition(const Input& input, int pointerId, vec2& out) {
+    if (pointerId == kMousePointer) {
+        out = input.mousePosition();
+        return true;
+    }
+    if (const Touch* t = input.touchById(pointerId)) {
+        out = t->position;
+        return true;
+    }
+    return false;
+}
+
+ScreenRect rectOf(const Component& c) {
+    if (auto* rt = c.object().getComponent<RectTransform>()) return rt->screenRect();
+    return wholeScreen(c.engine());
+}
+
+bool splitCall(std::string_view call, std::string_view& cls, std::string_view& handler) {
+    auto dot = call.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == call.size()) return false;
+    cls = call.substr(0, dot);
+    handler = call.substr(dot + 1);
+    return true;
+}
+
+}  // namespace
+
+// --- Canvas and layout ---
+
+float Canvas::scaleFactor() const {
+    vec2 screen = engine().input().screenSize();
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+    // Blending in log space makes a half-way match treat doubling and halving alike.
+    float logWidth = std::log2(screen.x / referenceResolution.x);
+    float logHeight = std::log2(screen.y / referenceResolution.y);
+    float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    return std::exp2(logWidth + (logHeight - logWidth) * match);
+}
+
+Canvas* RectTransform::canvas() const { return object().getComponentInParent<Canvas>(); }
+
+ScreenRect RectTransform::screenRect() const {
+    ScreenRect parentRect = wholeScreen(engine());
+    GameObject* parent = object().parent();
+    if (!object().getComponent<Canvas>() && parent && !parent->getComponent<Canvas>())
+        if (auto* parentRt = parent->getComponent<RectTransform>()) parentRect = parentRt->screenRect();
+    Canvas* c = canvas();
+    float scale = c ? c->scaleFactor() : 1.0f;
+
+    vec2 parentSize = parentRect.size();
+    vec2 anchorLow = parentRect.min + anchorMin * parentSize;
+    vec2 anchorHigh = parentRect.min + anchorMax * parentSize;
+    vec2 span = anchorHigh - anchorLow + size * scale;
+    vec2 pivotAt = anchorLow + (anchorHigh - anchorLow) * pivot + position * scale;
+    ScreenRect r;
+    r.min = pivotAt - span * pivot;
+    r.max = r.min + span;
+    return r;
+}
+
+// --- Bindings ---
+
+void FieldTraits<Binding>::read(Binding& out, const nlohmann::json& v, FieldContext& ctx) {
+    if (!v.is_object())
+        throw FieldError("expected a binding {\"target\": path, \"call\": \"Class.handler\"}, got " + describeJson(v));
+    Binding b;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it.key() != "target" && it.key() != "call" && it.key() != "arg")
+            throw FieldError("binding has an unknown key '" + it.key() + "' (expected target, call, arg)");
+    auto target = v.find("target");
+    if (target == v.end() || target->is_null()) throw FieldError("binding has no \"target\"");
+    try {
+        b.target = resolveObjectPath(*target, ctx);
+    } catch (const FieldError& e) {
+        throw FieldError(std::string("binding target: ") + e.what());
+    }
+    auto call = v.find("call");
+    if (call == v.end()) throw FieldError("binding has no \"call\"");
+    if (!call->is_string()) throw FieldError("binding call: expected \"Class.handler\", got " + describeJson(*call));
+    b.call = call->get<std::string>();
+    std::string_view cls, handler;
+    if (!splitCall(b.call, cls, handler)) throw FieldError("binding call '" + b.call + "' is not of the form Class.handler");
+    if (ctx.engine) {
+        // A family stem stands for any of its members, as on objects.
+        bool classKnown = false, handlerKnown = false;
+        for (auto& info : ctx.engine->registry().all()) {
+            if (info->name != cls && info->family != cls) continue;
+            classKnown = true;
+            if (info->handler(handler)) handlerKnown = true;
+        }
+        if (!classKnown) throw FieldError("binding call '" + b.call + "': no class '" + std::string(cls) + "'");
+        if (!handlerKnown)
+            throw FieldError("binding call '" + b.call + "': class " + std::string(cls) + " has no handler '" + std::string(handler) + "'");
+    }
+    if (auto arg = v.find("arg"); arg != v.end()) {
+        if (!arg->is_number()) throw FieldError("binding arg: expected a number, got " + describeJson(*arg));
+        b.hasArg = true;
+        b.arg = arg->get<float>();
+    }
+    out = std::move(b);
+}
+
+std::string FieldTraits<Binding>::print(const Binding& b) {
+    return objectPathOf(b.target.get()) + " " + b.call + "(" + (b.hasArg ? formatFloat(b.arg) : std::string()) + ")";
+}
+
+void invokeBindings(Engine& engine, const std::vector<Binding>& bindings, float value) {
+    // By index: a handler may rewrite the list it was called from.
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+        const Binding& b = bindings[i];
+        auto skip = [&](std::string_view why) {
+            engine.log().info("binding {}: {}; skipped", FieldTraits<Binding>::print(b), why);
+        };
+        GameObject* target = b.target.get();
+        if (!target) {
+            skip(b.target.wasDestroyed() ? "the target object was destroyed" : "no target object");
+            continue;
+        }
+        std::string_view cls, name;
+        if (!splitCall(b.call, cls, name)) {
+            skip("the call is not of the form Class.handler");
+            continue;
+        }
+        Component* component = target->getComponent(cls);
+        if (!component) {
+            skip(fmt::format("object '{}' has no {}", target->path(), cls));
+            continue;
+        }
+        const HandlerInfo* handler = component->classInfo().handler(name);
+        if (!handler) {
+            skip(fmt::format("class {} has no handler '{}'", cls, name));
+            continue;
+        }
+        handler->invoke(*component, b.hasArg ? b.arg : value);
+    }
+}
+
+// --- Button ---
+
+void Button::click() {
+    if (!interactable || !isActiveAndEnabled()) return;
+    invokeBindings(engine(), onClick);
+}
+
+void Button::onPointerDown(const PointerEvent& e) {
+    if (!interactable || pressed()) return;
+    pressedBy_ = e.pointerId;
+}
+
+void Button::onPointerUp(const PointerEvent& e) {
+    if (e.pointerId != pressedBy_) return;
+    pressedBy_ = kNoPointer;
+    // Released off the button: the player changed his mind.
+    if (rectOf(*this).contains(e.position)) click();
+}
+
+// --- Slider ---
+
+namespace {
+float constrained(const Slider& s, float v) {
+    float lo = std::min(s.minValue, s.maxValue), hi = std::max(s.minValue, s.maxValue);
+    v = std::clamp(v, lo, hi);
+    if (s.wholeNumbers) {
+        // The nearest whole number that is still inside the range, when there is one.
+        float wholeLo = std::ceil(lo), wholeHi = std::floor(hi);
+        if (wholeLo <= wholeHi) v = std::clamp(std::round(v), wholeLo, wholeHi);
+    }
+    return v;
+}
+}  // namespace
+
+void Slider::awake() {
+    if (!std::isnan(value)) value = constrained(*this, value);
+}
+
+void Slider::setValue(float v) {
+    if (std::isnan(v)) return;
+    v = constrained(*this, v);
+    if (v == value) return;
+    value = v;
+    invokeBindings(engine(), onValueChanged, value);
+}
+
+float Slider::normalizedValue() const {
+    if (maxValue == minValue) return 0;
+    return std::clamp((value - minValue) / (maxValue - minValue), 0.0f, 1.0f);
+}
+
+namespace {
+void setSliderFromX(Slider& s, float x) {
+    ScreenRect r = rectOf(s);
+    float width = r.size().x;
+    float t = width > 0 ? std::clamp((x - r.min.x) / width, 0.0f, 1.0f) : 0.0f;
+    s.setValue(s.minValue + (s.maxValue - s.minValue) * t);
+}
+}  // namespace
+
+void Slider::onPointerDown(const PointerEvent& e) {
+    if (!interactable) return;
+    dragging_ = e.pointerId;
+    setSliderFromX(*this, e.position.x);
+}
+
+void Slider::onPointerUp(const PointerEvent& e) {
+    if (e.pointerId != dragging_) return;
+    dragging_ = kNotDragging;
+    if (interactable) setSliderFromX(*this, e.position.x);
+}
+
+void Slider::update() {
+    if (dragging_ == kNotDragging || !interactable) return;
+    vec2 p;
+    if (pointerPosition(engine().input(), dragging_, p)) setSliderFromX(*this, p.x);
+}
+
+// --- Joystick ---
+
+namespace {
+vec2 stickFrom(vec2 raw, float deadZone) {
+    float length = glm::length(raw);
+    if (length <= deadZone || length == 0) return vec2(0);
+    return length > 1 ? raw / length : raw;
+}
+}  // namespace
+
+void Joystick::onPointerDown(const PointerEvent& e) {
+    if (held()) return;
+    pointer_ = e.pointerId;
+    ScreenRect r = rectOf(*this);
+    float radius = std::min(r.size().x, r.size().y) * 0.5f;
+    axes_ = radius > 0 ? stickFrom((e.position - r.center()) / radius, deadZone) : vec2(0);
+}
+
+void Joystick::onPointerUp(const PointerEvent& e) {
+    if (e.pointerId != pointer_) return;
+    pointer_ = kNone;
+    axes_ = vec2(0);
+}
+
+void Joystick::update() {
+    const Input& input = engine().input();
+    if (held()) {
+        vec2 p;
+        if (!pointerPosition(input, pointer_, p)) return;
+        ScreenRect r = rectOf(*this);
+        float radius = std::min(r.size().x, r.size().y) * 0.5f;
+        axes_ = radius > 0 ? stickFrom((p - r.center()) / radius, deadZone) : vec2(0);
+        return;
+    }
+    vec2 raw(0);
+    if (keys.size() == 4) {
+        auto held = [&](char c) { return input.key(keyFromName(std::string_view(&c, 1))); };
+        raw.y = float(held(keys[0])) - float(held(keys[2]));
+        raw.x = float(held(keys[3])) - float(held(keys[1]));
+    }
+    vec2 pad(input.axis("Horizontal"), input.axis("Vertical"));
+    if (pad != vec2(0)) raw = pad;
+    axes_ = stickFrom(raw, deadZone);
+}
+
+// --- PressWithKey ---
+
+void PressWithKey::update() {
+    if (key != keySeen_) {
+        keySeen_ = key;
+        key_ = key.empty() ? Key::Unknown : keyFromName(key);
+        if (!key.empty() && key_ == Key::Unknown)
+            engine().log().info("PressWithKey on '{}': unknown key '{}'", object().path(), key);
+    }
+    if (padButton != padSeen_) {
+        padSeen_ = padButton;
+        padInput_ = padButton.empty() ? std::string() : "pad:" + padButton;
+    }
+    const Input& input = engine().input();
+    bool down = (key_ != Key::Unknown && input.key(key_)) || (!padInput_.empty() && input.button(padInput_));
+    if (down == held_) return;
+    if (!down) {
+        release();
+        return;
+    }
+    static std::atomic<int> nextSynthetic{0};
+    pointerId_ = kSyntheticPointerBase + nextSynthetic++ % 1000000;
+    held_ = true;
+    sendDown(scene(), &object(), {pointerId_, rectOf(*this).center()});
+}
+
+void PressWithKey::onDisable() { release(); }
+
+void PressWithKey::release() {
+    if (!held_) return;
+    held_ = false;
+    sendUp(scene(), {pointerId_, rectOf(*this).center()});
+}
+
+// --- Hit-testing and delivery ---
+
+GameObject* widgetAt(Scene& scene, vec2 point) {
+    GameObject* best = nullptr;
+    int bestOrder = 0;
+    // Depth-first in hierarchy order: a later hit at the same sort order lies on top.
+    auto visit = [&](auto&& self, GameObject* o) -> void {
+        if (!o->activeSelf() || o->pendingDestroy()) return;
+        auto* rt = o->getComponent<RectTransform>();
+        if (rt && rt->enabled()) {
+            bool takes = false;
+            for (auto& c : o->components()) {
+                if (!c->enabled()) continue;
+                auto* image = dynamic_cast<const Image*>(c.get());
+                if ((image && image->raycastTarget) || takesPointers(*c)) {
+                    takes = true;
+                    break;
+                }
+            }
+            if (takes && rt->screenRect().contains(point)) {
+                Canvas* canvas = rt->canvas();
+                int order = canvas ? canvas->sortOrder : 0;
+                if (!best || order >= bestOrder) {
+                    best = o;
+                    bestOrder = order;
+                }
+            }
+        }
+        for (GameObject* child : o->children()) self(self, child);
+    };
+    for (GameObject* root : scene.roots()) visit(visit, root);
+    return best;
+}
+
+void deliverPointerEvents(Engine& engine, const std::vector<Input::QueuedPointer>& events) {
+    for (const auto& q : events) {
+        // A handler may switch scenes or objects; look the scene up for every event.
+        Scene* scene = engine.scene();
+        if (!scene) return;
+        if (q.kind == Input::QueuedPointer::Down) {
+            if (GameObject* hit = widgetAt(*scene, q.event.position)) sendDown(*scene, hit, q.event);
+        } else if (q.kind == Input::QueuedPointer::Up) {
+            sendUp(*scene, q.event);
+        }
+    }
+}
+
+// --- Registration ---
+
+void Canvas::describe(Describe<Canvas>& d) {
+    d.field("referenceResolution", &Canvas::referenceResolution)
+        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .field("sortOrder", &Canvas::sortOrder);
+}
+
+void RectTransform::describe(Describe<RectTransform>& d) {
+    d.field("anchorMin", &RectTransform::anchorMin)
+        .field("anchorMax", &RectTransform::anchorMax)
+        .field("pivot", &RectTransform::pivot)
+        .field("position", &RectTransform::position)
+        .field("size", &RectTransform::size);
+}
+
+void Image::describe(Describe<Image>& d) {
+    d.field("color", &Image::color)
+        .field("shape", &Image::shape)
+        .field("raycastTarget", &Image::raycastTarget)
+        .field("fillAmount", &Image::fillAmount);
+}
+
+void Text::describe(Describe<Text>& d) {
+    d.field("text", &Text::text)
+        .field("fontSize", &Text::fontSize)
+        .field("color", &Text::color)
+        .field("alignment", &Text::alignment)
+        .field("bold", &Text::bold);
+}
+
+void Button::describe(Describe<Button>& d) {
+    d.field("interactable", &Button::interactable)
+        .field("onClick", &Button::onClick)
+        .field("normalColor", &Button::normalColor)
+        .field("pressedColor", &Button::pressedColor)
+        .field("disabledColor", &Button::disabledColor);
+}
+
+void Slider::describe(Describe<Slider>& d) {
+    d.field("minValue", &Slider::minValue)
+        .field("maxValue", &Slider::maxValue)
+        .field("value", &Slider::value)
+        .field("wholeNumbers", &Slider::wholeNumbers)
+        .field("interactable", &Slider::interactable)
+        .field("onValueChanged", &Slider::onValueChanged);
+    d.handler("SetValue", &Slider::setValue);
+}
+
+void Joystick::describe(Describe<Joystick>& d) {
+    d.field("handleRange", &Joystick::handleRange).field("deadZone", &Joystick::deadZone).field("keys", &Joystick::keys);
+}
+
+void PressWithKey::describe(Describe<PressWithKey>& d) {
+    d.field("key", &PressWithKey::key).field("padButton", &PressWithKey::padButton);
+}
+
+void registerUiComponents(Registry& registry) {
+    registry.add<Canvas>("Canvas");
+    registry.add<RectTransform>("RectTransform");
+    registry.add<Image>("Image");
+    registry.add<Text>("Text");
+    registry.add<Button>("Button");
+    registry.add<Slider>("Slider");
+    registry.add<Joystick>("Joystick");
+    registry.add<PressWithKey>("PressWithKey");
+}
+
+}  // namespace ws

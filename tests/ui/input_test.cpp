@@ -1,0 +1,115 @@
+// Frame input: key names, the touch list, the mouse and the order of pointer events.
+#include <gtest/gtest.h>
+
+#include "engine/core/input.h"
+
+namespace ws {
+namespace {
+
+using Q = Input::QueuedPointer;
+
+TEST(KeyNames, EveryKeyRoundTripsAndUnknownNamesAreUnknown) {
+    for (int i = 1; i < int(Key::Count); ++i) {
+        Key k = Key(i);
+        SCOPED_TRACE(std::string(keyName(k)));
+        EXPECT_EQ(keyFromName(keyName(k)), k);
+    }
+    struct Case {
+        const char* name;
+        Key key;
+    };
+    const Case cases[] = {
+        {"A", Key::A},       {"Z", Key::Z},         {"Num0", Key::Num0},   {"Num9", Key::Num9},
+        {"Space", Key::Space}, {"LeftShift", Key::LeftShift}, {"RightAlt", Key::RightAlt},
+        {"Up", Key::Up},     {"F1", Key::F1},       {"F12", Key::F12},     {"Escape", Key::Escape},
+        {"a", Key::Unknown}, {"space", Key::Unknown}, {"F13", Key::Unknown}, {"", Key::Unknown},
+        {"Unknown", Key::Unknown},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keyFromName(c.name), c.key) << c.name;
+}
+
+TEST(Input, KeysAndButtonsChangeAtFrameStartWithDownAndUpForOneFrame) {
+    Input in;
+    in.setKey(Key::W, true);
+    in.setButton("pad:A", true);
+    EXPECT_FALSE(in.key(Key::W));  // not before the frame applies it
+    in.beginFrame();
+    EXPECT_TRUE(in.key(Key::W));
+    EXPECT_TRUE(in.keyDown(Key::W));
+    EXPECT_TRUE(in.button("pad:A"));
+    EXPECT_TRUE(in.buttonDown("pad:A"));
+    in.beginFrame();
+    EXPECT_TRUE(in.key(Key::W));
+    EXPECT_FALSE(in.keyDown(Key::W));
+    EXPECT_FALSE(in.buttonDown("pad:A"));
+    in.setKey(Key::W, false);
+    in.beginFrame();
+    EXPECT_TRUE(in.keyUp(Key::W));
+    EXPECT_FALSE(in.button("Jump"));
+    in.setKey(Key::Space, true);  // the keyboard's jump
+    in.beginFrame();
+    EXPECT_TRUE(in.button("Jump"));
+    EXPECT_TRUE(in.buttonDown("Jump"));
+    in.setAxis("Horizontal", 3);
+    EXPECT_FLOAT_EQ(in.axis("Horizontal"), 1);
+    EXPECT_FLOAT_EQ(in.axis("Vertical"), 0);
+}
+
+TEST(Input, TouchListKeepsOrderPhasesAndDeltasAndLeavesTheMouseOut) {
+    Input in;
+    in.pointerDown(3, {100, 100});
+    in.pointerDown(kMousePointer, {50, 60});
+    in.pointerDown(0, {200, 200});
+    auto events = in.beginFrame();
+    ASSERT_EQ(events.size(), 3u);
+    ASSERT_EQ(in.touchCount(), 2);
+    EXPECT_EQ(in.touches()[0].fingerId, 3);
+    EXPECT_EQ(in.touches()[1].fingerId, 0);
+    EXPECT_EQ(in.touches()[0].phase, TouchPhase::Began);
+    EXPECT_EQ(in.touches()[0].deltaPosition, vec2(0));
+    EXPECT_TRUE(in.mouseHeld());
+    EXPECT_EQ(in.mousePosition(), vec2(50, 60));
+    EXPECT_EQ(in.touchById(kMousePointer), nullptr);
+
+    in.pointerMove(3, {110, 95});
+    in.pointerMove(3, {120, 90});  // two moves in a frame add up
+    events = in.beginFrame();
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_EQ(in.touchById(3)->phase, TouchPhase::Moved);
+    EXPECT_EQ(in.touchById(3)->deltaPosition, vec2(20, -10));
+    EXPECT_EQ(in.touchById(0)->phase, TouchPhase::Stationary);
+
+    in.pointerUp(3, {120, 90});
+    in.beginFrame();
+    EXPECT_EQ(in.touchById(3)->phase, TouchPhase::Ended);
+    EXPECT_EQ(in.touchById(3)->deltaPosition, vec2(0));
+    in.beginFrame();
+    ASSERT_EQ(in.touchCount(), 1);  // an ended touch is gone the frame after
+    EXPECT_EQ(in.touches()[0].fingerId, 0);
+    EXPECT_EQ(in.touches()[0].phase, TouchPhase::Stationary);
+}
+
+TEST(Input, TapWithinOneFrameStillGivesDownThenUpInArrivalOrder) {
+    Input in;
+    in.pointerDown(1, {10, 10});
+    in.pointerDown(kMousePointer, {5, 5});
+    in.pointerUp(1, {12, 10});
+    in.pointerUp(kMousePointer, {6, 5});
+    auto events = in.beginFrame();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].kind, Q::Down);
+    EXPECT_EQ(events[0].event.pointerId, 1);
+    EXPECT_EQ(events[1].kind, Q::Down);
+    EXPECT_EQ(events[1].event.pointerId, kMousePointer);
+    EXPECT_EQ(events[2].kind, Q::Up);
+    EXPECT_EQ(events[2].event.position, vec2(12, 10));
+    EXPECT_EQ(events[3].kind, Q::Up);
+    EXPECT_FALSE(in.mouseHeld());
+    ASSERT_EQ(in.touchCount(), 1);
+    EXPECT_EQ(in.touches()[0].phase, TouchPhase::Ended);
+    EXPECT_TRUE(in.beginFrame().empty());
+    EXPECT_EQ(in.touchCount(), 0);
+}
+
+}  // namespace
+}  // namespace ws

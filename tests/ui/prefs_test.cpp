@@ -1,0 +1,226 @@
+// The preferences store: reads, writes, the file format, damaged files and crash safety.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+
+namespace ws {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("ws-prefs-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        file = dir / "sub" / "prefs.json";
+        log.setEchoToStderr(false);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void writeFile(const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    static std::string readFile(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path dir, file;
+    Log log;
+};
+
+TEST_F(PrefsTest, DefaultsLastWriteAndDeletesSurviveReopening) {
+    Prefs p(log);
+    p.open(file);  // missing file and folder: an empty store, no complaint
+    EXPECT_EQ(p.getInt("levelAt", 2), 2);
+    EXPECT_FALSE(p.hasKey("levelAt"));
+    EXPECT_FALSE(p.dirty());
+
+    p.setInt("levelAt", 5);
+    p.setInt("levelAt", 7);
+    p.setInt("LevelAt", -3);  // keys are case-sensitive
+    p.setInt("prefcash", INT32_MIN);
+    p.setInt("gone", 1);
+    p.deleteKey("gone");
+    EXPECT_TRUE(p.dirty());
+    ASSERT_TRUE(p.save());
+    EXPECT_FALSE(p.dirty());
+    EXPECT_FALSE(fs::exists(fs::path(file) += ".tmp"));
+
+    auto doc = nlohmann::json::parse(readFile(file));
+    EXPECT_EQ(doc, nlohmann::json::parse(R"({"version":1,"ints":{"levelAt":7,"LevelAt":-3,"prefcash":-2147483648}})"));
+
+    Prefs again(log);
+    again.open(file);
+    EXPECT_EQ(again.getInt("levelAt", 2), 7);
+    EXPECT_EQ(again.getInt("LevelAt"), -3);
+    EXPECT_EQ(again.getInt("prefcash"), INT32_MIN);
+    EXPECT_FALSE(again.hasKey("gone"));
+
+    again.deleteAll();
+    EXPECT_EQ(again.getInt("levelAt", 2), 2);
+    again.saveIfDirty();
+    Prefs third(log);
+    third.open(file);
+    EXPECT_FALSE(third.hasKey("levelAt"));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(PrefsTest, WritingTheSameValueLeavesTheStoreClean) {
+    Prefs p(log);
+    p.open(file);
+    p.setInt("CurrentL", 1);
+    ASSERT_TRUE(p.save());
+    p.setInt("CurrentL", 1);
+    p.deleteKey("absent");
+    EXPECT_FALSE(p.dirty());
+    p.setInt("CurrentL", 2);
+    EXPECT_TRUE(p.dirty());
+}
+
+TEST_F(PrefsTest, DamagedFileIsMovedAsideWithOneLogLineAndDefaults) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* logSays;
+    };
+    const Case cases[] = {
+        {"truncated JSON", R"({"version":1,"ints":{"levelAt":)", "not valid JSON"},
+        {"empty file", "", "not valid JSON"},
+        {"not an object", "[1, 2]", "expected an object"},
+        {"no ints", R"({"version":1})", "no \"ints\""},
+        {"ints not an object", R"({"version":1,"ints":[5]})", "\"ints\" is not an object"},
+        {"wrong version", R"({"version":7,"ints":{}})", "version 7"},
+        {"text value", R"({"version":1,"ints":{"levelAt":"5"}})", "\"levelAt\" is not an integer"},
+        {"fraction", R"({"version":1,"ints":{"levelAt":5.5}})", "\"levelAt\" is not an integer"},
+        {"above int32", R"({"version":1,"ints":{"prefcash":2147483648}})", "\"prefcash\" is out of range"},
+        {"below int32", R"({"version":1,"ints":{"prefcash":-2147483649}})", "\"prefcash\" is out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        Log caseLog;
+        caseLog.setEchoToStderr(false);
+        writeFile(c.text);
+        Prefs p(caseLog);
+        p.open(file);
+        EXPECT_EQ(p.getInt("levelAt", 2), 2);
+        EXPECT_FALSE(p.hasKey("prefcash"));
+        ASSERT_EQ(caseLog.lines().size(), 1u);
+        EXPECT_NE(caseLog.lines()[0].find(file.string()), std::string::npos) << caseLog.lines()[0];
+        EXPECT_NE(caseLog.lines()[0].find(c.logSays), std::string::npos) << caseLog.lines()[0];
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(readFile(fs::path(file) += ".damaged-1"), c.text);
+        // The store works from defaults and writes a sound file again.
+        p.setInt("levelAt", 3);
+        ASSERT_TRUE(p.save());
+        Prefs again(caseLog);
+        again.open(file);
+        EXPECT_EQ(again.getInt("levelAt", 2), 3);
+        EXPECT_EQ(caseLog.lines().size(), 1u);
+    }
+}
+
+TEST_F(PrefsTest, SecondDamagedFileDoesNotOverwriteTheFirst) {
+    writeFile("first");
+    Prefs p(log);
+    p.open(file);
+    writeFile("second");
+    p.open(file);
+    EXPECT_EQ(readFile(fs::path(file) += ".damaged-1"), "first");
+    EXPECT_EQ(readFile(fs::path(file) += ".damaged-2"), "second");
+    EXPECT_EQ(log.lines().size(), 2u);
+}
+
+TEST_F(PrefsTest, UnwritableFolderFailsTheSaveAndKeepsTheStoreDirty) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "blocker") << "a file where a folder should be";
+    Prefs p(log);
+    p.open(dir / "blocker" / "prefs.json");
+    p.setInt("levelAt", 4);
+    EXPECT_FALSE(p.save());
+    EXPECT_TRUE(p.dirty());
+    p.saveIfDirty();  // the end of the next frame tries again, without a second line
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("cannot save " + (dir / "blocker" / "prefs.json").string()), std::string::npos);
+    EXPECT_EQ(p.getInt("levelAt"), 4);
+}
+
+// A child saves increasing values as fast as it can and reports each completed save; it is
+// killed at random moments. Whatever the moment, the file must read as a sound store holding
+// at least the last value whose save had completed.
+TEST_F(PrefsTest, SurvivesBeingKilledAtAnyMoment) {
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> delayMicros(0, 3000);
+    std::int32_t completed = 0;  // the highest value a finished save reported
+    std::int32_t lastSeen = 0;
+    int roundsWithProgress = 0;
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            Log childLog;
+            childLog.setEchoToStderr(false);
+            Prefs p(childLog);
+            p.open(file);
+            std::int32_t v = p.getInt("counter");
+            for (;;) {
+                ++v;
+                p.setInt("counter", v);
+                p.setInt("mirror", -v);
+                if (p.save() && ::write(report[1], &v, sizeof v) != sizeof v) ::_exit(2);
+            }
+        }
+        ::close(report[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself, status " << status;
+        std::int32_t v;
+        std::int32_t before = completed;
+        while (::read(report[0], &v, sizeof v) == sizeof v) completed = std::max(completed, v);
+        ::close(report[0]);
+        if (completed > before) ++roundsWithProgress;
+
+        Log checkLog;
+        checkLog.setEchoToStderr(false);
+        Prefs check(checkLog);
+        check.open(file);
+        ASSERT_TRUE(checkLog.lines().empty()) << "round " << round << ": " << checkLog.lines()[0];
+        std::int32_t now = check.getInt("counter");
+        ASSERT_GE(now, completed) << "round " << round;
+        ASSERT_GE(now, lastSeen) << "round " << round;
+        // Both keys come from the same save: never half of one save and half of another.
+        ASSERT_EQ(check.getInt("mirror"), -now) << "round " << round;
+        lastSeen = now;
+    }
+    // The kills must have landed among the saves often enough to mean something.
+    EXPECT_GT(roundsWithProgress, kRounds / 4);
+    EXPECT_GT(completed, kRounds);
+}
+
+}  // namespace
+}  // namespace ws
