@@ -68,10 +68,6 @@ void Engine::Impl::disableTree(GameObject& o) {
         if (o.children_[i]->activeSelf_) disableTree(*o.children_[i]);
 }
 
-void Engine::Impl::callOnDisable(Component& c) {
-    if (c.awakened_ && c.enabled_ && c.object_->activeInHierarchy() && (c.info_->hooks & HookOnDisable)) c.onDisable();
-}
-
 // ---------------------------------------------------------------- sequences
 
 void Engine::Impl::startSequence(Component& owner, Sequence::Handle h) {
@@ -179,7 +175,6 @@ void Engine::Impl::removeDestroyed() {
         comps.swap(componentDestroyQueue);
         for (Component* c : comps) {
             GameObject& o = *c->object_;
-            if (o.pendingDestroy_) continue;  // goes with its object
             if (c->awakened_ && c->enabled_ && o.activeInHierarchy() && (c->info_->hooks & HookOnDisable)) c->onDisable();
             if (c->awakened_ && (c->info_->hooks & HookOnDestroy)) c->onDestroy();
             endSequencesOf(*c);

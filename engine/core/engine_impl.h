@@ -32,22 +32,20 @@ struct Engine::Impl {
     std::vector<GameObject*> destroyQueue;        // objects whose destruction was requested this frame
     std::vector<Component*> componentDestroyQueue;
     std::vector<std::unique_ptr<Component>> graveyard;  // removed components, kept until their object goes
-    bool listsNeedCompaction = false;
 
     // Asynchronous load in flight.
     std::thread loader;
     std::shared_ptr<AsyncLoad> async;
     SceneBuild asyncBuild;  // written by the worker before it sets staged_
 
-    mutable std::vector<std::string> catalogue;
-    mutable bool catalogueRead = false;
+    std::vector<std::string> catalogue;
+    bool catalogueRead = false;
 
     // --- component life cycle ---
     void awakenComponent(Component& c);
     void awakenTree(GameObject& o);   // creation hooks of everything not yet created in the tree
     void enableTree(GameObject& o);   // the tree became active
     void disableTree(GameObject& o);  // the tree became inactive
-    void callOnDisable(Component& c);
 
     // --- sequences ---
     void startSequence(Component& owner, Sequence::Handle h);

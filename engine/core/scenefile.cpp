@@ -51,21 +51,146 @@ bool readFile(const fs::path& path, std::string& out) {
     return true;
 }
 
-// nlohmann's parse errors carry "line L, column C"; drop the library's id in front.
-std::string parseErrorText(const json::parse_error& e) {
-    std::string what = e.what();
-    auto bracket = what.find("] ");
-    return bracket == std::string::npos ? what : what.substr(bracket + 2);
-}
+// A parsed content file that remembers where each object and each key began, so that errors
+// found after parsing can still point at a line.
+struct Document {
+    std::string text;
+    json root;
+    std::map<const void*, std::size_t> objectAt;                    // object_t* -> offset of '{'
+    std::map<std::pair<const void*, std::string>, std::size_t> keyAt;  // (object_t*, key) -> offset
 
-bool parseJson(std::string_view text, json& out, std::string& error) {
-    try {
-        out = json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
+    static constexpr std::size_t npos = std::string::npos;
+    std::size_t offsetOf(const json& j, std::string_view key = {}) const {
+        const void* obj = j.is_object() ? j.get_ptr<const json::object_t*>() : nullptr;
+        if (!obj) return npos;
+        if (!key.empty()) {
+            auto k = keyAt.find({obj, std::string(key)});
+            if (k != keyAt.end()) return k->second;
+        }
+        auto o = objectAt.find(obj);
+        return o == objectAt.end() ? npos : o->second;
+    }
+    std::string position(std::size_t offset) const {
+        if (offset == npos || offset >= text.size()) return "";
+        std::size_t line = 1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n');
+        std::size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+        std::size_t column = lineStart == std::string::npos || offset == 0 ? offset + 1 : offset - lineStart;
+        return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    }
+};
+
+// Reads characters for the parser and tells where it has got to.
+class CursorIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+    CursorIterator(const char* at, const char** cursor) : at_(at), cursor_(cursor) {}
+    reference operator*() const { return *at_; }
+    CursorIterator& operator++() {
+        *cursor_ = ++at_;
+        return *this;
+    }
+    CursorIterator operator++(int) {
+        CursorIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const CursorIterator& o) const { return at_ == o.at_; }
+
+private:
+    const char* at_;
+    const char** cursor_;
+};
+
+// Builds the value tree like nlohmann's own reader and notes each object's and key's offset.
+class PositionedReader {
+public:
+    PositionedReader(Document& doc, const char** cursor) : doc_(doc), cursor_(cursor) {}
+    std::string error;
+
+    bool null() { return add(nullptr); }
+    bool boolean(bool v) { return add(v); }
+    bool number_integer(json::number_integer_t v) { return add(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return add(v); }
+    bool number_float(json::number_float_t v, const std::string&) { return add(v); }
+    bool string(std::string& v) { return add(std::move(v)); }
+    bool binary(json::binary_t& v) { return add(json::binary(std::move(v))); }
+    bool start_object(std::size_t) {
+        json* j = place(json::object());
+        doc_.objectAt[j->get_ptr<json::object_t*>()] = here() - 1;  // the '{' was just read
+        stack_.push_back(j);
         return true;
-    } catch (const json::parse_error& e) {
-        error = parseErrorText(e);
+    }
+    bool key(std::string& k) {
+        json& obj = *stack_.back();
+        doc_.keyAt[{obj.get_ptr<json::object_t*>(), k}] = keyStart(k);
+        slot_ = &obj[k];
+        return true;
+    }
+    bool end_object() {
+        stack_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        stack_.push_back(place(json::array()));
+        return true;
+    }
+    bool end_array() {
+        stack_.pop_back();
+        return true;
+    }
+    // nlohmann's message carries "line L, column C"; drop the library's id in front.
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        std::string what = e.what();
+        auto bracket = what.find("] ");
+        error = bracket == std::string::npos ? what : what.substr(bracket + 2);
         return false;
     }
+
+private:
+    std::size_t here() const { return std::size_t(*cursor_ - doc_.text.data()); }
+    // The key's opening quote: the parser has just read its closing one.
+    std::size_t keyStart(const std::string& k) const {
+        std::size_t end = here();
+        std::size_t open = doc_.text.rfind('"', end >= 2 ? end - 2 : 0);
+        return open == std::string::npos || end < k.size() + 2 ? end : open;
+    }
+    json* place(json value) {
+        if (stack_.empty()) {
+            doc_.root = std::move(value);
+            return &doc_.root;
+        }
+        json& top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(std::move(value));
+            return &top.back();
+        }
+        *slot_ = std::move(value);
+        return slot_;
+    }
+    bool add(json value) {
+        place(std::move(value));
+        return true;
+    }
+
+    Document& doc_;
+    const char** cursor_;
+    std::vector<json*> stack_;
+    json* slot_ = nullptr;
+};
+
+bool parseDocument(std::string text, Document& doc, std::string& error) {
+    doc.text = std::move(text);
+    const char* begin = doc.text.data();
+    const char* cursor = begin;
+    PositionedReader reader(doc, &cursor);
+    bool ok = json::sax_parse(CursorIterator(begin, &cursor), CursorIterator(begin + doc.text.size(), &cursor), &reader,
+                              json::input_format_t::json, true, /*ignore_comments=*/true);
+    if (!ok) error = reader.error.empty() ? "unreadable JSON" : reader.error;
+    return ok;
 }
 
 std::string joinPlace(const std::string& a, const std::string& b) {
@@ -85,6 +210,7 @@ std::string fieldList(const ClassInfo& info) {
 
 // Which file a piece of content came from, and how references inside it are resolved.
 struct Source {
+    const Document* doc = nullptr;
     std::string file;
     std::string via;             // "in content/scenes/1Level.json: objects[3] \"Hunter\"" for prefab content
     GameObject* base = nullptr;  // instance root for prefab content; null: paths are from the scene root
@@ -98,11 +224,13 @@ struct PendingField {
     const json* value;
     std::string file, place, via;
     GameObject* base;
+    const Document* doc;
+    std::size_t offset;
 };
 
 struct PrefabDoc {
     enum State { Ok, Missing, Broken };
-    json doc;
+    Document doc;
     State state = Missing;
 };
 
@@ -117,19 +245,27 @@ public:
     Builder(Engine& engine, Scene& scene, std::vector<std::string>& errors, bool standalone)
         : engine_(engine), scene_(scene), errors_(errors), standalone_(standalone) {}
 
-    void error(const std::string& file, const std::string& place, const std::string& via, const std::string& message) {
+    // "<file>: <place>: <message> (line L, column C; in <the file that instances this prefab>)"
+    void error(const std::string& file, const std::string& place, const std::string& via, const std::string& message,
+               const Document* doc = nullptr, std::size_t offset = Document::npos) {
         std::string line = file + ": ";
         if (!place.empty()) line += place + ": ";
         line += message;
-        if (!via.empty()) line += " (" + via + ")";
+        std::string where = doc ? doc->position(offset) : "";
+        if (!via.empty()) where += (where.empty() ? "" : "; ") + via;
+        if (!where.empty()) line += " (" + where + ")";
         errors_.push_back(std::move(line));
     }
-    void error(const Source& src, const std::string& place, const std::string& message) {
-        error(src.file, place, src.via, message);
+    // `at` is the object the fault is in, `key` the member of it, when there is one.
+    void error(const Source& src, const std::string& place, const std::string& message, const json* at = nullptr,
+               std::string_view key = {}) {
+        error(src.file, place, src.via, message, src.doc, at && src.doc ? src.doc->offsetOf(*at, key) : Document::npos);
     }
 
-    void buildScene(const json& root, const std::string& file) {
+    void buildScene(const Document& doc, const std::string& file) {
+        const json& root = doc.root;
         Source src;
+        src.doc = &doc;
         src.file = file;
         if (!root.is_object()) {
             error(src, "", "a scene file is an object {\"settings\": {...}, \"objects\": [...]}, got " + describeJson(root));
@@ -138,15 +274,15 @@ public:
         for (auto& [key, value] : root.items()) {
             if (key == "settings") {
                 if (value.is_object()) scene_.settings = value;
-                else error(src, "settings", "expected an object, got " + describeJson(value));
+                else error(src, "settings", "expected an object, got " + describeJson(value), &root, key);
             } else if (key != "objects") {
-                error(src, "", "unknown key '" + key + "' (a scene file has \"settings\" and \"objects\")");
+                error(src, "", "unknown key '" + key + "' (a scene file has \"settings\" and \"objects\")", &root, key);
             }
         }
         auto objects = root.find("objects");
         if (objects == root.end()) return;
         if (!objects->is_array()) {
-            error(src, "objects", "expected an array, got " + describeJson(*objects));
+            error(src, "objects", "expected an array, got " + describeJson(*objects), &root, "objects");
             return;
         }
         for (std::size_t i = 0; i < objects->size(); ++i)
@@ -165,13 +301,13 @@ public:
         FieldContext ctx;
         ctx.engine = &engine_;
         for (auto& p : pending_) {
-            if (standalone_ && mentionsAbsolutePath(*p.value)) continue;  // only a scene can supply them
+            if (standalone_ && isReference(*p.field) && mentionsAbsolutePath(*p.value)) continue;  // only a scene can supply them
             GameObject* base = p.base;
             ctx.resolve = [this, base](std::string_view path) { return resolve(base, path); };
             try {
                 p.field->read(*p.component, *p.value, ctx);
             } catch (const std::exception& e) {
-                error(p.file, p.place, p.via, e.what());
+                error(p.file, p.place, p.via, e.what(), p.doc, p.offset);
             }
         }
     }
@@ -186,6 +322,11 @@ private:
         return "";
     }
 
+    static bool isReference(const FieldInfo& f) {
+        std::string_view t = f.typeName;
+        if (t.starts_with("array of ")) t.remove_prefix(9);
+        return t == "object" || t.starts_with("component ");
+    }
     static bool mentionsAbsolutePath(const json& v) {
         if (v.is_string()) return !v.get_ref<const std::string&>().empty() && v.get_ref<const std::string&>()[0] == '/';
         if (v.is_array())
@@ -211,15 +352,15 @@ private:
         for (auto& [key, value] : j.items())
             if (!kObjectKeys.count(key))
                 error(src, place, "unknown key '" + key + "'" +
-                                      (key == "overrides" || key == "add" ? " (only a prefab instance has it)" : ""));
+                                      (key == "overrides" || key == "add" ? " (only a prefab instance has it)" : ""), &j, key);
         auto name = j.find("name");
         if (name == j.end() || !name->is_string()) {
-            error(src, place, name == j.end() ? "an object needs a \"name\"" : "name: expected a text, got " + describeJson(*name));
+            error(src, place, name == j.end() ? "an object needs a \"name\"" : "name: expected a text, got " + describeJson(*name), &j, "name");
             return nullptr;
         }
 
         if (name->get_ref<const std::string&>().find('/') != std::string::npos)
-            error(src, joinPlace(place, "name"), "a name cannot hold '/': paths use it between names");
+            error(src, joinPlace(place, "name"), "a name cannot hold '/': paths use it between names", &j, "name");
 
         GameObject& obj = scene_.createObject(name->get<std::string>(), parent);
         if (src.baseIsNextRoot) {
@@ -229,13 +370,13 @@ private:
         applyObjectKeys(j, obj, src, place);
 
         if (auto comps = j.find("components"); comps != j.end()) {
-            if (!comps->is_array()) error(src, joinPlace(place, "components"), "expected an array, got " + describeJson(*comps));
+            if (!comps->is_array()) error(src, joinPlace(place, "components"), "expected an array, got " + describeJson(*comps), &j, "components");
             else
                 for (std::size_t i = 0; i < comps->size(); ++i)
                     buildComponent((*comps)[i], obj, src, joinPlace(place, "components[" + std::to_string(i) + "]"));
         }
         if (auto kids = j.find("children"); kids != j.end()) {
-            if (!kids->is_array()) error(src, joinPlace(place, "children"), "expected an array, got " + describeJson(*kids));
+            if (!kids->is_array()) error(src, joinPlace(place, "children"), "expected an array, got " + describeJson(*kids), &j, "children");
             else
                 for (std::size_t i = 0; i < kids->size(); ++i)
                     buildObject((*kids)[i], &obj, src,
@@ -247,7 +388,7 @@ private:
     // Tag, layer, active flag and transform; shared by objects and instances.
     void applyObjectKeys(const json& j, GameObject& obj, const Source& src, const std::string& place) {
         FieldContext none;
-        auto bad = [&](const char* key, const std::string& message) { error(src, joinPlace(place, key), message); };
+        auto bad = [&](const char* key, const std::string& message) { error(src, joinPlace(place, key), message, &j, key); };
         if (auto v = j.find("tag"); v != j.end()) {
             if (v->is_string()) obj.tag = v->get<std::string>();
             else bad("tag", "expected a text, got " + describeJson(*v));
@@ -289,43 +430,44 @@ private:
 
     void buildComponent(const json& j, GameObject& obj, const Source& src, const std::string& place) {
         if (!j.is_object()) {
-            error(src, place, "expected an object {\"class\": ...}, got " + describeJson(j));
+            error(src, place, "expected an object {\"class\": ...}, got " + describeJson(j), &j);
             return;
         }
         auto cls = j.find("class");
         if (cls == j.end() || !cls->is_string()) {
-            error(src, place, cls == j.end() ? "a component needs a \"class\"" : "class: expected a text, got " + describeJson(*cls));
+            error(src, place, cls == j.end() ? "a component needs a \"class\"" : "class: expected a text, got " + describeJson(*cls), &j, "class");
             return;
         }
         const std::string& className = cls->get_ref<const std::string&>();
         const ClassInfo* info = engine_.registry().find(className);
         if (!info) {
-            error(src, place, "unknown class '" + className + "'");
+            error(src, place, "unknown class '" + className + "'", &j, "class");
             return;
         }
         Component& component = obj.addComponent(*info);
         for (auto& [key, value] : j.items()) {
             if (key == "class") continue;
-            noteField(component, *info, key, value, src, place + " " + info->name + "." + key);
+            noteField(component, *info, j, key, value, src, place + " " + info->name + "." + key);
         }
     }
 
     // "enabled" switches the component itself unless the class describes a field of that name.
-    void noteField(Component& component, const ClassInfo& info, const std::string& key, const json& value,
-                   const Source& src, const std::string& place) {
+    void noteField(Component& component, const ClassInfo& info, const json& holder, const std::string& key,
+                   const json& value, const Source& src, const std::string& place) {
         const FieldInfo* field = info.field(key);
         if (!field && key == "enabled") {
             if (value.is_boolean()) component.setEnabled(value.get<bool>());
-            else error(src, place, "expected true or false, got " + describeJson(value));
+            else error(src, place, "expected true or false, got " + describeJson(value), &holder, key);
             return;
         }
         if (!field) {
-            error(src, place, info.name + " has no field '" + key + "'; " + fieldList(info));
+            error(src, place, info.name + " has no field '" + key + "'; " + fieldList(info), &holder, key);
             return;
         }
         // A later value (an instance's override) replaces the earlier one, so a prefab's own
         // value is not read, nor its faults reported, where an instance sets the field anew.
-        PendingField entry{&component, field, &value, src.file, place, src.via, src.base};
+        std::size_t offset = src.doc ? src.doc->offsetOf(holder, key) : Document::npos;
+        PendingField entry{&component, field, &value, src.file, place, src.via, src.base, src.doc, offset};
         auto [it, fresh] = pendingIndex_.try_emplace({&component, field}, pending_.size());
         if (fresh) pending_.push_back(std::move(entry));
         else pending_[it->second] = std::move(entry);
@@ -338,7 +480,7 @@ private:
         std::string text;
         if (readFile(engine_.config().contentDir / "prefabs" / (name + ".json"), text)) {
             std::string parseError;
-            if (parseJson(text, doc->doc, parseError)) {
+            if (parseDocument(std::move(text), doc->doc, parseError)) {
                 doc->state = PrefabDoc::Ok;
             } else {
                 doc->state = PrefabDoc::Broken;
@@ -350,28 +492,30 @@ private:
 
     GameObject* buildInstance(const json& j, GameObject* parent, Source src, const std::string& place, bool alone) {
         for (auto& [key, value] : j.items())
-            if (!kInstanceKeys.count(key)) error(src, place, "unknown key '" + key + "' in a prefab instance" +
-                                  (key == "children" || key == "components" ? " (\"add\" adds them)" : ""));
+            if (!kInstanceKeys.count(key))
+                error(src, place, "unknown key '" + key + "' in a prefab instance" +
+                                      (key == "children" || key == "components" ? " (\"add\" adds them)" : ""), &j, key);
         const json& nameJson = j.at("prefab");
         if (!nameJson.is_string() || !safeName(nameJson.get_ref<const std::string&>())) {
-            error(src, joinPlace(place, "prefab"), "expected a prefab name, got " + describeJson(nameJson));
+            error(src, joinPlace(place, "prefab"), "expected a prefab name, got " + describeJson(nameJson), &j, "prefab");
             return nullptr;
         }
         const std::string& name = nameJson.get_ref<const std::string&>();
         if (std::find(src.prefabChain.begin(), src.prefabChain.end(), name) != src.prefabChain.end()) {
             std::string chain;
             for (auto& p : src.prefabChain) chain += p + " > ";
-            error(src, place, "prefab cycle: " + chain + name);
+            error(src, place, "prefab cycle: " + chain + name, &j, "prefab");
             return nullptr;
         }
         const PrefabDoc* doc = prefab(name);
         if (doc->state == PrefabDoc::Missing) {
-            error(src, place, "unknown prefab '" + name + "' (no file " + prefabLabel(name) + ")");
+            error(src, place, "unknown prefab '" + name + "' (no file " + prefabLabel(name) + ")", &j, "prefab");
             return nullptr;
         }
         if (doc->state == PrefabDoc::Broken) return nullptr;  // its parse error was reported when it was read
 
         Source inner;
+        inner.doc = &doc->doc;
         inner.file = prefabLabel(name);
         if (!alone) {
             inner.via = "in " + src.file + (place.empty() ? "" : ": " + place);
@@ -381,16 +525,16 @@ private:
         inner.prefabChain = src.prefabChain;
         inner.prefabChain.push_back(name);
 
-        GameObject* root = buildObject(doc->doc, parent, inner, "");
+        GameObject* root = buildObject(doc->doc.root, parent, inner, "");
         if (!root) return nullptr;
         if (src.baseIsNextRoot) {
             src.base = root;
             src.baseIsNextRoot = false;
         }
         if (auto v = j.find("name"); v != j.end()) {
-            if (!v->is_string()) error(src, joinPlace(place, "name"), "expected a text, got " + describeJson(*v));
+            if (!v->is_string()) error(src, joinPlace(place, "name"), "expected a text, got " + describeJson(*v), &j, "name");
             else if (v->get_ref<const std::string&>().find('/') != std::string::npos)
-                error(src, joinPlace(place, "name"), "a name cannot hold '/': paths use it between names");
+                error(src, joinPlace(place, "name"), "a name cannot hold '/': paths use it between names", &j, "name");
             else root->name = v->get<std::string>();
         }
         applyObjectKeys(j, *root, src, place);
@@ -412,30 +556,31 @@ private:
             std::string here = place + " " + inQuotes(path);
             GameObject* target = findInInstance(root, path);
             if (!target) {
-                error(src, here, "no object '" + path + "' in the instance of " + root.name);
+                error(src, here, "no object '" + path + "' in the instance of " + root.name, &overrides, path);
                 continue;
             }
             if (!classes.is_object()) {
-                error(src, here, "expected an object {\"Class\": {\"field\": value}}, got " + describeJson(classes));
+                error(src, here, "expected an object {\"Class\": {\"field\": value}}, got " + describeJson(classes), &overrides, path);
                 continue;
             }
             for (auto& [className, fields] : classes.items()) {
                 const ClassInfo* info = engine_.registry().find(className);
                 if (!info) {
-                    error(src, here, "unknown class '" + className + "'");
+                    error(src, here, "unknown class '" + className + "'", &classes, className);
                     continue;
                 }
                 Component* component = target->getComponent(*info);
                 if (!component) {
-                    error(src, here, "object '" + target->path() + "' has no " + className);
+                    error(src, here, "object '" + target->path() + "' has no " + className, &classes, className);
                     continue;
                 }
                 if (!fields.is_object()) {
-                    error(src, here + " " + className, "expected an object {\"field\": value}, got " + describeJson(fields));
+                    error(src, here + " " + className, "expected an object {\"field\": value}, got " + describeJson(fields), &classes,
+                          className);
                     continue;
                 }
                 for (auto& [key, value] : fields.items())
-                    noteField(*component, *info, key, value, src, here + " " + info->name + "." + key);
+                    noteField(*component, *info, fields, key, value, src, here + " " + info->name + "." + key);
             }
         }
     }
@@ -453,28 +598,30 @@ private:
                 continue;
             }
             for (auto& [key, value] : a.items())
-                if (!kAddKeys.count(key)) error(src, here, "unknown key '" + key + "'");
+                if (!kAddKeys.count(key)) error(src, here, "unknown key '" + key + "'", &a, key);
             std::string path;
             if (auto p = a.find("path"); p != a.end()) {
                 if (!p->is_string()) {
-                    error(src, joinPlace(here, "path"), "expected a text, got " + describeJson(*p));
+                    error(src, joinPlace(here, "path"), "expected a text, got " + describeJson(*p), &a, "path");
                     continue;
                 }
                 path = p->get<std::string>();
             }
             GameObject* target = findInInstance(root, path);
             if (!target) {
-                error(src, here, "no object '" + path + "' in the instance of " + root.name);
+                error(src, here, "no object '" + path + "' in the instance of " + root.name, &a, "path");
                 continue;
             }
             if (auto comps = a.find("components"); comps != a.end()) {
-                if (!comps->is_array()) error(src, joinPlace(here, "components"), "expected an array, got " + describeJson(*comps));
+                if (!comps->is_array())
+                    error(src, joinPlace(here, "components"), "expected an array, got " + describeJson(*comps), &a, "components");
                 else
                     for (std::size_t c = 0; c < comps->size(); ++c)
                         buildComponent((*comps)[c], *target, src, joinPlace(here, "components[" + std::to_string(c) + "]"));
             }
             if (auto kids = a.find("children"); kids != a.end()) {
-                if (!kids->is_array()) error(src, joinPlace(here, "children"), "expected an array, got " + describeJson(*kids));
+                if (!kids->is_array())
+                    error(src, joinPlace(here, "children"), "expected an array, got " + describeJson(*kids), &a, "children");
                 else
                     for (std::size_t c = 0; c < kids->size(); ++c)
                         buildObject((*kids)[c], target, src,
@@ -522,15 +669,15 @@ SceneBuild buildSceneFromText(Engine& engine, std::string_view sceneName, std::s
                               std::string_view fileLabel) {
     std::vector<std::string> errors;
     std::string file(fileLabel);
-    json root;
+    Document doc;
     std::string parseError;
-    if (!parseJson(jsonText, root, parseError)) {
+    if (!parseDocument(std::string(jsonText), doc, parseError)) {
         errors.push_back(file + ": " + parseError);
         return finish(nullptr, std::move(errors));
     }
     auto scene = std::make_unique<Scene>(engine, std::string(sceneName));
     Builder builder(engine, *scene, errors, false);
-    builder.buildScene(root, file);
+    builder.buildScene(doc, file);
     builder.readFields();
     return finish(std::move(scene), std::move(errors));
 }
@@ -553,12 +700,13 @@ std::vector<std::string> readCatalogue(const Engine& engine, std::vector<std::st
         fail("missing: it lists every scene name the game may load");
         return names;
     }
-    json root;
+    Document doc;
     std::string parseError;
-    if (!parseJson(text, root, parseError)) {
+    if (!parseDocument(std::move(text), doc, parseError)) {
         fail(parseError);
         return names;
     }
+    const json& root = doc.root;
     if (!root.is_array()) {
         fail("expected an array of scene names, got " + describeJson(root));
         return names;

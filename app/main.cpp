@@ -1,0 +1,324 @@
+// wildscope: the game's executable. Parses the command line, then runs the game in a window,
+// headless for a number of frames, under a script, or checks the content.
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/setup.h"
+#include "engine/core/scenefile.h"
+#include "engine/render/window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kUsage = R"(usage: wildscope [check] [options]
+
+Plays wildscope, a first-person hunting game.
+
+  check               validate every scene and prefab in the content folder and exit
+                      (1 when there are errors, each naming its file and place)
+
+options:
+  --help              show this help and exit
+  --version           print the version and exit
+  --scene NAME        start in scene NAME (default "Main Menu", else the first
+                      scene of the catalogue that has a file)
+  --data-dir DIR      where saves and the log live
+                      (default $XDG_DATA_HOME/wildscope or ~/.local/share/wildscope)
+  --content DIR       the content folder (scenes, prefabs, models, sounds)
+  --headless          no window and no sound device; frames advance by a fixed delta
+  --dt SECONDS        the fixed frame delta of headless and scripted runs (default 1/60)
+  --frames N          stop after N frames
+  --script FILE       run the driver commands in FILE ("-" reads standard input);
+                      headless unless --window is given
+  --window            with --script: show the frames in a window
+  --screenshot FILE   with --frames, in a window: save the last frame as a PNG
+)";
+
+struct Options {
+    bool check = false;
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> scene;
+    std::optional<fs::path> dataDir;
+    std::optional<fs::path> contentDir;
+    bool headless = false;
+    bool window = false;
+    std::optional<float> dt;
+    std::optional<long> frames;
+    std::optional<std::string> script;
+    std::optional<fs::path> screenshot;
+};
+
+int usageError(const std::string& message) {
+    std::cerr << "wildscope: " << message << "\n\n" << kUsage;
+    return 2;
+}
+
+bool parseFloat(const std::string& text, float& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stof(text, &used);
+        return used == text.size() && std::isfinite(out);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool parseCount(const std::string& text, long& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stol(text, &used);
+        return used == text.size() && out >= 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Returns an exit code when parsing ends the run (usage errors), else nothing.
+std::optional<int> parseOptions(int argc, char** argv, Options& o) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            if (auto eq = arg.find('='); eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+        }
+        auto value = [&](std::string& out) -> bool {
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        auto flag = [&]() { return !inlineValue; };
+        std::string v;
+        if (arg == "check" && i == 0) {
+            o.check = true;
+        } else if (arg == "--help" || arg == "-h") {
+            if (!flag()) return usageError("--help takes no value");
+            o.help = true;
+        } else if (arg == "--version") {
+            if (!flag()) return usageError("--version takes no value");
+            o.version = true;
+        } else if (arg == "--headless") {
+            if (!flag()) return usageError("--headless takes no value");
+            o.headless = true;
+        } else if (arg == "--window") {
+            if (!flag()) return usageError("--window takes no value");
+            o.window = true;
+        } else if (arg == "--scene") {
+            if (!value(v) || v.empty()) return usageError("--scene needs a scene name");
+            o.scene = v;
+        } else if (arg == "--data-dir") {
+            if (!value(v) || v.empty()) return usageError("--data-dir needs a folder");
+            o.dataDir = fs::path(v);
+        } else if (arg == "--content") {
+            if (!value(v) || v.empty()) return usageError("--content needs a folder");
+            o.contentDir = fs::path(v);
+        } else if (arg == "--dt") {
+            float dt;
+            if (!value(v) || !parseFloat(v, dt) || dt <= 0 || dt > 1)
+                return usageError("--dt needs a number of seconds above 0 and at most 1");
+            o.dt = dt;
+        } else if (arg == "--frames") {
+            long n;
+            if (!value(v) || !parseCount(v, n)) return usageError("--frames needs a whole number of at least 0");
+            o.frames = n;
+        } else if (arg == "--script") {
+            if (!value(v) || v.empty()) return usageError("--script needs a file, or - for standard input");
+            o.script = v;
+        } else if (arg == "--screenshot") {
+            if (!value(v) || v.empty()) return usageError("--screenshot needs a file");
+            o.screenshot = fs::path(v);
+        } else {
+            return usageError("unknown option '" + args[i] + "'");
+        }
+    }
+    if (o.help || o.version) return std::nullopt;
+    if (o.headless && o.window) return usageError("--headless and --window exclude each other");
+    if (o.window && !o.script) return usageError("--window goes with --script (a plain run is in a window already)");
+    if (o.screenshot && !o.frames) return usageError("--screenshot needs --frames");
+    if (o.screenshot && (o.headless || (o.script && !o.window)))
+        return usageError("--screenshot needs a window; headless runs draw nothing");
+    if (o.check && (o.scene || o.script || o.frames || o.screenshot || o.window || o.dt))
+        return usageError("check takes only --content and --data-dir");
+    return std::nullopt;
+}
+
+fs::path defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "wildscope";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / "wildscope";
+    return fs::current_path() / "wildscope-data";
+}
+
+fs::path defaultContentDir() {
+#ifdef WS_CONTENT_DIR
+    std::error_code ec;
+    if (fs::is_directory(WS_CONTENT_DIR, ec)) return fs::path(WS_CONTENT_DIR);
+#endif
+    return fs::current_path() / "content";
+}
+
+bool haveDisplay() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+int runCheck(ws::Engine& engine) {
+    ws::ContentCheck result = ws::checkContent(engine);
+    for (const auto& error : result.errors) std::cout << error << '\n';
+    for (const auto& name : result.missingScenes)
+        std::cout << "note: scene '" << name << "' is in the catalogue but has no file yet\n";
+    if (!result.ok()) {
+        std::cout << result.errors.size() << (result.errors.size() == 1 ? " error" : " errors") << " in "
+                  << engine.config().contentDir.string() << '\n';
+        return 1;
+    }
+    std::cout << "content ok: " << engine.config().contentDir.string() << '\n';
+    return 0;
+}
+
+// --scene, else "Main Menu", else the catalogue's first scene with a file.
+std::optional<std::string> startScene(ws::Engine& engine, const Options& o) {
+    if (o.scene) return o.scene;
+    if (engine.sceneExists("Main Menu")) return std::string("Main Menu");
+    for (const auto& name : engine.catalogue())
+        if (engine.sceneExists(name)) return name;
+    return std::nullopt;
+}
+
+int runGame(const Options& o) {
+    const bool headless = o.headless || (o.script && !o.window);
+    if (!headless && !haveDisplay()) {
+        std::cerr << "wildscope: there is no display (DISPLAY and WAYLAND_DISPLAY are unset).\n"
+                     "Run it headless instead, for example: wildscope --headless --frames 600\n";
+        return 1;
+    }
+
+    ws::EngineConfig config;
+    config.contentDir = o.contentDir ? *o.contentDir : defaultContentDir();
+    config.dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
+    config.headless = headless;
+    std::unique_ptr<ws::Engine> engine = ws::makeEngine(config, !headless);
+    // Under a script the log reaches standard output as "log: ..." lines; once is enough.
+    if (o.script) engine->log().setEchoToStderr(false);
+    if (o.scene && !engine->sceneExists(*o.scene)) return usageError("there is no scene named '" + *o.scene + "'");
+
+    std::unique_ptr<ws::Window> window;
+    if (!headless) {
+        std::string error;
+        window = ws::Window::open(*engine, ws::WindowOptions{}, error);
+        if (!window) {
+            std::cerr << "wildscope: cannot open a window: " << error << "\n"
+                      << "Run it headless instead: wildscope --headless\n";
+            return 1;
+        }
+    }
+
+    std::optional<std::string> scene = startScene(*engine, o);
+    if (scene) {
+        if (!engine->loadSceneNow(*scene)) {
+            std::cerr << "wildscope: scene '" << *scene << "' cannot start:\n";
+            for (const auto& error : engine->lastLoadErrors()) std::cerr << error << '\n';
+            return 1;
+        }
+    } else if (!o.script) {
+        std::cerr << "wildscope: no scene to start in " << config.contentDir.string()
+                  << " (the catalogue lists none with a file)\n";
+        return 1;
+    }
+
+    int code = 0;
+    const float fixedDelta = o.dt.value_or(1.0f / 60.0f);
+    if (o.script) {
+        ws::DriverHost host;
+        host.frameDelta = fixedDelta;
+        if (window) {
+            host.afterFrame = [&] {
+                if (!window->pollEvents()) engine->quit();
+                window->present();
+            };
+            host.screenshot = [&](const fs::path& file, std::string& error) { return window->saveScreenshot(file, error); };
+        }
+        ws::ScriptDriver driver(*engine, std::cout, host);
+        if (*o.script == "-") {
+            code = driver.run(std::cin, "<stdin>");
+        } else {
+            std::ifstream file(*o.script);
+            if (!file) {
+                std::cerr << "wildscope: cannot read script '" << *o.script << "'\n";
+                return 2;
+            }
+            code = driver.run(file, *o.script);
+        }
+    } else if (headless) {
+        for (long frame = 0; !engine->quitRequested() && (!o.frames || frame < *o.frames); ++frame) engine->step(fixedDelta);
+    } else {
+        using Clock = std::chrono::steady_clock;
+        auto last = Clock::now();
+        for (long frame = 0; !engine->quitRequested() && (!o.frames || frame < *o.frames); ++frame) {
+            if (!window->pollEvents()) break;
+            auto now = Clock::now();
+            float real = std::chrono::duration<float>(now - last).count();
+            last = now;
+            engine->step(o.dt ? *o.dt : real);
+            window->present();
+        }
+        if (o.screenshot) {
+            std::string error;
+            if (!window->saveScreenshot(*o.screenshot, error)) {
+                std::cerr << "wildscope: cannot save screenshot '" << o.screenshot->string() << "': " << error << '\n';
+                code = 1;
+            }
+        }
+    }
+    engine->prefs().saveIfDirty();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (auto code = parseOptions(argc, argv, options)) return *code;
+    if (options.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "wildscope " << WS_VERSION << '\n';
+        return 0;
+    }
+    try {
+        if (options.check) {
+            ws::EngineConfig config;
+            config.contentDir = options.contentDir ? *options.contentDir : defaultContentDir();
+            config.dataDir = options.dataDir ? *options.dataDir : defaultDataDir();
+            config.headless = true;
+            auto engine = ws::makeEngine(config, false);
+            return runCheck(*engine);
+        }
+        return runGame(options);
+    } catch (const std::exception& e) {
+        std::cerr << "wildscope: " << e.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,144 @@
+// The built executable, run as a player or a script would run it.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("ws_cli_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "content" / "scenes");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write(const fs::path& relative, const std::string& text) {
+        fs::create_directories((dir_ / relative).parent_path());
+        std::ofstream(dir_ / relative) << text;
+    }
+
+    // `env` goes before the binary in the shell ("env -u DISPLAY"); `input` is its standard input.
+    Outcome wildscope(const std::string& args, const std::string& env = "", const std::string& input = "") {
+        const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
+        std::ofstream(in) << input;
+        const std::string command = env + " '" WS_TEST_BIN_DIR "/app/wildscope' " + args + " <'" + in.string() + "' >'" +
+                                    out.string() + "' 2>'" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    }
+    std::string isolated() const {
+        return "--content '" + (dir_ / "content").string() + "' --data-dir '" + (dir_ / "data").string() + "'";
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CliTest, OptionsAndUsage) {
+    struct Case {
+        std::string args;
+        int code;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"--help", 0, "usage: wildscope", ""},
+        {"--version", 0, "wildscope 0.1.0\n", ""},
+        {"--bogus", 2, "", "unknown option '--bogus'"},
+        {"--dt abc --headless", 2, "", "--dt needs a number"},
+        {"--frames", 2, "", "--frames needs a whole number"},
+        {"--frames=-3 --headless", 2, "", "--frames needs a whole number"},
+        {"--headless --frames 1 --screenshot a.png", 2, "", "--screenshot needs a window"},
+        {"--headless --scene 'No Such Scene' " + isolated(), 2, "", "there is no scene named 'No Such Scene'"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = wildscope(c.args);
+        EXPECT_EQ(o.code, c.code) << c.args << "\n" << o.out << o.err;
+        EXPECT_THAT(o.out, HasSubstr(c.out)) << c.args;
+        EXPECT_THAT(o.err, HasSubstr(c.err)) << c.args;
+        if (c.code == 2) EXPECT_THAT(o.err, HasSubstr("usage: wildscope")) << c.args;
+    }
+}
+
+TEST_F(CliTest, AWindowWithoutADisplayPointsToHeadless) {
+    Outcome o = wildscope("--frames 1 " + isolated(), "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(o.code, 1);
+    EXPECT_THAT(o.err, HasSubstr("no display"));
+    EXPECT_THAT(o.err, HasSubstr("--headless"));
+}
+
+TEST_F(CliTest, ScriptOnStandardInputStartsInTheFirstSceneWithAFile) {
+    write("content/scenes/catalog.json", R"(["Main Menu", "Start"])");
+    write("content/scenes/Start.json", R"({"objects": [{"name": "Label", "components": [{"class": "Text", "text": "hi"}]}]})");
+    Outcome o = wildscope("--script - " + isolated(), "", "get scene\nexpect text Label == hi\nframes 3\nexpect timescale == 2\n");
+    EXPECT_EQ(o.code, 1) << o.out << o.err;
+    EXPECT_THAT(o.out, HasSubstr("scene = Start\nPASS text Label == hi\nFAIL timescale == 2 (got 1)\n"));
+}
+
+TEST_F(CliTest, ABadScriptLineIsNamedAndExitsTwo) {
+    write("content/scenes/catalog.json", R"(["Start"])");
+    write("content/scenes/Start.json", R"({"objects": []})");
+    write("bad.script", "frames 1\nfly away\nframes 1\n");
+    Outcome o = wildscope("--script '" + (dir_ / "bad.script").string() + "' " + isolated());
+    EXPECT_EQ(o.code, 2);
+    EXPECT_THAT(o.out, HasSubstr("bad.script:2: unknown command 'fly'"));
+
+    o = wildscope("--script '" + (dir_ / "missing.script").string() + "' " + isolated());
+    EXPECT_EQ(o.code, 2);
+    EXPECT_THAT(o.err, HasSubstr("cannot read script"));
+}
+
+TEST_F(CliTest, ABrokenSceneIsRefusedWithTheMessagesOfCheck) {
+    write("content/scenes/catalog.json", R"(["Broken", "Later"])");
+    write("content/scenes/Broken.json", R"({"objects": [{"name": "A", "components": [{"class": "NoSuchClass"}]}]})");
+    Outcome check = wildscope("check " + isolated());
+    EXPECT_EQ(check.code, 1) << check.out << check.err;
+    EXPECT_THAT(check.out, HasSubstr("Broken.json"));
+    EXPECT_THAT(check.out, HasSubstr("NoSuchClass"));
+    EXPECT_THAT(check.out, HasSubstr("note: scene 'Later'"));
+
+    Outcome play = wildscope("--headless --frames 1 --scene Broken " + isolated());
+    EXPECT_EQ(play.code, 1);
+    // Each error line that check printed is what the game refuses the scene with.
+    std::istringstream lines(check.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Broken.json") != std::string::npos) EXPECT_THAT(play.err, HasSubstr(line));
+}
+
+TEST_F(CliTest, TheShippedContentPassesCheck) {
+    Outcome o = wildscope("check --data-dir '" + (dir_ / "data").string() + "'");
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    EXPECT_THAT(o.out, HasSubstr("content ok"));
+}
+
+TEST_F(CliTest, HeadlessFramesRunAndExit) {
+    write("content/scenes/catalog.json", R"(["Start"])");
+    write("content/scenes/Start.json", R"({"objects": [{"name": "Label", "components": [{"class": "Text"}]}]})");
+    Outcome o = wildscope("--headless --frames 30 --dt 0.05 " + isolated());
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+}
+
+}  // namespace
