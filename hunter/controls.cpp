@@ -135,12 +135,25 @@ void ZoomInOut::update() {
     if (scopeCam) scopeCam->fieldOfView = zoomDefault;
 }
 
+void ScopeOverlay::describe(Describe<ScopeOverlay>& d) {
+    d.field("overlay", &ScopeOverlay::overlay).field("crosshair", &ScopeOverlay::crosshair);
+}
+
+void ScopeOverlay::start() { anim_ = object().getComponent<Animator>(); }
+
+void ScopeOverlay::update() {
+    bool scoped = anim_ && anim_->currentStateName(0) == "scope";
+    if (overlay && overlay->activeSelf() != scoped) overlay->setActive(scoped);
+    if (crosshair && crosshair->activeSelf() == scoped) crosshair->setActive(!scoped);
+}
+
 void registerControls(Registry& registry) {
     registry.add<SC_FPSController>("SC_FPSController");
     registry.add<TouchControlScript>("TouchControlScript");
     registry.add<SensitvtyScript>("SensitvtyScript");
     registry.addFamily<ButtonScript, ButtonScriptRow>("buttons", kButtonScripts);
     registry.add<ZoomInOut>("ZoomInOut");
+    registry.add<ScopeOverlay>("ScopeOverlay");
 }
 
 }  // namespace ws

@@ -120,6 +120,20 @@ private:
     Ref<Camera> scopeCam;
 };
 
+// Shows the scope's round view while the rifle model is in its "scope" state, and the
+// crosshair otherwise.
+class ScopeOverlay : public Component {
+public:
+    static void describe(Describe<ScopeOverlay>& d);
+    Ref<GameObject> overlay;
+    Ref<GameObject> crosshair;
+    void start() override;
+    void update() override;
+
+private:
+    Ref<Animator> anim_;
+};
+
 // The hunter's main camera never draws layer 9 (the scope's own view of the rifle).
 inline constexpr int kHiddenFromMainCameraLayer = 9;
 

@@ -4,6 +4,7 @@
 #include "hunter/buttons.h"
 #include "hunter/controls.h"
 #include "hunter/health.h"
+#include "hunter/health_bar.h"
 #include "hunter/night_vision.h"
 #include "hunter/rifle.h"
 #include "hunter/shot.h"
@@ -17,6 +18,7 @@ void registerHunterComponents(Registry& registry) {
     registry.add<HoldEvents>("HoldEvents");
     registerShots(registry);
     registerHealth(registry);
+    registry.add<HealthBar>("HealthBar");
     registerRifle(registry);
     registerControls(registry);
     registerNightVisionAndMap(registry);

@@ -46,6 +46,12 @@ void NightVisionImageEffect::onRenderImage(RenderImage& source, RenderImage& des
     Graphics::blit(source, destination, material.get());
 }
 
+void NightVisionPassSwitch::describe(Describe<NightVisionPassSwitch>& d) { d.field("light", &NightVisionPassSwitch::light); }
+
+void NightVisionPassSwitch::update() {
+    if (auto* pass = object().getComponent<NightVisionImageEffect>()) pass->setEnabled(light && light->activeInHierarchy());
+}
+
 void MapCam::describe(Describe<MapCam>& d) { d.field("target", &MapCam::target); }
 
 void MapCam::update() {
@@ -57,6 +63,7 @@ void MapCam::update() {
 void registerNightVisionAndMap(Registry& registry) {
     registry.add<EnableNightVision>("EnableNightVision");
     registry.add<NightVisionImageEffect>("NightVisionImageEffect");
+    registry.add<NightVisionPassSwitch>("NightVisionPassSwitch");
     registry.addFamily<MapCam, MapCamRow>("MapCam", kMapCams);
 }
 

@@ -41,6 +41,15 @@ private:
     std::unique_ptr<Material> material;
 };
 
+// Keeps the camera's night-vision pass on exactly while the night-vision light is on, so the
+// two overlay controls switch both.
+class NightVisionPassSwitch : public Component {
+public:
+    static void describe(Describe<NightVisionPassSwitch>& d);
+    Ref<GameObject> light;
+    void update() override;
+};
+
 struct MapCamRow {
     std::string_view name;
     float offsetZ;

@@ -504,6 +504,7 @@ void Engine::openUrl(std::string_view url) {
 void registerCoreComponents(Registry& registry) {
     registry.add<Terrain>("Terrain");
     registry.add<MeshRenderer>("MeshRenderer");
+    registry.add<GroundSnap>("GroundSnap");
     registerUiComponents(registry);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/reflect.h"
+#include "engine/core/scene.h"
 
 namespace ws {
 
@@ -80,6 +81,19 @@ vec3 Terrain::normalAt(float worldX, float worldZ) const {
     float hl = heightAt(worldX - e, worldZ), hr = heightAt(worldX + e, worldZ);
     float hd = heightAt(worldX, worldZ - e), hu = heightAt(worldX, worldZ + e);
     return glm::normalize(vec3(hl - hr, 2 * e, hd - hu));
+}
+
+void GroundSnap::describe(Describe<GroundSnap>& d) { d.field("offset", &GroundSnap::offset); }
+
+void GroundSnap::awake() {
+    for (auto& o : scene().objects()) {
+        auto* terrain = o->getComponent<Terrain>();
+        if (!terrain) continue;
+        if (!terrain->built()) terrain->build();
+        vec3 p = transform().position();
+        transform().setPosition(vec3(p.x, terrain->heightAt(p.x, p.z) + offset, p.z));
+        return;
+    }
 }
 
 }  // namespace ws

@@ -37,4 +37,13 @@ private:
     std::vector<float> heights_;
 };
 
+// Sets its object's height to the terrain's surface (plus `offset`) when it is created, so
+// scene files place trees, rocks and animals by x and z alone.
+class GroundSnap : public Component {
+public:
+    float offset = 0;
+    static void describe(Describe<GroundSnap>& d);
+    void awake() override;
+};
+
 }  // namespace ws

@@ -1,0 +1,24 @@
+// A health bar that floats over its animal on screen: its slider holds the value the shots
+// lower, its fill image shows it, and it hides when the animal is behind the hunter or far.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/ui.h"
+
+namespace ws {
+
+template <class T>
+class Describe;
+
+class HealthBar : public Component {
+public:
+    static void describe(Describe<HealthBar>& d);
+    Ref<GameObject> target;
+    vec3 offset{0, 1.4f, 0};
+    Ref<Image> fill;
+    Ref<GameObject> frame;  // shown only while the animal is in view
+    float maxDistance = 70;
+    void lateUpdate() override;
+};
+
+}  // namespace ws

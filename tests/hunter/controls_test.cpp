@@ -1,0 +1,221 @@
+// Walking and looking, the look panel, the scope's look setting and zoom, night vision, the map.
+#include <gtest/gtest.h>
+
+#include "engine/anim/animation.h"
+#include "engine/audio/audio.h"
+#include "engine/render/render.h"
+#include "hunter/buttons.h"
+#include "hunter/controls.h"
+#include "hunter/night_vision.h"
+#include "tests/support/world.h"
+
+namespace ws {
+namespace {
+
+using test::World;
+
+constexpr const char* kField = R"({"objects": [
+  {"name": "Ground", "position": [0, -0.5, 0], "components": [{"class": "BoxCollider", "size": [400, 1, 400]}]},
+  {"name": "HUD", "components": [{"class": "Canvas"}], "children": [
+    {"name": "Stick", "components": [{"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
+      "position": [200, 200], "size": [200, 200]}, {"class": "Image"}, {"class": "Joystick", "keys": ""}]},
+    {"name": "Look", "components": [{"class": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [1, 1], "size": [0, 0]},
+      {"class": "Image", "color": [0, 0, 0, 0]}, {"class": "FixedTouchField"}]},
+    {"name": "Scope", "components": [{"class": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0],
+      "position": [-100, 100], "size": [100, 100]}, {"class": "Image"}, {"class": "ScopeFixedButton"}]}]},
+  {"name": "Hunter", "tag": "Player", "position": [0, 0.05, 0], "components": [
+    {"class": "CharacterController", "height": 1.8, "radius": 0.4, "center": [0, 0.9, 0]},
+    {"class": "SC_FPSController", "maxVerticalAngleFromHorizon": 60},
+    {"class": "TouchControlScript", "FixedJoyStick": "HUD/Stick", "Panel": "HUD/Look"},
+    {"class": "SensitvtyScript"}],
+   "children": [{"name": "Eyes", "position": [0, 1.6, 0], "components": [{"class": "Camera"}],
+     "children": [{"name": "Rifle", "components": [{"class": "Animator", "controller": "rifle"},
+       {"class": "buttons", "playerCam": "Hunter/Eyes", "FixedJoystick": "HUD/Stick", "ScopeButton": "HUD/Scope"}]},
+       {"name": "ScopeCam", "components": [{"class": "Camera", "fieldOfView": 30}, {"class": "ZoomInOut"}]}]}]}
+]})";
+
+SC_FPSController& controller(World& w) { return w.get<SC_FPSController>("Hunter"); }
+
+TEST(Controller, WalksAtTheSpeedsOfTheJoystickAndShift) {
+    struct Case {
+        vec2 axis;
+        bool run;
+        float forward, sideways;  // metres after one second
+    };
+    const Case cases[] = {
+        {{0, 1}, false, 7.5f, 0}, {{0.7f, 0.7f}, false, 5.25f, 5.25f}, {{0, 1}, true, 11.5f, 0}, {{-1, 0}, false, 0, -7.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.axis.x << "," << c.axis.y << (c.run ? " running" : ""));
+        World w;
+        w.load(kField);
+        w.get<TouchControlScript>("Hunter").setEnabled(false);  // drive the axes directly
+        w.frames(30);                                           // settle on the ground
+        vec3 start = w.object("Hunter").transform.position();
+        w.engine().input().setKey(Key::LeftShift, c.run);
+        controller(w).RunAxis = c.axis;
+        w.seconds(1);
+        vec3 moved = w.object("Hunter").transform.position() - start;
+        EXPECT_NEAR(moved.z, c.forward, 0.3f);
+        EXPECT_NEAR(moved.x, c.sideways, 0.3f);
+        EXPECT_NEAR(moved.y, 0, 0.05f);
+    }
+}
+
+TEST(Controller, TiltIsReadBackIntoRangeAndClamped) {
+    World w;
+    w.load(kField);
+    w.frames(1);
+    auto& hunter = w.object("Hunter");
+    hunter.setActive(false);
+    hunter.transform.setLocalEulerAngles(vec3(350, 20, 0));
+    hunter.setActive(true);
+    EXPECT_NEAR(controller(w).viewAngles().y, -10, 1e-3f);
+    EXPECT_NEAR(controller(w).viewAngles().x, 20, 1e-3f);
+    w.get<TouchControlScript>("Hunter").setEnabled(false);
+    controller(w).LookAxis = vec2(0, -40);  // drag down hard
+    w.seconds(2);
+    EXPECT_NEAR(controller(w).viewAngles().y, 60, 1e-3f);
+}
+
+TEST(Controller, NormalLookKeepsTheLastDragForTheLagThenStops) {
+    World w;
+    w.load(kField);
+    w.frames(1);
+    w.get<TouchControlScript>("Hunter").setEnabled(false);
+    controller(w).LookAxis = vec2(10, 0);
+    w.frames(10);
+    EXPECT_NEAR(controller(w).lookVelocity().x, 50, 1e-3f);
+    controller(w).LookAxis = vec2(0, 0);
+    float turn = controller(w).viewAngles().x;
+    w.frames(6);  // 0.1 s: still inside the 0.15 s lag
+    EXPECT_GT(controller(w).viewAngles().x, turn + 4);
+    w.frames(12);
+    turn = controller(w).viewAngles().x;
+    w.frames(10);
+    EXPECT_FLOAT_EQ(controller(w).viewAngles().x, turn);
+}
+
+TEST(Controller, ScopedLookSpeedsUpAtTenDegreesPerSecondSquared) {
+    World w;
+    w.load(kField);
+    w.frames(1);
+    w.get<SensitvtyScript>("Hunter").LowerSenstvty();
+    EXPECT_EQ(controller(w).sensitivity, vec2(15, -15));
+    w.get<TouchControlScript>("Hunter").setEnabled(false);
+    controller(w).LookAxis = vec2(20, 0);  // asks for 300 degrees per second
+    w.seconds(3);
+    EXPECT_NEAR(controller(w).lookVelocity().x, 30, 0.5f);
+    controller(w).LookAxis = vec2(0);
+    w.seconds(1);
+    EXPECT_NEAR(controller(w).lookVelocity().x, 20, 0.5f);  // still drifting
+}
+
+TEST(LookPanel, FollowsTheFingerThatWentDownOnItByItsId) {
+    World w;
+    w.load(kField);
+    w.frames(1);
+    Input& in = w.engine().input();
+    in.pointerDown(0, vec2(200, 200));  // thumb on the joystick
+    w.frames(1);
+    in.pointerDown(1, vec2(900, 300));  // look finger
+    w.frames(1);
+    auto& panel = w.get<FixedTouchField>("HUD/Look");
+    EXPECT_TRUE(panel.Pressed);
+    in.pointerMove(1, vec2(910, 305));
+    w.frames(1);
+    EXPECT_EQ(panel.TouchDist, vec2(10, 5));
+    in.pointerUp(0, vec2(200, 200));  // the thumb lifts: the list shifts, the view must not jump
+    in.pointerMove(1, vec2(912, 305));
+    w.frames(1);
+    EXPECT_EQ(panel.TouchDist, vec2(2, 0));
+    w.frames(1);
+    EXPECT_EQ(panel.TouchDist, vec2(0, 0));
+    in.pointerUp(1, vec2(912, 305));
+    w.frames(1);
+    EXPECT_FALSE(panel.Pressed);
+}
+
+TEST(ButtonScript, FlagsMaskAndLookSettingFollowTheControlsAndState) {
+    World w;
+    w.load(kField);
+    w.frames(2);
+    auto& anim = w.get<Animator>("Hunter/Eyes/Rifle");
+    Input& in = w.engine().input();
+    in.pointerDown(0, vec2(200, 300));  // straight up on the stick: horizontal exactly 0
+    w.frames(2);
+    EXPECT_FALSE(anim.getBool("walking"));
+    EXPECT_EQ(w.get<Camera>("Hunter/Eyes").cullingMask & (1 << 9), 0);
+    in.pointerDown(5, w.get<RectTransform>("HUD/Scope").screenRect().center());
+    w.seconds(1);
+    EXPECT_TRUE(anim.getBool("scoping"));
+    EXPECT_EQ(anim.currentStateName(0), "scope");
+    EXPECT_EQ(controller(w).sensitivity, vec2(15, -15));
+    in.pointerUp(5, vec2(0));
+    w.seconds(1);
+    EXPECT_EQ(anim.currentStateName(0), "idle");
+    EXPECT_EQ(controller(w).sensitivity, vec2(5, -5));
+}
+
+TEST(ZoomInOut, SliderValueBecomesTheScopeFieldOfView) {
+    World w;
+    w.load(kField);
+    w.frames(1);
+    w.get<ZoomInOut>("Hunter/Eyes/ScopeCam").sliderZoom(10);
+    EXPECT_FLOAT_EQ(w.get<Camera>("Hunter/Eyes/ScopeCam").fieldOfView, 30);
+    w.frames(1);
+    EXPECT_FLOAT_EQ(w.get<Camera>("Hunter/Eyes/ScopeCam").fieldOfView, 10);
+}
+
+TEST(NightVision, SwitchesTheLightAndPassesThePictureThroughTheShader) {
+    struct Case {
+        const char* shader;
+        bool material;
+    };
+    for (const Case c : {Case{"", false}, Case{"nightvision", true}, Case{"no_such_shader", false}}) {
+        SCOPED_TRACE(c.shader);
+        World w;
+        w.load(std::string(R"({"objects": [
+          {"name": "Lamp", "active": false, "components": [{"class": "Light"}]},
+          {"name": "Click", "components": [{"class": "AudioSource", "clip": "button_click"}]},
+          {"name": "Switch", "components": [{"class": "EnableNightVision", "SpotLight": "Lamp", "NightVisionSound": "Click"}]},
+          {"name": "Eye", "components": [{"class": "Camera"}, {"class": "NightVisionImageEffect", "shader": ")") + c.shader + R"("}]}
+        ]})");
+        w.frames(2);
+        auto& effect = w.get<NightVisionImageEffect>("Eye");
+        EXPECT_EQ(effect.currentMaterial() != nullptr, c.material);
+        if (c.material) {
+            EXPECT_NEAR(effect.currentMaterial()->getFloat("_LensRadius"), 0.84f, 1e-6f);
+            effect.luminance = 0.9f;
+            w.frames(1);
+            EXPECT_EQ(effect.currentMaterial()->getVector("_Luminance"), vec4(0.9f));
+        }
+        auto& nv = w.get<EnableNightVision>("Switch");
+        nv.NightVisionDisable();
+        EXPECT_FALSE(w.object("Lamp").activeSelf());
+        EXPECT_TRUE(w.get<AudioSource>("Click").isPlaying());
+        nv.NightVisionEnable();
+        EXPECT_TRUE(w.object("Lamp").activeSelf());
+    }
+}
+
+TEST(MapCam, FollowsTheHunterAtItsOffsetAndKeepsItsHeight) {
+    struct Case {
+        const char* member;
+        float offset;
+    };
+    for (const Case c : {Case{"MapCam", 100}, Case{"MapCamLvl7", 30}, Case{"MapCamLvl8", 0}, Case{"MapCamLvl9", 90}}) {
+        SCOPED_TRACE(c.member);
+        World w;
+        w.load(std::string(R"({"objects": [{"name": "Hunter", "position": [3, 2, -4]},
+          {"name": "Map", "position": [0, 80, 0], "rotation": [90, 0, 0], "components": [{"class": ")") + c.member +
+               R"(", "target": "Hunter"}]}]})");
+        w.frames(1);
+        w.object("Hunter").transform.setPosition(vec3(10, 5, 20));
+        w.frames(1);
+        EXPECT_EQ(w.object("Map").transform.position(), vec3(10, 80, 20 + c.offset));
+    }
+}
+
+}  // namespace
+}  // namespace ws
