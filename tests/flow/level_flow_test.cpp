@@ -22,7 +22,8 @@ std::string levelScene(std::string_view counter, std::string_view registration, 
         {"name": "TimerPanel", "components": [{"class": "RectTransform"}, {"class": "Image", "color": [0, 0, 0, 0.5]}],
          "children": [{"name": "Label", "components": [{"class": "RectTransform"}, {"class": "Text"}]}]}]},
       {"name": "BGSounds"},
-      {"name": "KCO", "components": [{"class": ")" + std::string(counter) + R"(", "counterText": "HUD/Kills", "bgSounds": "BGSounds"}]},
+      {"name": "KCO", "components": [{"class": ")" + std::string(counter) + R"(", "counterText": "HUD/Kills")" +
+           (counter == "ScoreScriptLC1" ? "" : R"(, "bgSounds": "BGSounds")") + R"(}]},
       {"name": "Clock", "components": [{"class": ")" + std::string(timer) + R"(", "startingTime": )" +
            std::to_string(startingTime) + R"(, "TimerTXT": "HUD/TimerPanel/Label", "TimerPanel": "HUD/TimerPanel"}]},
       {"name": "Carcass", "active": false, "components": [{"class": ")" + std::string(registration) + R"("}]}
@@ -81,7 +82,7 @@ TEST(KillCounter, TwoKillsInOneFramePastTheTargetStillWin) {
     w.frames(1);
     EXPECT_EQ(label(w, "HUD/Kills").text, "3");
     w.seconds(3.1f);
-    EXPECT_EQ(w.engine().requestedScene(), "LevelCompleteL2");
+    EXPECT_EQ(w.sceneName(), "LevelCompleteL2");
 }
 
 TEST(KillCounter, MissingKcoIsLoggedAndNotCounted) {
@@ -124,21 +125,32 @@ TEST(Countdown, LabelRoundsHalvesAwayFromZeroAndExpiryLoadsTheTimeOverScene) {
     w.load(levelScene("ScoreScriptLvl4", "ScoreCountLvl4", "TimerLvl4", 20));
     w.frames(1);
     auto& timer = static_cast<Countdown&>(w.get("Clock", "TimerLvl4"));
-    EXPECT_EQ(label(w, "HUD/TimerPanel/Label").text, "20");
-    EXPECT_NE(w.get<Image>("HUD/TimerPanel").color, Color(1, 0, 0, 1));
-    timer.currentTime = 15.5f + World::kFrame;
-    w.frames(1);
-    EXPECT_EQ(label(w, "HUD/TimerPanel/Label").text, "16");  // 15.5 shows 16
-    EXPECT_NE(w.get<Image>("HUD/TimerPanel").color, Color(1, 0, 0, 1));
-    w.frames(1);
-    EXPECT_EQ(w.get<Image>("HUD/TimerPanel").color, Color(1, 0, 0, 1));
-    timer.currentTime = 0.4f + World::kFrame;
-    w.frames(1);
-    EXPECT_EQ(label(w, "HUD/TimerPanel/Label").text, "0");
+    auto shown = [&] { return label(w, "HUD/TimerPanel/Label").text; };
+    auto red = [&] { return w.get<Image>("HUD/TimerPanel").color == Color(1, 0, 0, 1); };
+    EXPECT_EQ(shown(), "20");
+    // Quarter-second frames keep the arithmetic exact.
+    struct Step {
+        float before;
+        const char* label;
+        bool red;
+    };
+    const Step steps[] = {{16.75f, "17", false}, {15.5f, "15", false}, {15.25f, "15", true}, {0.65f, "0", true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.before);
+        timer.currentTime = s.before;
+        w.engine().step(0.25f);
+        EXPECT_EQ(shown(), s.label);
+        EXPECT_EQ(red(), s.red);
+    }
+    EXPECT_TRUE(w.engine().requestedScene().empty());  // 0.4 s left still runs
+    w.engine().step(0.25f);
     EXPECT_TRUE(w.engine().requestedScene().empty());
-    w.seconds(0.45f);
+    w.engine().step(0.25f);  // crosses zero: label first, then the clamp and the load
+    EXPECT_EQ(shown(), "0");
     EXPECT_EQ(w.engine().requestedScene(), "TimeOverL4");
     EXPECT_FLOAT_EQ(timer.currentTime, 0);
+    w.frames(1);
+    EXPECT_EQ(w.sceneName(), "TimeOverL4");
 }
 
 TEST(Countdown, ShortLimitIsRedFromTheFirstFrameAndPauseHoldsIt) {
@@ -164,7 +176,7 @@ TEST(Countdown, StandsStillOnceTheLevelIsWon) {
     EXPECT_EQ(label(w, "HUD/TimerPanel/Label").text, shown);
     EXPECT_TRUE(w.engine().requestedScene().empty());
     w.seconds(0.2f);
-    EXPECT_EQ(w.engine().requestedScene(), "LevelComplete");
+    EXPECT_EQ(w.sceneName(), "LevelComplete");
 }
 
 TEST(Tutorial, TwoContactsTenSecondsApartRunOverlappingHintSequences) {

@@ -100,6 +100,7 @@ TEST(Controller, ScopedLookSpeedsUpAtTenDegreesPerSecondSquared) {
     World w;
     w.load(kField);
     w.frames(1);
+    w.object("Hunter/Eyes/Rifle").setActive(false);  // its state machine would reapply the normal setting
     w.get<SensitvtyScript>("Hunter").LowerSenstvty();
     EXPECT_EQ(controller(w).sensitivity, vec2(15, -15));
     w.get<TouchControlScript>("Hunter").setEnabled(false);

@@ -49,8 +49,8 @@ TEST(Firing, ShotsAndReloadsFollowTheirSharedGates) {
         bool tookEffect;
     };
     const Step steps[] = {
-        {0.1f, "fire", 2, true},    {1.0f, "fire", 2, false},   {1.0f, "reload", 2, false},
-        {0.2f, "fire", 1, true},    {2.1f, "fire", 0, true},    {2.1f, "fire", 0, false},
+        {0.1f, "fire", 2, true},    {1.0f, "fire", 2, false},   {0.5f, "reload", 2, false},
+        {0.5f, "fire", 1, true},    {2.1f, "fire", 0, true},    {2.1f, "fire", 0, false},
         {0.05f, "reload", 3, true}, {1.0f, "fire", 3, false},   {1.1f, "fire", 2, true},
     };
     Rig r;

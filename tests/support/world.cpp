@@ -87,7 +87,9 @@ void World::seconds(float unscaledSeconds) {
 }
 
 GameObject& World::object(std::string_view path) {
-    GameObject* o = engine_->scene() ? engine_->scene()->find(path) : nullptr;
+    Scene* scene = engine_->scene();
+    GameObject* o = scene ? scene->findByPath(path) : nullptr;  // switched-off objects too
+    if (!o && scene) o = scene->find(path);
     if (!o) throw std::runtime_error("no object " + std::string(path));
     return *o;
 }
