@@ -194,13 +194,17 @@ TEST_F(PrefsTest, SurvivesBeingKilledAtAnyMoment) {
             }
         }
         ::close(report[1]);
+        // Let the child finish one save first, however slow the disk, so that every kill
+        // lands among saves rather than before the first.
+        std::int32_t first = 0;
+        std::int32_t before = completed;
+        if (::read(report[0], &first, sizeof first) == sizeof first) completed = std::max(completed, first);
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself, status " << status;
         std::int32_t v;
-        std::int32_t before = completed;
         while (::read(report[0], &v, sizeof v) == sizeof v) completed = std::max(completed, v);
         ::close(report[0]);
         if (completed > before) ++roundsWithProgress;
