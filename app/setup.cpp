@@ -1,5 +1,6 @@
 #include "app/setup.h"
 
+#include "animals/animals.h"
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/fx/particles.h"
@@ -15,6 +16,7 @@ namespace ws {
 void registerGameComponents(Registry& registry) {
     registerFlowComponents(registry);
     registerHunterComponents(registry);
+    registerAnimalComponents(registry);
     registerMenuComponents(registry);
 }
 

@@ -34,8 +34,7 @@ void FixedTouchField::update() {
     }
     const Input& input = engine().input();
     vec2 position = PointerOld;
-    if (PointerId < 0) position = input.mousePosition();
-    else if (const Touch* touch = input.touchById(PointerId)) position = touch->position;
+    if (!input.pointerPosition(PointerId, position)) position = PointerOld;
     TouchDist = position - PointerOld;
     PointerOld = position;
 }

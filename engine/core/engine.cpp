@@ -287,9 +287,13 @@ void Engine::Impl::applyPendingSwitch() {
         switchTo(name, buildSceneFromFile(engine, name), true);
         return;
     }
-    if (!async || !async->staged_.load()) return;
+    if (!async) return;
+    // Headless runs step frames far faster than a worker builds a level; waiting for it at
+    // the frame boundary keeps them deterministic (the load is staged one frame after it began).
+    if (engine.config_.headless && !async->staged_.load() && loader.joinable()) loader.join();
+    if (!async->staged_.load()) return;
     if (!asyncBuild.scene) {
-        loader.join();
+        if (loader.joinable()) loader.join();
         std::string name = async->name_;
         auto errors = std::move(asyncBuild.errors);
         asyncBuild = {};
@@ -298,7 +302,7 @@ void Engine::Impl::applyPendingSwitch() {
         return;
     }
     if (!async->allow_.load()) return;
-    loader.join();
+    if (loader.joinable()) loader.join();
     std::shared_ptr<AsyncLoad> handle = std::move(async);
     SceneBuild build = std::move(asyncBuild);
     asyncBuild = {};

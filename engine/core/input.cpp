@@ -102,7 +102,12 @@ std::vector<Input::QueuedPointer> Input::beginFrame() {
             if (q.kind == QueuedPointer::Up) mouseHeld_ = false;
             continue;
         }
-        if (!isTouchPointer(id)) continue;
+        if (!isTouchPointer(id)) {
+            // Keys and sticks pressing on-screen controls: not touches, but their place is known.
+            if (q.kind == QueuedPointer::Up) synthetic_.erase(id);
+            else synthetic_[id] = p;
+            continue;
+        }
         auto it = std::find_if(touches_.begin(), touches_.end(), [id](const Touch& t) { return t.fingerId == id; });
         std::size_t index = std::size_t(it - touches_.begin());
         switch (q.kind) {
@@ -138,6 +143,21 @@ std::vector<Input::QueuedPointer> Input::beginFrame() {
     std::vector<QueuedPointer> events;
     events.swap(queue_);
     return events;
+}
+
+bool Input::pointerPosition(int pointerId, vec2& out) const {
+    if (pointerId == kMousePointer) {
+        out = mouse_;
+        return true;
+    }
+    if (const Touch* t = touchById(pointerId)) {
+        out = t->position;
+        return true;
+    }
+    auto it = synthetic_.find(pointerId);
+    if (it == synthetic_.end()) return false;
+    out = it->second;
+    return true;
 }
 
 }  // namespace ws

@@ -59,6 +59,9 @@ public:
     const Touch* touchById(int fingerId) const;
 
     vec2 mousePosition() const { return mouse_; }
+    // Where a held pointer is (the mouse, a touch, or a key or stick pressing a control);
+    // false when that pointer is not down.
+    bool pointerPosition(int pointerId, vec2& out) const;
     bool mouseHeld() const { return mouseHeld_; }
 
     // Named buttons ("Jump") and axes ("Horizontal", "Vertical", "LookX", "LookY", -1..1).
@@ -96,6 +99,7 @@ private:
     std::unordered_map<std::string, bool> buttons_, prevButtons_, pendingButtons_;
     std::unordered_map<std::string, float> axes_;
     std::vector<QueuedPointer> queue_;
+    std::unordered_map<int, vec2> synthetic_;
 };
 
 }  // namespace ws

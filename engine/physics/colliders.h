@@ -12,9 +12,12 @@ namespace ws {
 
 template <class T>
 class Describe;
+struct PhysicsBody;
+class PhysicsWorld;
 
 class Collider : public Component {
 public:
+    ~Collider() override;
     bool isTrigger = false;
     vec3 center{0, 0, 0};  // local offset
     static void describe(Describe<Collider>& d);
@@ -25,6 +28,10 @@ public:
     // The object that carries this collider's body: the nearest Rigidbody's object on or
     // above it, else the collider's own object. Ray hits resolve to this.
     GameObject& bodyObject() const;
+
+protected:
+    friend class PhysicsWorld;
+    PhysicsBody* body_ = nullptr;  // set while the collider is in its scene's physics world
 };
 
 class BoxCollider : public Collider {
@@ -59,6 +66,8 @@ class Rigidbody : public Component {
 public:
     bool isKinematic = true;
     static void describe(Describe<Rigidbody>& d);
+    // Colliders that were on before it (added earlier) become moving bodies.
+    void onEnable() override;
 };
 
 }  // namespace ws

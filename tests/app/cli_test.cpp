@@ -79,7 +79,9 @@ TEST_F(CliTest, OptionsAndUsage) {
         EXPECT_EQ(o.code, c.code) << c.args << "\n" << o.out << o.err;
         EXPECT_THAT(o.out, HasSubstr(c.out)) << c.args;
         EXPECT_THAT(o.err, HasSubstr(c.err)) << c.args;
-        if (c.code == 2) EXPECT_THAT(o.err, HasSubstr("usage: wildscope")) << c.args;
+        if (c.code == 2) {
+            EXPECT_THAT(o.err, HasSubstr("usage: wildscope")) << c.args;
+        }
     }
 }
 
@@ -125,7 +127,9 @@ TEST_F(CliTest, ABrokenSceneIsRefusedWithTheMessagesOfCheck) {
     // Each error line that check printed is what the game refuses the scene with.
     std::istringstream lines(check.out);
     for (std::string line; std::getline(lines, line);)
-        if (line.find("Broken.json") != std::string::npos) EXPECT_THAT(play.err, HasSubstr(line));
+        if (line.find("Broken.json") != std::string::npos) {
+            EXPECT_THAT(play.err, HasSubstr(line));
+        }
 }
 
 TEST_F(CliTest, TheShippedContentPassesCheck) {

@@ -1,0 +1,17 @@
+#include "animals/animals.h"
+
+#include "animals/predator.h"
+#include "animals/prey.h"
+#include "animals/roaming.h"
+#include "animals/triggers.h"
+
+namespace ws {
+
+void registerAnimalComponents(Registry& registry) {
+    registerPredators(registry);
+    registerPrey(registry);
+    registerRoaming(registry);
+    registerTriggers(registry);
+}
+
+}  // namespace ws

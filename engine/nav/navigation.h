@@ -1,0 +1,111 @@
+// Navigation: a navigation mesh per scene, built from its static geometry while the scene
+// loads (or read back from the on-disk cache), and agents that walk it in a crowd.
+//
+// Scene settings "navigation" tune the build: {"agentRadius": 0.5, "agentHeight": 2,
+// "maxClimb": 0.4, "maxSlope": 40, "cellSize": 0.3, "cellHeight": 0.2, "tileSize": 64}.
+// Terrains and static, non-trigger box, sphere and capsule colliders are the geometry; objects
+// under a Rigidbody are not. Meshes are cached as <dataDir>/navcache/<key>.bin.
+#pragma once
+
+#include <atomic>
+
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+
+namespace ws {
+
+template <class T>
+class Describe;
+
+struct NavSceneData;
+class Navigation;
+
+// Walks its object over the scene's navigation mesh. The crowd owns the position: the object
+// is placed at the agent (plus baseOffset) every frame and turned toward its motion.
+class NavMeshAgent : public Component {
+public:
+    float speed = 3.5f;          // metres per second
+    float angularSpeed = 120;    // degrees per second
+    float acceleration = 8;      // metres per second squared
+    float stoppingDistance = 0;  // arrive this close to the destination
+    float radius = 0.5f;
+    float height = 2;
+    bool autoBraking = true;  // slow down to stop at the stopping distance
+    float baseOffset = 0;     // the object's origin above the mesh
+    bool isStopped = false;   // keeps the path but holds still
+    static void describe(Describe<NavMeshAgent>& d);
+
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+    // Heads for the point on the mesh nearest to `target` (a partial path ends at the nearest
+    // reachable point). False, and nothing changes, when no mesh is near the target or the
+    // agent is not on the mesh.
+    bool setDestination(vec3 target);
+    // A path is being followed; it stays true while a new destination's path is computed.
+    bool hasPath() const;
+    bool pathPending() const;
+    // Along the path to the destination; infinity while it is unknown (pending, failed, off the
+    // mesh); 0 before any destination and after resetPath; after arrival, what was left.
+    float remainingDistance() const;
+    vec3 destination() const;  // the resolved destination; the agent's position when none
+    vec3 velocity() const;
+    void resetPath();
+    // Moves the agent to the mesh point nearest `position` at once; drops the path.
+    bool warp(vec3 position);
+    bool isOnNavMesh() const;
+
+private:
+    friend class Navigation;
+    friend struct NavSceneData;
+    NavSceneData* nav_ = nullptr;
+    int index_ = -1;      // in the crowd, -1 when not on the mesh
+    int listSlot_ = -1;   // in the scene's agent list
+    vec3 destination_{0};
+    bool hasDestination_ = false;
+    bool following_ = false;  // has had a path since the last destination change
+    float arrivedRemaining_ = 0;
+};
+
+struct NavStats {
+    std::atomic<int> meshesBuilt{0};
+    std::atomic<int> cacheReads{0};
+    std::atomic<int> cacheRejected{0};  // damaged or unreadable cache files
+};
+
+class Navigation : public Subsystem {
+public:
+    explicit Navigation(Engine& engine);
+    ~Navigation() override;
+    const char* name() const override { return "navigation"; }
+
+    void prepareScene(Scene& staged) override;
+    void sceneStarted(Scene& scene) override;
+    void sceneEnding(Scene& scene) override;
+    void frameStep(float dt) override;
+
+    // Builds the scene's mesh again from its current geometry (through the cache) and puts its
+    // agents back on it; for scenes whose static geometry changed after they started.
+    bool rebuild(Scene& scene);
+    bool hasNavMesh(const Scene& scene) const;
+    // The mesh point nearest to `point` within `maxDistance` (per axis).
+    bool samplePosition(const Scene& scene, vec3 point, float maxDistance, vec3& hit) const;
+    const NavStats& stats() const { return stats_; }
+    Engine& engine() const { return engine_; }
+
+private:
+    friend class NavMeshAgent;
+    void ensureMesh(Scene& scene, NavSceneData& data);
+    void buildInto(Scene& scene, NavSceneData& data);
+    void attach(NavMeshAgent& agent);
+    void detach(NavMeshAgent& agent);
+
+    Engine& engine_;
+    NavStats stats_;
+};
+
+// Registers NavMeshAgent and adds the navigation subsystem.
+void installNavigation(Engine& engine);
+
+}  // namespace ws

@@ -1,0 +1,85 @@
+// Building navigation meshes: the static geometry of a scene gathered into triangles and
+// solid boxes, voxelised tile by tile with Recast, and stored as a Detour mesh, with an on-disk
+// cache keyed by a hash of the geometry and the build settings.
+//
+// Engine-internal: this header exposes Detour types. Gameplay code uses navigation.h only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/math.h"
+
+class dtNavMesh;
+
+namespace ws {
+
+class Scene;
+class Log;
+
+// Scene settings "navigation"; every key is optional.
+struct NavSettings {
+    float agentRadius = 0.5f;
+    float agentHeight = 2;
+    float maxClimb = 0.4f;
+    float maxSlope = 40;  // degrees
+    float cellSize = 0.3f;
+    float cellHeight = 0.2f;
+    int tileSize = 64;  // cells per tile side
+    float regionMinSize = 8;  // cells per side of the smallest island kept
+    float regionMergeSize = 20;
+    float edgeMaxLength = 12;  // metres
+    float edgeMaxError = 1.3f;  // cells
+    float detailSampleDistance = 6;  // cells
+    float detailSampleMaxError = 1;  // cell heights
+};
+
+// Reads scene settings["navigation"]. A wrong value is reported in `problems` (naming the
+// key and `where`) and the default is kept.
+NavSettings readNavSettings(const nlohmann::json& sceneSettings, std::string_view where,
+                            std::vector<std::string>& problems);
+
+// A solid oriented box (walls, rocks, sphere and capsule colliders): filled from bottom to top.
+struct NavBox {
+    vec3 center{0};
+    vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // unit axes in world space
+    vec3 halfExtents{0.5f};
+};
+
+// World-space geometry the mesh is made from.
+struct NavGeometry {
+    std::vector<float> vertices;  // x, y, z per vertex
+    std::vector<int> triangles;   // three vertex indices each, counter-clockwise seen from above
+    std::vector<NavBox> boxes;
+    bool empty() const { return triangles.empty() && boxes.empty(); }
+};
+
+// Active Terrain objects (heights built when they are not yet) and enabled static non-trigger
+// box, sphere and capsule colliders (objects with no Rigidbody on or above them).
+NavGeometry gatherNavGeometry(Scene& scene);
+
+// FNV-1a 64 over the geometry bytes, the settings and the cache format.
+std::uint64_t navCacheKey(const NavGeometry& geometry, const NavSettings& settings);
+
+struct NavMeshDeleter {
+    void operator()(dtNavMesh* mesh) const;
+};
+using NavMeshPtr = std::unique_ptr<dtNavMesh, NavMeshDeleter>;
+
+// Null when nothing walkable was found; `error` says why when the build itself failed.
+NavMeshPtr buildNavMesh(const NavGeometry& geometry, const NavSettings& settings, std::string& error);
+
+// The cache file: magic, format, key, mesh parameters, tiles and a checksum over them.
+bool saveNavMesh(const dtNavMesh& mesh, std::uint64_t key, const std::filesystem::path& file, std::string& error);
+// Null with `error` set when the file is missing, damaged or made for another key.
+NavMeshPtr loadNavMesh(const std::filesystem::path& file, std::uint64_t key, std::string& error);
+
+std::filesystem::path navCacheFile(const std::filesystem::path& dataDir, std::uint64_t key);
+
+}  // namespace ws

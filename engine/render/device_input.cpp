@@ -1,0 +1,168 @@
+#include "engine/render/device_input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.h"
+
+namespace ws {
+
+Key keyFromScancode(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return Key(int(Key::A) + (code - SDL_SCANCODE_A));
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return Key(int(Key::Num1) + (code - SDL_SCANCODE_1));
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return Key(int(Key::F1) + (code - SDL_SCANCODE_F1));
+    switch (code) {
+        case SDL_SCANCODE_0: return Key::Num0;
+        case SDL_SCANCODE_SPACE: return Key::Space;
+        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return Key::Enter;
+        case SDL_SCANCODE_ESCAPE: return Key::Escape;
+        case SDL_SCANCODE_TAB: return Key::Tab;
+        case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+        case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+        case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+        case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
+        case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
+        case SDL_SCANCODE_LALT: return Key::LeftAlt;
+        case SDL_SCANCODE_RALT: return Key::RightAlt;
+        case SDL_SCANCODE_UP: return Key::Up;
+        case SDL_SCANCODE_DOWN: return Key::Down;
+        case SDL_SCANCODE_LEFT: return Key::Left;
+        case SDL_SCANCODE_RIGHT: return Key::Right;
+        default: return Key::Unknown;
+    }
+}
+
+DeviceInput::DeviceInput(Engine& engine) : engine_(engine) {}
+
+DeviceInput::~DeviceInput() {
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+}
+
+void DeviceInput::setWindowSize(int pointsW, int pointsH, int pixelsW, int pixelsH) {
+    points_ = vec2(std::max(pointsW, 1), std::max(pointsH, 1));
+    pixels_ = vec2(std::max(pixelsW, 1), std::max(pixelsH, 1));
+    engine_.input().setScreenSize(pixels_);
+}
+
+vec2 DeviceInput::fromWindowPoints(int x, int y) const {
+    // SDL counts from the top-left in points; the game from the bottom-left in pixels.
+    vec2 scale = pixels_ / points_;
+    return {float(x) * scale.x, pixels_.y - float(y) * scale.y};
+}
+
+vec2 DeviceInput::fromNormalized(float x, float y) const { return {x * pixels_.x, (1 - y) * pixels_.y}; }
+
+int DeviceInput::pointerOfFinger(SDL_FingerID finger) const {
+    auto it = fingers_.find(finger);
+    return it == fingers_.end() ? -1 : it->second;
+}
+
+void DeviceInput::updateJump() { engine_.input().setButton("Jump", spaceHeld_ || padJumpHeld_); }
+
+void DeviceInput::padButton(SDL_GameControllerButton button, bool held) {
+    const char* name = nullptr;
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: name = "pad:A"; break;
+        case SDL_CONTROLLER_BUTTON_B: name = "pad:B"; break;
+        case SDL_CONTROLLER_BUTTON_X: name = "pad:X"; break;
+        case SDL_CONTROLLER_BUTTON_Y: name = "pad:Y"; break;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: name = "pad:LeftShoulder"; break;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: name = "pad:RightShoulder"; break;
+        case SDL_CONTROLLER_BUTTON_START: name = "pad:Start"; break;
+        case SDL_CONTROLLER_BUTTON_BACK: name = "pad:Back"; break;
+        default: return;
+    }
+    engine_.input().setButton(name, held);
+    if (button == SDL_CONTROLLER_BUTTON_A) {
+        padJumpHeld_ = held;
+        updateJump();
+    }
+}
+
+void DeviceInput::padAxis(SDL_GameControllerAxis axis, Sint16 raw) {
+    Input& in = engine_.input();
+    float v = std::clamp(float(raw) / 32767.0f, -1.0f, 1.0f);
+    if (axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+        in.setButton(axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? "pad:LeftTrigger" : "pad:RightTrigger", v > 0.5f);
+        return;
+    }
+    // Rescaled past the dead zone so that a resting stick reads exactly 0 and full tilt 1.
+    float magnitude = std::abs(v);
+    v = magnitude < kStickDeadZone ? 0.0f : std::copysign((magnitude - kStickDeadZone) / (1 - kStickDeadZone), v);
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: in.setAxis("Horizontal", v); break;
+        case SDL_CONTROLLER_AXIS_LEFTY: in.setAxis("Vertical", -v); break;  // SDL's y grows downward
+        case SDL_CONTROLLER_AXIS_RIGHTX: in.setAxis("LookX", v); break;
+        case SDL_CONTROLLER_AXIS_RIGHTY: in.setAxis("LookY", -v); break;
+        default: break;
+    }
+}
+
+bool DeviceInput::handle(const SDL_Event& e) {
+    Input& in = engine_.input();
+    switch (e.type) {
+        case SDL_QUIT:
+            return false;
+        case SDL_WINDOWEVENT:
+            return e.window.event != SDL_WINDOWEVENT_CLOSE;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            bool held = e.type == SDL_KEYDOWN;
+            Key k = keyFromScancode(e.key.keysym.scancode);
+            if (k != Key::Unknown) in.setKey(k, held);
+            if (k == Key::Space) {
+                spaceHeld_ = held;
+                updateJump();
+            }
+            return true;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // Touches arrive as finger events; SDL's mouse copies of them would press twice.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
+            if (e.type == SDL_MOUSEBUTTONDOWN) in.pointerDown(kMousePointer, fromWindowPoints(e.button.x, e.button.y));
+            else in.pointerUp(kMousePointer, fromWindowPoints(e.button.x, e.button.y));
+            return true;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID) in.pointerMove(kMousePointer, fromWindowPoints(e.motion.x, e.motion.y));
+            return true;
+        case SDL_FINGERDOWN: {
+            int id = 0;
+            while (std::any_of(fingers_.begin(), fingers_.end(), [&](auto& f) { return f.second == id; })) ++id;
+            fingers_[e.tfinger.fingerId] = id;
+            in.pointerDown(id, fromNormalized(e.tfinger.x, e.tfinger.y));
+            return true;
+        }
+        case SDL_FINGERMOTION:
+            if (int id = pointerOfFinger(e.tfinger.fingerId); id >= 0) in.pointerMove(id, fromNormalized(e.tfinger.x, e.tfinger.y));
+            return true;
+        case SDL_FINGERUP:
+            if (int id = pointerOfFinger(e.tfinger.fingerId); id >= 0) {
+                in.pointerUp(id, fromNormalized(e.tfinger.x, e.tfinger.y));
+                fingers_.erase(e.tfinger.fingerId);
+            }
+            return true;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+                pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+            return true;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
+                SDL_GameControllerClose(it->second);
+                pads_.erase(it);
+                for (const char* axis : {"Horizontal", "Vertical", "LookX", "LookY"}) in.setAxis(axis, 0);
+            }
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            padButton(SDL_GameControllerButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
+            return true;
+        case SDL_CONTROLLERAXISMOTION:
+            padAxis(SDL_GameControllerAxis(e.caxis.axis), e.caxis.value);
+            return true;
+        default:
+            return true;
+    }
+}
+
+}  // namespace ws

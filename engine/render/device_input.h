@@ -1,0 +1,49 @@
+// SDL events to engine input: keys, the mouse as pointer -1 (origin bottom-left), touch
+// fingers as small pointer ids in arrival order, and game pads as named axes and buttons.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <map>
+#include <vector>
+
+#include "engine/core/input.h"
+
+namespace ws {
+
+class Engine;
+
+Key keyFromScancode(SDL_Scancode code);
+
+class DeviceInput {
+public:
+    explicit DeviceInput(Engine& engine);
+    ~DeviceInput();
+    DeviceInput(const DeviceInput&) = delete;
+    DeviceInput& operator=(const DeviceInput&) = delete;
+
+    // The window's size in points and its drawable size in pixels (they differ on high-DPI screens).
+    void setWindowSize(int pointsW, int pointsH, int pixelsW, int pixelsH);
+    // Applies one event; false for a close request.
+    bool handle(const SDL_Event& event);
+
+    // Pointer id given to an SDL finger, or -1 when that finger is not down.
+    int pointerOfFinger(SDL_FingerID finger) const;
+
+    static constexpr float kStickDeadZone = 0.15f;
+
+private:
+    vec2 fromWindowPoints(int x, int y) const;
+    vec2 fromNormalized(float x, float y) const;
+    void padButton(SDL_GameControllerButton button, bool held);
+    void padAxis(SDL_GameControllerAxis axis, Sint16 value);
+    void updateJump();
+
+    Engine& engine_;
+    vec2 points_{1280, 720}, pixels_{1280, 720};
+    std::map<SDL_FingerID, int> fingers_;
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;
+    bool spaceHeld_ = false, padJumpHeld_ = false;
+};
+
+}  // namespace ws

@@ -1,0 +1,1185 @@
+#include "engine/render/gl_renderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/core/mesh_renderer.h"
+#include "engine/core/terrain.h"
+#include "engine/core/ui.h"
+#include "engine/fx/particles.h"
+#include "engine/render/meshes.h"
+#include "engine/render/text.h"
+
+namespace ws {
+
+namespace {
+
+constexpr int kMaxLights = 4;
+constexpr int kTargetTextureSize = 512;
+
+// ---------------------------------------------------------------- shaders
+
+const char* kFullscreenVs = R"(#version 300 es
+out vec2 uv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kCopyFs = R"(#version 300 es
+precision mediump float;
+in vec2 uv;
+uniform sampler2D _MainTex;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, uv); }
+)";
+
+const char* kLitVs = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in float iUnlit;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out float vUnlit;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = transpose(inverse(mat3(model))) * aNormal;
+    vColor = aColor * iColor;
+    vUnlit = iUnlit;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kFogGlsl = R"(
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec3 uFog;  // start, end, on
+vec3 applyFog(vec3 c, vec3 world) {
+    float f = clamp((length(world - uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) * uFog.z;
+    return mix(c, uFogColor, f * f * (3.0 - 2.0 * f));
+}
+)";
+
+const char* kLitFs = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in float vUnlit;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform int uLightCount;
+uniform vec4 uLightPos[4];    // xyz, range
+uniform vec4 uLightDir[4];    // xyz, cosine of the half angle (-2 for a point light)
+uniform vec3 uLightColor[4];
+out vec4 fragColor;
+void main() {
+    vec3 base = vColor.rgb;
+    vec3 c = base;
+    if (vUnlit < 0.5) {
+        vec3 n = normalize(vNormal);
+        // Wrapped diffuse and a sky/ground ambient keep the shaded side readable.
+        float sun = max((dot(n, -uSunDir) + 0.2) / 1.2, 0.0);
+        vec3 ambient = uAmbient * mix(0.65, 1.1, 0.5 + 0.5 * n.y);
+        vec3 light = ambient + uSunColor * sun;
+        for (int i = 0; i < 4; ++i) {
+            if (i >= uLightCount) break;
+            vec3 d = uLightPos[i].xyz - vWorld;
+            float dist = length(d);
+            vec3 l = d / max(dist, 1e-4);
+            float fall = clamp(1.0 - dist / uLightPos[i].w, 0.0, 1.0);
+            float cone = uLightDir[i].w < -1.5 ? 1.0
+                : smoothstep(uLightDir[i].w, mix(uLightDir[i].w, 1.0, 0.25), dot(-l, uLightDir[i].xyz));
+            light += uLightColor[i] * max(dot(n, l), 0.0) * fall * fall * cone;
+        }
+        c = base * light;
+        // Soft shoulder: sunlit colours stay saturated instead of clipping to flat tones.
+        c = c * 1.12 / (1.0 + 0.3 * c);
+    }
+    fragColor = vec4(applyFog(c, vWorld), vColor.a);
+}
+)";
+
+const char* kSkyFs = R"(
+in vec2 uv;
+uniform mat4 uInvViewProj;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uTowardSun;
+uniform vec3 uSunColor;
+uniform float uRotation;
+out vec4 fragColor;
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1, 0)), f.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), f.x), f.y);
+}
+float fbm(vec2 p) {
+    float v = 0.0, a = 0.5;
+    for (int i = 0; i < 5; ++i) { v += a * noise(p); p = p * 2.03 + 17.0; a *= 0.5; }
+    return v;
+}
+void main() {
+    vec4 far = uInvViewProj * vec4(uv * 2.0 - 1.0, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - uCameraPos);
+    float up = dir.y;
+    vec3 c = mix(uHorizon, uTop, pow(clamp(up, 0.0, 1.0), 0.55));
+    if (up < 0.0) c = mix(uHorizon, uFogColor * 0.9, clamp(-up * 4.0, 0.0, 1.0));
+    float s = max(dot(dir, uTowardSun), 0.0);
+    c += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.18);
+    if (up > 0.0) {
+        float a = radians(uRotation);
+        vec2 p = dir.xz / (up + 0.12);
+        p = mat2(cos(a), -sin(a), sin(a), cos(a)) * p * 1.3;
+        float n = fbm(p + 3.0);
+        float cloud = smoothstep(0.5, 0.78, n) * smoothstep(0.0, 0.3, up);
+        vec3 cloudColor = mix(vec3(1.0), uHorizon, 0.25) * (0.85 + 0.25 * s);
+        c = mix(c, cloudColor, cloud * 0.85);
+    }
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* kBlobVs = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aShade;  // offset from the blob's centre in radii (xy), strength
+uniform mat4 uViewProj;
+out vec3 vShade;
+void main() {
+    vShade = aShade;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kBlobFs = R"(#version 300 es
+precision mediump float;
+in vec3 vShade;
+out vec4 fragColor;
+void main() {
+    float r = length(vShade.xy);
+    fragColor = vec4(0.05, 0.07, 0.04, (1.0 - smoothstep(0.25, 1.0, r)) * vShade.z);
+}
+)";
+
+const char* kParticleVs = R"(#version 300 es
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iPositionSize;
+layout(location = 2) in vec4 iColor;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+    vec3 world = iPositionSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * iPositionSize.w;
+    vCorner = aCorner;
+    vColor = iColor;
+    vWorld = world;
+    gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+const char* kParticleFs = R"(
+in vec2 vCorner;
+in vec4 vColor;
+in vec3 vWorld;
+out vec4 fragColor;
+void main() {
+    float r = length(vCorner) * 2.0;
+    float a = vColor.a * (1.0 - smoothstep(0.4, 1.0, r));
+    if (a < 0.004) discard;
+    fragColor = vec4(applyFog(vColor.rgb, vWorld), a);
+}
+)";
+
+const char* kUiVs = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;  // local x, y (pixels from the centre), half width, half height
+layout(location = 4) in vec3 aStyle;  // corner radius (-1 circle), texture mode, fill edge x
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShape;
+out vec3 vStyle;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vShape = aShape;
+    vStyle = aStyle;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShape;
+in vec3 vStyle;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    if (vStyle.y > 1.5) c *= texture(uTexture, vUv);
+    else if (vStyle.y > 0.5) c.a *= texture(uTexture, vUv).r;
+    vec2 local = vShape.xy, half_ = vShape.zw;
+    float d;
+    if (vStyle.x < 0.0) {
+        d = length(local) - min(half_.x, half_.y);
+    } else {
+        vec2 q = abs(local) - half_ + vStyle.x;
+        d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vStyle.x;
+    }
+    c.a *= clamp(0.5 - d, 0.0, 1.0) * clamp(vStyle.z - local.x + 0.5, 0.0, 1.0);
+    fragColor = c;
+}
+)";
+
+std::string header(bool withFog) {
+    std::string s = "#version 300 es\nprecision highp float;\n";
+    if (withFog) s += kFogGlsl;
+    return s;
+}
+
+// ---------------------------------------------------------------- GPU objects
+
+struct Target {
+    RenderImage image{0, 0};
+    GLuint depth = 0;
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    vec3 halfExtent{0.5f};
+};
+
+struct Instance {
+    mat4 model;
+    vec4 color;
+    float unlit;
+};
+
+struct UiVertex {
+    vec2 position, uv;
+    vec4 color;
+    vec4 shape;
+    vec3 style;
+};
+
+struct LightSet {
+    vec3 sunDirection;
+    vec3 sunColor;
+    int count = 0;
+    vec4 position[kMaxLights];
+    vec4 direction[kMaxLights];
+    vec3 color[kMaxLights];
+};
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    Engine& engine;
+    RenderSystem* system = nullptr;
+    GLuint emptyVao = 0;
+    GLuint copyProgram = 0, litProgram = 0, skyProgram = 0, blobProgram = 0, particleProgram = 0, uiProgram = 0;
+    std::map<const Shader*, GLuint> materialPrograms;  // 0: does not compile
+    std::map<std::string, GpuMesh, std::less<>> primitives;
+    std::set<std::string, std::less<>> unknownMeshes;
+    GLuint instanceVbo = 0;
+    struct TerrainMesh {
+        Ref<Terrain> terrain;
+        GpuMesh mesh;
+    };
+    std::vector<TerrainMesh> terrainMeshes;
+    Target screen, passSource, scratchA, scratchB;
+    std::map<std::string, std::unique_ptr<Target>, std::less<>> targets;
+
+    GpuMesh blobMesh, particleQuad, uiMesh;
+    GLuint particleInstances = 0;
+
+    FontAtlas fonts[2];
+    GLuint fontTextures[2] = {0, 0};
+    bool fontTried[2] = {false, false};
+    GLuint whiteTexture = 0;
+
+    // Gathered once per frame, reused frame after frame.
+    struct Drawable {
+        const MeshRenderer* renderer;
+        const GpuMesh* mesh;
+        mat4 world;
+        int layer;
+    };
+    std::vector<Camera*> cameras;
+    std::vector<Drawable> drawables;
+    std::vector<Terrain*> terrains;
+    std::vector<ParticleSystem*> particles;
+    std::vector<Canvas*> canvases;
+    std::vector<std::pair<const std::string*, vec2>> shownSizes;  // render texture name, widget size
+    std::vector<Component*> hooks;
+    struct Blob {
+        vec3 centre;
+        float radius;
+        float strength;
+        int layer;
+    };
+    std::vector<Blob> blobs;
+    struct Body {
+        const GameObject* key;
+        vec2 lo, hi;
+        float bottom;
+        int layer;
+    };
+    std::vector<Body> bodies;
+    std::vector<Instance> instances;
+    std::vector<float> scratchFloats;
+    std::vector<UiVertex> ui;
+    std::vector<FontAtlas::Quad> glyphs;
+    GLuint uiTexture = 0;
+    LightSet lights;
+    SceneLook* look = nullptr;
+
+    explicit Impl(Engine& e) : engine(e) {}
+
+    // ------------------------------------------------------------ setup
+
+    GLuint compile(GLenum type, const std::string& source, std::string& log) {
+        GLuint s = glCreateShader(type);
+        const char* text = source.c_str();
+        glShaderSource(s, 1, &text, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char buffer[2048];
+            glGetShaderInfoLog(s, sizeof buffer, nullptr, buffer);
+            log = buffer;
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    }
+
+    GLuint link(const std::string& vs, const std::string& fs, std::string& log) {
+        GLuint v = compile(GL_VERTEX_SHADER, vs, log);
+        if (!v) return 0;
+        GLuint f = compile(GL_FRAGMENT_SHADER, fs, log);
+        if (!f) {
+            glDeleteShader(v);
+            return 0;
+        }
+        GLuint p = glCreateProgram();
+        glAttachShader(p, v);
+        glAttachShader(p, f);
+        glLinkProgram(p);
+        glDeleteShader(v);
+        glDeleteShader(f);
+        GLint ok = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char buffer[2048];
+            glGetProgramInfoLog(p, sizeof buffer, nullptr, buffer);
+            log = buffer;
+            glDeleteProgram(p);
+            return 0;
+        }
+        return p;
+    }
+
+    GLuint builtIn(const char* what, const std::string& vs, const std::string& fs) {
+        std::string log;
+        GLuint p = link(vs, fs, log);
+        if (!p) engine.log().line(std::string("renderer: built-in ") + what + " shader does not compile: " + log);
+        return p;
+    }
+
+    void init() {
+        glGenVertexArrays(1, &emptyVao);
+        copyProgram = builtIn("copy", kFullscreenVs, kCopyFs);
+        litProgram = builtIn("lit", kLitVs, header(true) + kLitFs);
+        skyProgram = builtIn("sky", kFullscreenVs, header(true) + kSkyFs);
+        blobProgram = builtIn("shadow", kBlobVs, kBlobFs);
+        particleProgram = builtIn("particle", kParticleVs, header(true) + kParticleFs);
+        uiProgram = builtIn("interface", kUiVs, kUiFs);
+        glGenBuffers(1, &instanceVbo);
+        glGenBuffers(1, &particleInstances);
+
+        // Blob shadows: position + shade, rebuilt per camera.
+        glGenVertexArrays(1, &blobMesh.vao);
+        glGenBuffers(1, &blobMesh.vbo);
+        glBindVertexArray(blobMesh.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, blobMesh.vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), (void*)(3 * sizeof(float)));
+
+        // Particles: one quad, instanced.
+        const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+        glGenVertexArrays(1, &particleQuad.vao);
+        glGenBuffers(1, &particleQuad.vbo);
+        glBindVertexArray(particleQuad.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, particleQuad.vbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, particleInstances);
+        for (int i = 0; i < 2; ++i) {
+            glEnableVertexAttribArray(GLuint(1 + i));
+            glVertexAttribPointer(GLuint(1 + i), 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), (void*)(std::size_t(i) * 4 * sizeof(float)));
+            glVertexAttribDivisor(GLuint(1 + i), 1);
+        }
+
+        // Interface quads.
+        glGenVertexArrays(1, &uiMesh.vao);
+        glGenBuffers(1, &uiMesh.vbo);
+        glBindVertexArray(uiMesh.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiMesh.vbo);
+        const std::size_t offsets[] = {offsetof(UiVertex, position), offsetof(UiVertex, uv), offsetof(UiVertex, color),
+                                       offsetof(UiVertex, shape), offsetof(UiVertex, style)};
+        const int sizes[] = {2, 2, 4, 4, 3};
+        for (int i = 0; i < 5; ++i) {
+            glEnableVertexAttribArray(GLuint(i));
+            glVertexAttribPointer(GLuint(i), sizes[i], GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsets[i]);
+        }
+        glBindVertexArray(0);
+
+        const std::uint8_t white[4] = {255, 255, 255, 255};
+        glGenTextures(1, &whiteTexture);
+        glBindTexture(GL_TEXTURE_2D, whiteTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+
+    void destroyMesh(GpuMesh& m) {
+        if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        if (m.ibo) glDeleteBuffers(1, &m.ibo);
+        m = {};
+    }
+
+    void destroyTarget(Target& t) {
+        if (t.image.framebuffer) glDeleteFramebuffers(1, &t.image.framebuffer);
+        if (t.image.texture) glDeleteTextures(1, &t.image.texture);
+        if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+        t.image.framebuffer = t.image.texture = t.depth = 0;
+    }
+
+    ~Impl() {
+        for (auto& [name, mesh] : primitives) destroyMesh(mesh);
+        for (auto& t : terrainMeshes) destroyMesh(t.mesh);
+        destroyMesh(blobMesh);
+        destroyMesh(particleQuad);
+        destroyMesh(uiMesh);
+        for (Target* t : {&screen, &passSource, &scratchA, &scratchB}) destroyTarget(*t);
+        for (auto& [name, t] : targets) destroyTarget(*t);
+        for (auto& [shader, program] : materialPrograms)
+            if (program) glDeleteProgram(program);
+        for (GLuint p : {copyProgram, litProgram, skyProgram, blobProgram, particleProgram, uiProgram})
+            if (p) glDeleteProgram(p);
+        GLuint buffers[] = {instanceVbo, particleInstances};
+        glDeleteBuffers(2, buffers);
+        glDeleteTextures(2, fontTextures);
+        glDeleteTextures(1, &whiteTexture);
+        glDeleteVertexArrays(1, &emptyVao);
+    }
+
+    void ensureTarget(Target& t, int w, int h, RenderBackend* backend) {
+        w = std::max(w, 1), h = std::max(h, 1);
+        t.image.backend = backend;
+        if (t.image.framebuffer && t.image.width() == w && t.image.height() == h) return;
+        destroyTarget(t);
+        t.image.resize(w, h);
+        glGenTextures(1, &t.image.texture);
+        glBindTexture(GL_TEXTURE_2D, t.image.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenRenderbuffers(1, &t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glGenFramebuffers(1, &t.image.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.image.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.image.texture, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    // Sized like the largest widget showing it, so a wide map panel gets a wide picture.
+    Target& namedTarget(const std::string& name, RenderBackend* backend) {
+        auto& slot = targets[name];
+        if (!slot) slot = std::make_unique<Target>();
+        vec2 size(0);
+        for (auto& [shown, pixels] : shownSizes)
+            if (*shown == name) size = glm::max(size, pixels);
+        if (size.x < 1 || size.y < 1) size = vec2(kTargetTextureSize);
+        size = glm::clamp(glm::round(size), vec2(16), vec2(2048));
+        ensureTarget(*slot, int(size.x), int(size.y), backend);
+        return *slot;
+    }
+
+    void upload(GpuMesh& gpu, const MeshData& data, bool instanced) {
+        glGenVertexArrays(1, &gpu.vao);
+        glGenBuffers(1, &gpu.vbo);
+        glGenBuffers(1, &gpu.ibo);
+        glBindVertexArray(gpu.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, position));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, normal));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, color));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint32_t)), data.indices.data(), GL_STATIC_DRAW);
+        gpu.indexCount = GLsizei(data.indices.size());
+        if (instanced) {
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+            for (int i = 0; i < 4; ++i) {
+                glEnableVertexAttribArray(GLuint(3 + i));
+                glVertexAttribPointer(GLuint(3 + i), 4, GL_FLOAT, GL_FALSE, sizeof(Instance), (void*)(offsetof(Instance, model) + std::size_t(i) * sizeof(vec4)));
+                glVertexAttribDivisor(GLuint(3 + i), 1);
+            }
+            glEnableVertexAttribArray(7);
+            glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), (void*)offsetof(Instance, color));
+            glVertexAttribDivisor(7, 1);
+            glEnableVertexAttribArray(8);
+            glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, sizeof(Instance), (void*)offsetof(Instance, unlit));
+            glVertexAttribDivisor(8, 1);
+        }
+        glBindVertexArray(0);
+    }
+
+    const GpuMesh* primitive(const std::string& name, const MeshRenderer& r) {
+        if (auto it = primitives.find(name); it != primitives.end()) return &it->second;
+        if (unknownMeshes.count(name)) return nullptr;
+        MeshData data;
+        if (!buildPrimitive(name, data)) {
+            unknownMeshes.insert(name);
+            engine.log().line("MeshRenderer on '" + r.object().path() + "': unknown mesh '" + name + "'");
+            return nullptr;
+        }
+        GpuMesh& gpu = primitives[name];
+        upload(gpu, data, true);
+        vec3 lo(1e9f), hi(-1e9f);
+        for (const MeshVertex& v : data.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
+        gpu.halfExtent = (hi - lo) * 0.5f;
+        // Primitives carry no vertex colour: the instance colour is the colour.
+        glBindVertexArray(gpu.vao);
+        glDisableVertexAttribArray(2);
+        glBindVertexArray(0);
+        return &gpu;
+    }
+
+    const GpuMesh& terrainMesh(Terrain& terrain) {
+        for (auto& t : terrainMeshes)
+            if (t.terrain.get() == &terrain) return t.mesh;
+        std::erase_if(terrainMeshes, [&](TerrainMesh& t) {
+            if (t.terrain) return false;
+            destroyMesh(t.mesh);
+            return true;
+        });
+        if (!terrain.built()) terrain.build();
+        MeshData data;
+        buildTerrainMesh(terrain, data);
+        terrainMeshes.push_back({&terrain, {}});
+        upload(terrainMeshes.back().mesh, data, false);
+        return terrainMeshes.back().mesh;
+    }
+
+    bool ensureFont(bool bold) {
+        int i = bold ? 1 : 0;
+        if (fontTextures[i]) return true;
+        if (fontTried[i]) return false;
+        fontTried[i] = true;
+        std::filesystem::path file = findFontFile(bold);
+        std::string error;
+        if (file.empty()) {
+            system->logOnce("text: no font found (looked for DejaVuSans under /usr/share/fonts/truetype/dejavu/; install fonts-dejavu-core)");
+            return false;
+        }
+        if (!fonts[i].load(file, error)) {
+            system->logOnce("text: " + error);
+            return false;
+        }
+        glGenTextures(1, &fontTextures[i]);
+        glBindTexture(GL_TEXTURE_2D, fontTextures[i]);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE, fonts[i].alpha().data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return true;
+    }
+
+    // ------------------------------------------------------------ gathering
+
+    void gather(Scene& scene) {
+        system->collectCameras(scene, cameras);
+        drawables.clear();
+        terrains.clear();
+        particles.clear();
+        canvases.clear();
+        shownSizes.clear();
+        lights.sunDirection = look->sunDirection;
+        lights.sunColor = vec3(look->sunColor.r, look->sunColor.g, look->sunColor.b);
+        lights.count = 0;
+        for (auto& o : scene.objects()) {
+            if (o->pendingDestroy() || !o->activeInHierarchy()) continue;
+            for (auto& c : o->components()) {
+                if (!c->enabled()) continue;
+                Component* comp = c.get();
+                if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
+                    if (mr->mesh == "terrain") continue;  // drawn from its Terrain
+                    if (const GpuMesh* mesh = primitive(mr->mesh, *mr)) drawables.push_back({mr, mesh, o->transform.localToWorld(), o->layer()});
+                } else if (auto* t = dynamic_cast<Terrain*>(comp)) {
+                    terrains.push_back(t);
+                } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
+                    if (ps->particleCount() > 0) particles.push_back(ps);
+                } else if (auto* canvas = dynamic_cast<Canvas*>(comp)) {
+                    canvases.push_back(canvas);
+                } else if (auto* light = dynamic_cast<Light*>(comp)) {
+                    addLight(*light);
+                } else if (auto* raw = dynamic_cast<RawImage*>(comp)) {
+                    if (auto* rect = o->getComponent<RectTransform>()) shownSizes.emplace_back(&raw->texture, rect->screenRect().size());
+                }
+            }
+        }
+        std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+        gatherBlobs();
+    }
+
+    void addLight(const Light& light) {
+        vec3 color = vec3(light.color.r, light.color.g, light.color.b) * light.intensity;
+        if (light.type == "directional") {
+            lights.sunDirection = light.transform().forward();
+            lights.sunColor = color;
+            return;
+        }
+        if (light.type != "spot" && light.type != "point") {
+            system->logOnce("Light on '" + light.object().path() + "': unknown type '" + light.type + "' (directional, spot or point)");
+            return;
+        }
+        if (lights.count == kMaxLights) return;
+        int i = lights.count++;
+        lights.position[i] = vec4(light.transform().position(), std::max(light.range, 1e-3f));
+        float cosine = light.type == "spot" ? std::cos(glm::radians(std::clamp(light.spotAngle, 1.0f, 179.0f) * 0.5f)) : -2.0f;
+        lights.direction[i] = vec4(light.transform().forward(), cosine);
+        lights.color[i] = color;
+    }
+
+    // One soft blob per body: the parts of a rig share their shadow with the top-most
+    // ancestor close to them (a far-away ancestor is a folder, not a body).
+    void gatherBlobs() {
+        blobs.clear();
+        if (terrains.empty()) return;
+        const Terrain& ground = *terrains.front();
+        bodies.clear();
+        for (const Drawable& d : drawables) {
+            if (!d.renderer->castShadows || d.renderer->unlit) continue;
+            vec3 p(d.world[3]);
+            vec3 half = d.mesh->halfExtent * vec3(glm::length(vec3(d.world[0])), glm::length(vec3(d.world[1])), glm::length(vec3(d.world[2])));
+            if (half.y < 0.02f) continue;  // flat things lie on the ground
+            const GameObject* key = &d.renderer->object();
+            for (const GameObject* a = key->parent(); a; a = a->parent())
+                if (glm::distance(a->transform.position(), p) < 4.0f) key = a;
+            auto it = std::find_if(bodies.begin(), bodies.end(), [&](const Body& b) { return b.key == key; });
+            vec2 lo(p.x - half.x, p.z - half.z), hi(p.x + half.x, p.z + half.z);
+            if (it == bodies.end()) bodies.push_back({key, lo, hi, p.y - half.y, d.layer});
+            else {
+                it->lo = glm::min(it->lo, lo);
+                it->hi = glm::max(it->hi, hi);
+                it->bottom = std::min(it->bottom, p.y - half.y);
+            }
+        }
+        for (const Body& b : bodies) {
+            vec2 c = (b.lo + b.hi) * 0.5f;
+            float groundY = ground.heightAt(c.x, c.y);
+            float above = b.bottom - groundY;
+            if (above < -0.5f) continue;  // buried or under the terrain
+            float radius = std::max(0.15f, glm::length(b.hi - b.lo) * 0.42f);
+            float strength = 0.55f * (1 - glm::smoothstep(0.0f, radius * 4 + 1.5f, std::max(above, 0.0f)));
+            if (strength > 0.01f) blobs.push_back({vec3(c.x, groundY, c.y), radius, strength, b.layer});
+        }
+    }
+
+    // ------------------------------------------------------------ drawing the world
+
+    static mat4 viewOf(const Camera& cam) {
+        mat4 world = glm::translate(mat4(1), cam.transform().position()) * glm::mat4_cast(cam.transform().rotation());
+        // Our world is left-handed (+Z forward); GL's view space looks down -Z.
+        return glm::scale(mat4(1), vec3(1, 1, -1)) * glm::inverse(world);
+    }
+
+    void setFog(GLuint program, vec3 cameraPos) {
+        glUniform3fv(glGetUniformLocation(program, "uCameraPos"), 1, &cameraPos.x);
+        glUniform3f(glGetUniformLocation(program, "uFogColor"), look->fogColor.r, look->fogColor.g, look->fogColor.b);
+        glUniform3f(glGetUniformLocation(program, "uFog"), look->fogStart, look->fogEnd, look->fog ? 1.0f : 0.0f);
+    }
+
+    void drawWorld(Camera& cam, Target& into) {
+        RenderImage& img = into.image;
+        glBindFramebuffer(GL_FRAMEBUFFER, img.framebuffer);
+        glViewport(0, 0, img.width(), img.height());
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+        float aspect = float(img.width()) / float(std::max(img.height(), 1));
+        float nearPlane = std::max(cam.nearClipPlane, 1e-3f);
+        float farPlane = std::max(cam.farClipPlane, nearPlane * 1.01f);
+        mat4 proj = glm::perspective(glm::radians(std::clamp(cam.fieldOfView, 0.1f, 179.0f)), aspect, nearPlane, farPlane);
+        mat4 viewProj = proj * viewOf(cam);
+        vec3 eye = cam.transform().position();
+
+        if (cam.clearSky && skyProgram) drawSky(viewProj, eye);
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        if (litProgram) {
+            glUseProgram(litProgram);
+            glUniformMatrix4fv(glGetUniformLocation(litProgram, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+            glUniform3fv(glGetUniformLocation(litProgram, "uSunDir"), 1, &lights.sunDirection.x);
+            glUniform3fv(glGetUniformLocation(litProgram, "uSunColor"), 1, &lights.sunColor.x);
+            glUniform3f(glGetUniformLocation(litProgram, "uAmbient"), look->ambient.r, look->ambient.g, look->ambient.b);
+            glUniform1i(glGetUniformLocation(litProgram, "uLightCount"), lights.count);
+            if (lights.count) {
+                glUniform4fv(glGetUniformLocation(litProgram, "uLightPos"), lights.count, &lights.position[0].x);
+                glUniform4fv(glGetUniformLocation(litProgram, "uLightDir"), lights.count, &lights.direction[0].x);
+                glUniform3fv(glGetUniformLocation(litProgram, "uLightColor"), lights.count, &lights.color[0].x);
+            }
+            setFog(litProgram, eye);
+            drawTerrains(cam);
+            drawMeshes(cam);
+        }
+        drawBlobs(cam, viewProj);
+        drawParticles(cam, viewProj);
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    void drawSky(const mat4& viewProj, vec3 eye) {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glUseProgram(skyProgram);
+        mat4 inv = glm::inverse(viewProj);
+        glUniformMatrix4fv(glGetUniformLocation(skyProgram, "uInvViewProj"), 1, GL_FALSE, &inv[0][0]);
+        glUniform3f(glGetUniformLocation(skyProgram, "uTop"), look->skyTop.r, look->skyTop.g, look->skyTop.b);
+        glUniform3f(glGetUniformLocation(skyProgram, "uHorizon"), look->skyHorizon.r, look->skyHorizon.g, look->skyHorizon.b);
+        vec3 towardSun = -lights.sunDirection;
+        glUniform3fv(glGetUniformLocation(skyProgram, "uTowardSun"), 1, &towardSun.x);
+        glUniform3fv(glGetUniformLocation(skyProgram, "uSunColor"), 1, &lights.sunColor.x);
+        glUniform1f(glGetUniformLocation(skyProgram, "uRotation"), look->skyMaterial ? look->skyMaterial->getFloat("_Rotation") : 0.0f);
+        setFog(skyProgram, eye);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_TRUE);
+    }
+
+    void drawTerrains(const Camera& cam) {
+        for (Terrain* t : terrains) {
+            if (!cam.drawsLayer(t->object().layer())) continue;
+            const GpuMesh& mesh = terrainMesh(*t);
+            mat4 m = t->transform().localToWorld();
+            for (int i = 0; i < 4; ++i) glVertexAttrib4fv(GLuint(3 + i), &m[i][0]);
+            glVertexAttrib4f(7, 1, 1, 1, 1);
+            glVertexAttrib1f(8, 0);
+            glBindVertexArray(mesh.vao);
+            glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        }
+    }
+
+    void drawMeshes(const Camera& cam) {
+        // Instanced per mesh: drawables of one mesh in one draw, whatever their number.
+        glVertexAttrib4f(2, 1, 1, 1, 1);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (auto& [name, mesh] : primitives) {
+            instances.clear();
+            bool translucent = false;
+            for (const Drawable& d : drawables) {
+                if (d.mesh != &mesh || !cam.drawsLayer(d.layer)) continue;
+                Color c = d.renderer->color.clamped();
+                translucent |= c.a < 0.999f;
+                instances.push_back({d.world, c.vec(), d.renderer->unlit ? 1.0f : 0.0f});
+            }
+            if (instances.empty()) continue;
+            if (translucent) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
+            glBindVertexArray(mesh.vao);
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(instances.size()));
+            glDisable(GL_BLEND);
+        }
+    }
+
+    void drawBlobs(const Camera& cam, const mat4& viewProj) {
+        if (blobs.empty() || !blobProgram) return;
+        const Terrain& ground = *terrains.front();
+        constexpr int kGrid = 6;  // follows the slope instead of cutting into it
+        scratchFloats.clear();
+        for (const Blob& b : blobs) {
+            if (!cam.drawsLayer(b.layer)) continue;
+            auto vertex = [&](int gx, int gz) {
+                vec2 o(float(gx) / kGrid * 2 - 1, float(gz) / kGrid * 2 - 1);
+                float x = b.centre.x + o.x * b.radius, z = b.centre.z + o.y * b.radius;
+                float y = ground.heightAt(x, z) + 0.04f;
+                scratchFloats.insert(scratchFloats.end(), {x, y, z, o.x, o.y, b.strength});
+            };
+            for (int gz = 0; gz < kGrid; ++gz)
+                for (int gx = 0; gx < kGrid; ++gx) {
+                    vertex(gx, gz), vertex(gx + 1, gz), vertex(gx + 1, gz + 1);
+                    vertex(gx, gz), vertex(gx + 1, gz + 1), vertex(gx, gz + 1);
+                }
+        }
+        if (scratchFloats.empty()) return;
+        glUseProgram(blobProgram);
+        glUniformMatrix4fv(glGetUniformLocation(blobProgram, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1, -2);
+        glBindVertexArray(blobMesh.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, blobMesh.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratchFloats.size() * sizeof(float)), scratchFloats.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(scratchFloats.size() / 6));
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    void drawParticles(const Camera& cam, const mat4& viewProj) {
+        if (particles.empty() || !particleProgram) return;
+        scratchFloats.clear();
+        for (ParticleSystem* ps : particles) {
+            if (!cam.drawsLayer(ps->object().layer())) continue;
+            for (const Particle& p : ps->particles()) {
+                Color c = ps->colorOf(p).clamped();
+                scratchFloats.insert(scratchFloats.end(), {p.position.x, p.position.y, p.position.z, ps->sizeOf(p), c.r, c.g, c.b, c.a});
+            }
+        }
+        if (scratchFloats.empty()) return;
+        glUseProgram(particleProgram);
+        glUniformMatrix4fv(glGetUniformLocation(particleProgram, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+        vec3 right = cam.transform().right(), up = cam.transform().up();
+        glUniform3fv(glGetUniformLocation(particleProgram, "uRight"), 1, &right.x);
+        glUniform3fv(glGetUniformLocation(particleProgram, "uUp"), 1, &up.x);
+        setFog(particleProgram, cam.transform().position());
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glBindBuffer(GL_ARRAY_BUFFER, particleInstances);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratchFloats.size() * sizeof(float)), scratchFloats.data(), GL_STREAM_DRAW);
+        glBindVertexArray(particleQuad.vao);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(scratchFloats.size() / 8));
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    // ------------------------------------------------------------ full-screen passes
+
+    GLuint programFor(const Shader& shader) {
+        auto it = materialPrograms.find(&shader);
+        if (it != materialPrograms.end()) return it->second;
+        std::string log;
+        GLuint p = link(kFullscreenVs, shader.source(), log);
+        if (!p) engine.log().line("shader '" + shader.name() + "': does not compile: " + log);
+        materialPrograms[&shader] = p;
+        return p;
+    }
+
+    void blit(RenderImage& src, RenderImage& dst, Material* m) {
+        if (!dst.framebuffer || !src.texture || &src == &dst) return;
+        GLuint program = copyProgram;
+        if (m && m->shader())
+            if (GLuint p = programFor(*m->shader())) program = p;
+        if (!program) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, dst.framebuffer);
+        glViewport(0, 0, dst.width(), dst.height());
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glUseProgram(program);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, src.texture);
+        glUniform1i(glGetUniformLocation(program, "_MainTex"), 0);
+        glUniform1f(glGetUniformLocation(program, "_Time"), engine.time());
+        glUniform4f(glGetUniformLocation(program, "_ScreenParams"), float(dst.width()), float(dst.height()), 0, 0);
+        if (m && program != copyProgram) {
+            for (auto& [name, value] : m->floats()) glUniform1f(glGetUniformLocation(program, name.c_str()), value);
+            for (auto& [name, v] : m->vectors()) setVectorUniform(program, name, v);
+        }
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+
+    static void setVectorUniform(GLuint program, const std::string& name, vec4 v) {
+        GLint location = glGetUniformLocation(program, name.c_str());
+        if (location < 0) return;
+        GLint size = 0;
+        GLenum type = 0;
+        // The shader may declare the parameter as vec2, vec3 or vec4; upload the matching width.
+        GLint count = 0;
+        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+        for (GLint i = 0; i < count; ++i) {
+            char buffer[128];
+            glGetActiveUniform(program, GLuint(i), sizeof buffer, nullptr, &size, &type, buffer);
+            if (name == buffer) break;
+            type = 0;
+        }
+        if (type == GL_FLOAT_VEC2) glUniform2f(location, v.x, v.y);
+        else if (type == GL_FLOAT_VEC3) glUniform3f(location, v.x, v.y, v.z);
+        else if (type == GL_FLOAT) glUniform1f(location, v.x);
+        else glUniform4f(location, v.x, v.y, v.z, v.w);
+    }
+
+    // ------------------------------------------------------------ interface
+
+    void quad(const ScreenRect& r, Color color, float radius, float mode = 0, vec2 uv0 = {0, 0}, vec2 uv1 = {1, 1},
+              float fill = 1) {
+        vec2 centre = r.center(), half = r.size() * 0.5f;
+        if (half.x <= 0 || half.y <= 0 || color.a <= 0) return;
+        float clip = -half.x + 2 * half.x * std::clamp(fill, 0.0f, 1.0f);
+        vec4 c = color.clamped().vec();
+        auto v = [&](float fx, float fy) {
+            vec2 p(glm::mix(r.min.x, r.max.x, fx), glm::mix(r.min.y, r.max.y, fy));
+            ui.push_back({p, vec2(glm::mix(uv0.x, uv1.x, fx), glm::mix(uv0.y, uv1.y, fy)), c, vec4(p - centre, half), vec3(radius, mode, clip)});
+        };
+        v(0, 0), v(1, 0), v(1, 1), v(0, 0), v(1, 1), v(0, 1);
+    }
+
+    void useUiTexture(GLuint texture) {
+        if (texture == uiTexture) return;
+        flushUi();
+        uiTexture = texture;
+    }
+
+    void flushUi() {
+        if (ui.empty()) return;
+        glBindTexture(GL_TEXTURE_2D, uiTexture ? uiTexture : whiteTexture);
+        glBindBuffer(GL_ARRAY_BUFFER, uiMesh.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui.size() * sizeof(UiVertex)), ui.data(), GL_STREAM_DRAW);
+        glBindVertexArray(uiMesh.vao);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(ui.size()));
+        ui.clear();
+    }
+
+    // Rounded corners stay corners: small buttons get soft ends, big panels no pill shape.
+    static float radiusFor(std::string_view shape, const ScreenRect& r, float scale) {
+        if (shape == "circle") return -1;
+        if (shape == "round") return std::min(std::min(r.size().x, r.size().y) * 0.3f, 20.0f * scale);
+        return 0;
+    }
+
+    void drawInterface(const Target& into) {
+        if (canvases.empty() || !uiProgram) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, into.image.framebuffer);
+        glViewport(0, 0, into.image.width(), into.image.height());
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(uiProgram);
+        glUniform2f(glGetUniformLocation(uiProgram, "uScreen"), float(into.image.width()), float(into.image.height()));
+        glUniform1i(glGetUniformLocation(uiProgram, "uTexture"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        uiTexture = 0;
+        for (Canvas* canvas : canvases) drawWidgets(canvas->object(), *canvas, true);
+        flushUi();
+        glDisable(GL_BLEND);
+    }
+
+    void drawWidgets(const GameObject& o, const Canvas& canvas, bool root) {
+        if (!o.activeSelf()) return;
+        if (!root && o.getComponent<Canvas>()) return;  // drawn as a canvas of its own
+        if (auto* rect = o.getComponent<RectTransform>(); rect && rect->enabled()) drawWidget(o, *rect, canvas);
+        for (const GameObject* child : o.children()) drawWidgets(*child, canvas, false);
+    }
+
+    void drawWidget(const GameObject& o, const RectTransform& rect, const Canvas& canvas) {
+        ScreenRect r = rect.screenRect();
+        float scale = canvas.scaleFactor();
+        auto* button = o.getComponent<Button>();
+        if (auto* image = o.getComponent<Image>(); image && image->enabled()) {
+            Color c = image->color;
+            if (button && button->enabled()) {
+                Color tint = !button->interactable ? button->disabledColor : button->pressed() ? button->pressedColor : button->normalColor;
+                c = Color(c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a);
+            }
+            useUiTexture(0);
+            quad(r, c, radiusFor(image->shape, r, scale), 0, {0, 0}, {1, 1}, image->fillAmount);
+        }
+        if (auto* raw = o.getComponent<RawImage>(); raw && raw->enabled() && !raw->texture.empty()) {
+            auto it = targets.find(raw->texture);
+            if (it != targets.end() && it->second->image.texture) {
+                useUiTexture(it->second->image.texture);
+                quad(r, raw->color, radiusFor(raw->shape, r, scale), 2);
+            }
+        }
+        if (auto* slider = o.getComponent<Slider>(); slider && slider->enabled()) drawSlider(*slider, r);
+        if (auto* stick = o.getComponent<Joystick>(); stick && stick->enabled()) drawJoystick(*stick, r, o.getComponent<Image>() != nullptr);
+        if (auto* text = o.getComponent<Text>(); text && text->enabled() && !text->text.empty()) drawText(*text, r, scale);
+    }
+
+    void drawSlider(const Slider& s, const ScreenRect& r) {
+        useUiTexture(0);
+        float alpha = s.interactable ? 1.0f : 0.5f;
+        float thickness = std::max(2.0f, r.size().y * 0.3f);
+        float knob = r.size().y * 0.9f;
+        float cy = r.center().y;
+        ScreenRect track{{r.min.x, cy - thickness / 2}, {r.max.x, cy + thickness / 2}};
+        quad(track, Color(0.05f, 0.06f, 0.05f, 0.45f * alpha), thickness / 2);
+        float t = std::clamp(s.normalizedValue(), 0.0f, 1.0f);
+        quad(track, Color(0.96f, 0.76f, 0.32f, 0.95f * alpha), thickness / 2, 0, {0, 0}, {1, 1}, t);
+        float x = glm::mix(r.min.x, r.max.x, t);
+        quad({{x - knob / 2, cy - knob / 2}, {x + knob / 2, cy + knob / 2}}, Color(1, 1, 1, 0.95f * alpha), -1);
+    }
+
+    void drawJoystick(const Joystick& j, const ScreenRect& r, bool hasImage) {
+        useUiTexture(0);
+        float radius = std::min(r.size().x, r.size().y) * 0.5f;
+        vec2 c = r.center();
+        if (!hasImage) {
+            quad({c - radius, c + radius}, Color(1, 1, 1, 0.16f), -1);
+            float inner = radius * 0.94f;
+            quad({c - inner, c + inner}, Color(0, 0, 0, 0.12f), -1);
+        }
+        vec2 thumb = c + j.thumbOffset() * radius;
+        float t = radius * 0.42f;
+        quad({thumb - t, thumb + t}, Color(1, 1, 1, j.held() ? 0.75f : 0.5f), -1);
+    }
+
+    void drawText(const Text& text, const ScreenRect& r, float scale) {
+        if (!ensureFont(text.bold)) return;
+        const FontAtlas& font = fonts[text.bold ? 1 : 0];
+        useUiTexture(fontTextures[text.bold ? 1 : 0]);
+        float px = std::max(1.0f, text.fontSize * scale);
+        float lineHeight = (font.ascent(px) + font.descent(px)) * 1.12f;
+        std::string_view all = text.text;
+        int lines = 1 + int(std::count(all.begin(), all.end(), '\n'));
+        float top = r.center().y + lineHeight * float(lines) * 0.5f;
+        // A faint drop shadow keeps labels readable over sky and grass alike.
+        Color shadow(0, 0, 0, 0.35f * text.color.a);
+        float drop = std::max(1.0f, px * 0.05f);
+        std::size_t start = 0;
+        for (int line = 0; line < lines; ++line) {
+            std::size_t end = all.find('\n', start);
+            std::string_view s = all.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+            start = end == std::string_view::npos ? all.size() : end + 1;
+            float width = font.width(s, px);
+            float x = text.alignment == "left" ? r.min.x : text.alignment == "right" ? r.max.x - width : r.center().x - width * 0.5f;
+            float baseline = top - lineHeight * float(line) - (lineHeight - (font.ascent(px) + font.descent(px))) * 0.5f - font.ascent(px);
+            glyphs.clear();
+            font.layout(s, std::round(x), std::round(baseline), px, glyphs);
+            for (int pass = 0; pass < 2; ++pass)
+                for (const FontAtlas::Quad& q : glyphs) {
+                    vec2 off = pass == 0 ? vec2(drop, -drop) : vec2(0);
+                    ScreenRect g{{q.x0 + off.x, q.y0 + off.y}, {q.x1 + off.x, q.y1 + off.y}};
+                    vec4 shape(0, 0, 1e4f, 1e4f);
+                    vec4 c = (pass == 0 ? shadow : text.color).clamped().vec();
+                    auto v = [&](float fx, float fy) {
+                        vec2 p(glm::mix(g.min.x, g.max.x, fx), glm::mix(g.min.y, g.max.y, fy));
+                        ui.push_back({p, vec2(glm::mix(q.u0, q.u1, fx), glm::mix(q.v0, q.v1, fy)), c, shape, vec3(0, 1, 1e4f)});
+                    };
+                    v(0, 0), v(1, 0), v(1, 1), v(0, 0), v(1, 1), v(0, 1);
+                }
+        }
+    }
+};
+
+GlRenderer::GlRenderer(Engine& engine) : impl_(std::make_unique<Impl>(engine)) { impl_->init(); }
+GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::sceneEnding(Scene&) {
+    for (auto& t : impl_->terrainMeshes) impl_->destroyMesh(t.mesh);
+    impl_->terrainMeshes.clear();
+    impl_->cameras.clear();
+    impl_->drawables.clear();
+}
+
+void GlRenderer::setScreenSize(int width, int height) { impl_->ensureTarget(impl_->screen, width, height, this); }
+
+void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
+    Impl& d = *impl_;
+    d.system = &system;
+    d.look = &sceneLook(scene);
+    if (!d.screen.image.framebuffer) {
+        vec2 size = system.engine().input().screenSize();
+        setScreenSize(int(size.x), int(size.y));
+    }
+    d.gather(scene);
+    glBindFramebuffer(GL_FRAMEBUFFER, d.screen.image.framebuffer);
+    glViewport(0, 0, d.screen.image.width(), d.screen.image.height());
+    glClearColor(0.02f, 0.03f, 0.02f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (Camera* cam : d.cameras) {
+        Target& final = cam->targetTexture.empty() ? d.screen : d.namedTarget(cam->targetTexture, this);
+        passHooksOf(*cam, d.hooks);
+        if (d.hooks.empty()) {
+            d.drawWorld(*cam, final);
+            continue;
+        }
+        int w = final.image.width(), h = final.image.height();
+        for (Target* t : {&d.passSource, &d.scratchA, &d.scratchB}) d.ensureTarget(*t, w, h, this);
+        d.drawWorld(*cam, d.passSource);
+        runPasses(d.hooks, d.passSource.image, final.image, d.scratchA.image, d.scratchB.image);
+    }
+    d.drawInterface(d.screen);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::blit(RenderImage& src, RenderImage& dst, Material* m) { impl_->blit(src, dst, m); }
+
+void GlRenderer::presentToDefaultFramebuffer() {
+    const RenderImage& s = impl_->screen.image;
+    if (!s.framebuffer) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, s.width(), s.height(), 0, 0, s.width(), s.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool GlRenderer::readScreen(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+    const RenderImage& s = impl_->screen.image;
+    if (!s.framebuffer) return false;
+    width = s.width(), height = s.height();
+    std::vector<std::uint8_t> rows(std::size_t(width) * height * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    rgba.resize(rows.size());
+    std::size_t stride = std::size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rows.data() + std::size_t(height - 1 - y) * stride, stride, rgba.data() + std::size_t(y) * stride);
+    return true;
+}
+
+}  // namespace ws

@@ -1,0 +1,109 @@
+#include "engine/render/text.h"
+
+#include <fstream>
+#include <iterator>
+
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STB_RECT_PACK_IMPLEMENTATION
+#include <stb/stb_rect_pack.h>
+#include <stb/stb_truetype.h>
+
+namespace ws {
+
+std::filesystem::path findFontFile(bool bold) {
+    const char* dirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/local/share/fonts/truetype/dejavu",
+                          "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF"};
+    const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+    std::error_code ec;
+    for (const char* dir : dirs) {
+        std::filesystem::path p = std::filesystem::path(dir) / name;
+        if (std::filesystem::is_regular_file(p, ec)) return p;
+    }
+    return {};
+}
+
+std::uint32_t nextCodepoint(std::string_view text, std::size_t& i) {
+    auto byte = [&](std::size_t k) { return std::uint8_t(text[k]); };
+    std::uint8_t b = byte(i++);
+    if (b < 0x80) return b;
+    int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0) return 0xFFFD;
+    std::uint32_t cp = b & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (i >= text.size() || (byte(i) & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (byte(i++) & 0x3F);
+    }
+    return cp;
+}
+
+bool FontAtlas::load(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot open font " + file.string();
+        return false;
+    }
+    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    stbtt_fontinfo info;
+    if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
+        error = "not a TrueType font: " + file.string();
+        return false;
+    }
+    std::vector<std::uint8_t> pixels(std::size_t(kSize) * kSize);
+    std::vector<stbtt_packedchar> packed(kLast - kFirst + 1);
+    stbtt_pack_context pack;
+    if (!stbtt_PackBegin(&pack, pixels.data(), kSize, kSize, 0, 2, nullptr)) {
+        error = "cannot pack font " + file.string();
+        return false;
+    }
+    // Oversampling keeps small labels sharp when drawn below the baked size.
+    stbtt_PackSetOversampling(&pack, 2, 1);
+    int ok = stbtt_PackFontRange(&pack, ttf.data(), 0, kBakedPixels, kFirst, int(packed.size()), packed.data());
+    stbtt_PackEnd(&pack);
+    if (!ok) {
+        error = "font does not fit its atlas: " + file.string();
+        return false;
+    }
+    int ascent, descent, gap;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    float scale = stbtt_ScaleForPixelHeight(&info, kBakedPixels);
+    ascent_ = float(ascent) * scale;
+    descent_ = float(-descent) * scale;
+    glyphs_.clear();
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        float x = 0, y = 0;
+        stbtt_aligned_quad q;
+        stbtt_GetPackedQuad(packed.data(), kSize, kSize, int(i), &x, &y, &q, 0);
+        glyphs_.push_back({q.x0, q.y0, q.x1, q.y1, q.s0, q.t0, q.s1, q.t1, packed[i].xadvance});
+    }
+    alpha_ = std::move(pixels);
+    return true;
+}
+
+const FontAtlas::Glyph* FontAtlas::glyph(std::uint32_t cp) const {
+    if (cp < std::uint32_t(kFirst) || cp > std::uint32_t(kLast)) cp = '?';
+    return glyphs_.empty() ? nullptr : &glyphs_[cp - kFirst];
+}
+
+void FontAtlas::layout(std::string_view utf8, float x, float baseline, float pixelHeight, std::vector<Quad>& out) const {
+    float s = pixelHeight / kBakedPixels;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Glyph* g = glyph(nextCodepoint(utf8, i));
+        if (!g) return;
+        if (g->x1 > g->x0)
+            out.push_back({x + g->x0 * s, baseline - g->y1 * s, x + g->x1 * s, baseline - g->y0 * s, g->u0, g->v1, g->u1, g->v0});
+        x += g->advance * s;
+    }
+}
+
+float FontAtlas::width(std::string_view utf8, float pixelHeight) const {
+    float w = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Glyph* g = glyph(nextCodepoint(utf8, i));
+        if (!g) break;
+        w += g->advance;
+    }
+    return w * pixelHeight / kBakedPixels;
+}
+
+}  // namespace ws

@@ -1,0 +1,52 @@
+// Fonts for labels: a TrueType face baked once into an alpha atlas with stb_truetype, and the
+// glyph quads of a line of text. DejaVu Sans is looked for at run time, not shipped.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ws {
+
+// Where the fonts are looked for, regular and bold (fonts-dejavu-core).
+std::filesystem::path findFontFile(bool bold);
+
+class FontAtlas {
+public:
+    static constexpr int kSize = 1024;           // atlas pixels per side
+    static constexpr float kBakedPixels = 48;     // glyph height the atlas is baked at
+    static constexpr int kFirst = 32, kLast = 255;  // ASCII and Latin-1
+
+    // False, with `error` saying what and where, when the file cannot be read or parsed.
+    bool load(const std::filesystem::path& file, std::string& error);
+    bool loaded() const { return !alpha_.empty(); }
+    const std::vector<std::uint8_t>& alpha() const { return alpha_; }
+
+    struct Quad {
+        float x0, y0, x1, y1;  // screen pixels, y up
+        float u0, v0, u1, v1;
+    };
+    // Glyph quads of one line whose baseline starts at (x, baseline), at `pixelHeight`.
+    void layout(std::string_view utf8, float x, float baseline, float pixelHeight, std::vector<Quad>& out) const;
+    float width(std::string_view utf8, float pixelHeight) const;
+    float ascent(float pixelHeight) const { return ascent_ * pixelHeight / kBakedPixels; }
+    float descent(float pixelHeight) const { return descent_ * pixelHeight / kBakedPixels; }
+
+private:
+    struct Glyph {
+        float x0, y0, x1, y1;  // offsets from the pen at baked size, y down
+        float u0, v0, u1, v1;
+        float advance;
+    };
+    const Glyph* glyph(std::uint32_t codepoint) const;
+    std::vector<std::uint8_t> alpha_;
+    std::vector<Glyph> glyphs_;
+    float ascent_ = 0, descent_ = 0;
+};
+
+// Decodes one UTF-8 code point at `i`, advancing it; U+FFFD for malformed bytes.
+std::uint32_t nextCodepoint(std::string_view text, std::size_t& i);
+
+}  // namespace ws

@@ -1,0 +1,44 @@
+// The game window: SDL2 with an OpenGL ES 3.0 context, resizable, high-DPI aware, vsync,
+// F11 for full screen. Opening it installs the GPU renderer in place of the headless one;
+// its events feed engine.input() (keys, mouse, touch, game pad) and closing it quits.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace ws {
+
+class Engine;
+
+struct WindowOptions {
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    std::string title = "wildscope";
+};
+
+class Window {
+public:
+    // nullptr, with `error` saying why, when no window or GL ES 3 context can be had.
+    static std::unique_ptr<Window> open(Engine& engine, const WindowOptions& options, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Feeds this frame's events to the engine's input; false once the window was closed.
+    bool pollEvents();
+    // Shows the frame the engine just rendered.
+    void present();
+    // PNG of the last rendered frame (stb_image_write).
+    bool saveScreenshot(const std::filesystem::path& file, std::string& error);
+
+    void setFullscreen(bool fullscreen);
+    bool fullscreen() const;
+
+private:
+    struct Impl;
+    explicit Window(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ws

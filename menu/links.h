@@ -1,0 +1,37 @@
+// Menu buttons that leave the game: the privacy-policy page, the rating page, and exit.
+// The addresses are scene settings; the engine opens only http and https addresses.
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+
+namespace ws {
+
+template <class T>
+class Describe;
+class Registry;
+
+class OpenPrivacyPolicyURL : public Component {
+public:
+    std::string url;
+    static void describe(Describe<OpenPrivacyPolicyURL>& d);
+    void Privacy();
+};
+
+class OpenRateUs : public Component {
+public:
+    std::string url;
+    static void describe(Describe<OpenRateUs>& d);
+    void RateUs();
+};
+
+class ExitApp : public Component {
+public:
+    static void describe(Describe<ExitApp>& d);
+    void Exit();
+};
+
+void registerLinks(Registry& registry);
+
+}  // namespace ws

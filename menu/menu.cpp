@@ -1,0 +1,21 @@
+#include "menu/menu.h"
+
+#include "menu/dressing.h"
+#include "menu/level_select.h"
+#include "menu/links.h"
+#include "menu/menu_panel.h"
+#include "menu/sign_in.h"
+#include "menu/wallet.h"
+
+namespace ws {
+
+void registerMenuComponents(Registry& registry) {
+    registerLevelSelect(registry);
+    registerWallet(registry);
+    registerSignIn(registry);
+    registerLinks(registry);
+    registerDressing(registry);
+    registerMenuPanel(registry);
+}
+
+}  // namespace ws

@@ -1,0 +1,110 @@
+#include "tests/physics/physics_fixture.h"
+
+namespace ws::phystest {
+namespace {
+
+constexpr const char* kRange = R"({"objects": [
+  {"name": "Near", "position": [0, 0, 5], "components": [{"class": "BoxCollider"}]},
+  {"name": "Far", "position": [0, 0, 10], "components": [{"class": "SphereCollider", "radius": 1}]},
+  {"name": "Zone", "position": [3, 0, 5], "components": [{"class": "BoxCollider", "isTrigger": true}]},
+  {"name": "Behind", "position": [3, 0, 8], "layer": 8, "components": [{"class": "CapsuleCollider", "direction": 0}]},
+  {"name": "Hidden", "position": [-3, 0, 5], "layer": 2, "components": [{"class": "BoxCollider"}]},
+  {"name": "Animal", "position": [6, 0, 0], "components": [{"class": "Rigidbody"}], "children": [
+    {"name": "Body", "position": [0, 0, 5], "components": [{"class": "BoxCollider"}]}]},
+  {"name": "Rock", "position": [-6, 0, 0], "children": [
+    {"name": "Pebble", "position": [0, 0, 5], "components": [{"class": "BoxCollider"}]}]}
+]})";
+
+TEST_F(PhysicsTest, RayCastsFindTheNearestColliderWithinRangeAndMask) {
+    start();
+    load(kRange);
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        vec3 origin, direction;
+        float maxDistance;
+        unsigned mask;
+        bool triggers;
+        const char* expected;  // object hit, or nullptr for a miss
+        float distance;
+    };
+    const Case cases[] = {
+        {"straight at the near box", {0, 0, 0}, {0, 0, 2}, kInf, kDefaultRaycastLayers, true, "Near", 4.5f},
+        {"away from everything", {0, 0, 0}, {0, 0, -1}, kInf, kDefaultRaycastLayers, true, nullptr, 0},
+        {"stops short of the box", {0, 0, 0}, {0, 0, 1}, 4.4f, kDefaultRaycastLayers, true, nullptr, 0},
+        {"just reaches the box", {0, 0, 0}, {0, 0, 1}, 4.6f, kDefaultRaycastLayers, true, "Near", 4.5f},
+        {"the far sphere past the box", {0, 0, 7}, {0, 0, 1}, kInf, kDefaultRaycastLayers, true, "Far", 2.0f},
+        {"from inside a box, out of it", {0, 0, 5}, {0, 0, 1}, kInf, kDefaultRaycastLayers, true, "Far", 4.0f},
+        {"from inside a sphere, nothing beyond", {0, 0, 10}, {0, 0, 1}, kInf, kDefaultRaycastLayers, true, nullptr, 0},
+        {"from inside a capsule", {3, 0, 8}, {0, 0, -1}, kInf, kDefaultRaycastLayers, true, "Zone", 2.5f},
+        {"a trigger is hit by default", {3, 0, 0}, {0, 0, 1}, kInf, kDefaultRaycastLayers, true, "Zone", 4.5f},
+        {"triggers skipped on request", {3, 0, 0}, {0, 0, 1}, kInf, kDefaultRaycastLayers, false, "Behind", 7.5f},
+        {"a mask without the layer", {3, 0, 7}, {0, 0, 1}, kInf, kDefaultRaycastLayers & ~(1u << 8), true, nullptr, 0},
+        {"Ignore Raycast unseen by default", {-3, 0, 0}, {0, 0, 1}, kInf, kDefaultRaycastLayers, true, nullptr, 0},
+        {"Ignore Raycast seen when asked", {-3, 0, 0}, {0, 0, 1}, kInf, kAllLayers, true, "Hidden", 4.5f},
+        {"a body's child collider", {6, 0, 0}, {0, 0, 1}, kInf, kDefaultRaycastLayers, true, "Animal", 4.5f},
+        {"a static child collider", {-6, 0, 0}, {0, 0, 1}, kInf, kDefaultRaycastLayers, true, "Pebble", 4.5f},
+        {"a zero direction", {0, 0, 0}, {0, 0, 0}, kInf, kDefaultRaycastLayers, true, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaycastHit hit;
+        bool got = raycast(scene(), c.origin, c.direction, hit, c.maxDistance, c.mask, c.triggers);
+        ASSERT_EQ(got, c.expected != nullptr);
+        if (!got) continue;
+        EXPECT_EQ(hit.object->name, c.expected);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        vec3 dir = glm::normalize(c.direction);
+        EXPECT_NEAR(glm::distance(hit.point, c.origin + dir * c.distance), 0, 1e-3f);
+        EXPECT_LT(glm::dot(hit.normal, dir), -0.99f);  // these all face the ray
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(raycast(scene(), {6, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(&hit.collider->object(), &object("Animal/Body"));
+}
+
+TEST_F(PhysicsTest, RayCastsFollowMovedBodiesAndSwitchedOffObjects) {
+    start();
+    load(kRange);
+    RaycastHit hit;
+    // A kinematic body is where its object is now.
+    object("Animal").transform.localPosition = {6, 0, -3};
+    ASSERT_TRUE(raycast(scene(), {6, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
+
+    object("Near").setActive(false);
+    ASSERT_TRUE(raycast(scene(), {0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.object->name, "Far");
+    object("Near").setActive(true);
+    ASSERT_TRUE(raycast(scene(), {0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.object->name, "Near");
+
+    scene().destroy(object("Near"));
+    frames(1);
+    ASSERT_TRUE(raycast(scene(), {0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.object->name, "Far");
+
+    // Added in a running scene, sized after it was added.
+    box("Late", {0, 0, 2}, {1, 1, 1}).addComponent<TriggerProbe>();
+    ASSERT_TRUE(raycast(scene(), {0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.object->name, "Late");
+    EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, RayCastsHitTerrainAtItsHeight) {
+    start();
+    load(R"({"objects": [{"name": "Ground", "position": [-50, -2, -50],
+      "components": [{"class": "Terrain", "size": [100, 10, 100], "resolution": 65, "hilliness": 0.8},
+                     {"class": "TerrainCollider"}]}]})");
+    auto& terrain = get<Terrain>("Ground");
+    for (vec2 xz : {vec2(0, 0), vec2(20.3f, -31.7f), vec2(-44, 12.5f)}) {
+        RaycastHit hit;
+        ASSERT_TRUE(raycast(scene(), {xz.x, 50, xz.y}, {0, -1, 0}, hit));
+        EXPECT_EQ(hit.object->name, "Ground");
+        EXPECT_NEAR(hit.point.y, terrain.heightAt(xz.x, xz.y), 1e-2f);
+        EXPECT_GT(hit.normal.y, 0.5f);
+    }
+}
+
+}  // namespace
+}  // namespace ws::phystest
