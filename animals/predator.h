@@ -47,7 +47,6 @@ public:
 
     // The member's sound in a role; null when the member has no such field or the scene left it empty.
     AudioSource* sound(PredatorField role) const;
-    const FollowScriptRow& row() const { return row_; }
     std::string_view gameOverScene() const;
     // Touches whose game-over load is still to come.
     int pendingAttacks() const { return pending_; }

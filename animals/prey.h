@@ -31,7 +31,6 @@ public:
     Ref<Animation> anim;
     int Multiplier = 1;  // the destination lies this many hunter distances beyond the animal
 
-    const FleeRow& row() const { return row_; }
     void start() override;
     void fixedUpdate() override;
 
@@ -55,7 +54,6 @@ public:
 
     Ref<Animation> myAnimationComponent;
 
-    const GaitRow& row() const { return row_; }
     void Run();
     void onTriggerEnter(Collider& other) override;
 

@@ -64,14 +64,13 @@ bool PhysicsWorld::Impl::OverlapFilter::needBroadphaseCollision(btBroadphaseProx
     PhysicsBody* y = bodyOf(static_cast<btCollisionObject*>(b->m_clientObject));
     // Only triggers need contacts (controllers sweep on their own), and only where something moves.
     if (!x || !y || !(x->trigger || y->trigger) || !(x->moving || y->moving) || x->owner == y->owner) return false;
-    // Layers are checked again when contacts are read, in case an object changed its layer.
+    // A body that changes layer is inserted again at the next sync, so this is asked afresh.
     return world->triggerPairAllowed(*x, *y);
 }
 
 PhysicsWorld::Impl::Impl() {
     filter.world = this;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
-    world.setForceUpdateAllAabbs(false);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -280,7 +279,6 @@ void PhysicsWorld::step() {
         PhysicsBody* a = bodyOf(m->getBody0());
         PhysicsBody* b = bodyOf(m->getBody1());
         if (!a || !b || a->collider->object().pendingDestroy() || b->collider->object().pendingDestroy()) continue;
-        if (!I.triggerPairAllowed(*a, *b)) continue;
         I.current.emplace_back(std::min(a->id, b->id), std::max(a->id, b->id));
     }
     std::sort(I.current.begin(), I.current.end());

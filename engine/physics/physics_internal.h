@@ -95,7 +95,7 @@ struct PhysicsWorld::Impl {
         auto it = bodies.find(id);
         return it == bodies.end() ? nullptr : it->second.get();
     }
-    // Whether a trigger pair may report, by the layers the objects are on now.
+    // Whether a trigger pair may report, by its objects' layers.
     bool triggerPairAllowed(const PhysicsBody& a, const PhysicsBody& b) const;
     // Follows the collider's object; with `full`, rebuilds the shape when its settings changed.
     void refresh(PhysicsBody& body, bool full);
