@@ -345,27 +345,27 @@ GameObject* firstActiveCarrying(Scene& scene, const ClassInfo& info) {
     return nullptr;
 }
 
-// The object that `spec` names, or nullptr when it names nothing in the scene. Throws for a
-// spec that cannot be understood at all.
-GameObject* findObject(Engine& engine, std::string_view spec, const ClassInfo* commandClass, std::string& why) {
+// The object that `ref` names, or nullptr when it names nothing in the scene. Throws for a
+// ref that cannot be understood at all.
+GameObject* findObject(Engine& engine, std::string_view ref, const ClassInfo* commandClass, std::string& why) {
     Scene* scene = engine.scene();
     if (!scene) throw CommandError("no scene is running");
-    if (spec.empty()) throw CommandError("an object is missing");
-    if (spec == "*") {
+    if (ref.empty()) throw CommandError("an object is missing");
+    if (ref == "*") {
         if (!commandClass) throw CommandError("'*' needs a command that names a class; write *CLASS");
         why = fmt::format("no active object carries {}", commandClass->name);
         return firstActiveCarrying(*scene, *commandClass);
     }
-    if (spec.front() == '*') {
-        const ClassInfo* info = engine.registry().find(spec.substr(1));
-        if (!info) throw CommandError(fmt::format("unknown class '{}'", spec.substr(1)));
+    if (ref.front() == '*') {
+        const ClassInfo* info = engine.registry().find(ref.substr(1));
+        if (!info) throw CommandError(fmt::format("unknown class '{}'", ref.substr(1)));
         why = fmt::format("no active object carries {}", info->name);
         return firstActiveCarrying(*scene, *info);
     }
-    if (spec.front() == '@') {
-        std::size_t dot = spec.find('.');
-        if (dot == std::string_view::npos) throw CommandError(fmt::format("expected @CLASS.FIELD, got '{}'", spec));
-        std::string_view className = spec.substr(1, dot - 1), fieldName = spec.substr(dot + 1);
+    if (ref.front() == '@') {
+        std::size_t dot = ref.find('.');
+        if (dot == std::string_view::npos) throw CommandError(fmt::format("expected @CLASS.FIELD, got '{}'", ref));
+        std::string_view className = ref.substr(1, dot - 1), fieldName = ref.substr(dot + 1);
         const ClassInfo* info = engine.registry().find(className);
         if (!info) throw CommandError(fmt::format("unknown class '{}'", className));
         auto components = scene->componentsOf(*info);
@@ -384,32 +384,32 @@ GameObject* findObject(Engine& engine, std::string_view spec, const ClassInfo* c
         why = fmt::format("{}.{} is '{}', which is not an object in the scene", className, fieldName, path);
         return scene->findByPath(path);
     }
-    why = fmt::format("no object '{}' in scene '{}'", spec, scene->name());
-    if (spec.find('/') != std::string_view::npos) {
-        if (spec.front() == '/') spec.remove_prefix(1);
-        return scene->findByPath(spec);
+    why = fmt::format("no object '{}' in scene '{}'", ref, scene->name());
+    if (ref.find('/') != std::string_view::npos) {
+        if (ref.front() == '/') ref.remove_prefix(1);
+        return scene->findByPath(ref);
     }
-    if (GameObject* active = scene->find(spec)) return active;
+    if (GameObject* active = scene->find(ref)) return active;
     // A switched-off object still answers by name (to switch it on, or to ask whether it is).
     for (auto& o : scene->objects())
-        if (!o->pendingDestroy() && o->name == spec) return o.get();
+        if (!o->pendingDestroy() && o->name == ref) return o.get();
     return nullptr;
 }
 
 }  // namespace
 
-GameObject& ScriptDriver::resolve(std::string_view spec, const ClassInfo* commandClass) {
+GameObject& ScriptDriver::resolve(std::string_view ref, const ClassInfo* commandClass) {
     std::string why;
-    GameObject* object = findObject(engine_, spec, commandClass, why);
+    GameObject* object = findObject(engine_, ref, commandClass, why);
     if (!object) throw CommandError(why);
     return *object;
 }
 
-Component& ScriptDriver::componentOf(GameObject& object, const ClassInfo& info, std::string_view spec) const {
+Component& ScriptDriver::componentOf(GameObject& object, const ClassInfo& info, std::string_view ref) const {
     Component* c = object.getComponent(info);
     if (!c) {
-        if (object.path() == spec) throw CommandError(fmt::format("'{}' has no {}", spec, info.name));
-        throw CommandError(fmt::format("'{}' (object '{}') has no {}", spec, object.path(), info.name));
+        if (object.path() == ref) throw CommandError(fmt::format("'{}' has no {}", ref, info.name));
+        throw CommandError(fmt::format("'{}' (object '{}') has no {}", ref, object.path(), info.name));
     }
     return *c;
 }

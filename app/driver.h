@@ -72,9 +72,9 @@ private:
     };
     QueryResult query(const std::vector<std::string>& words);
 
-    GameObject& resolve(std::string_view spec, const ClassInfo* commandClass = nullptr);
+    GameObject& resolve(std::string_view ref, const ClassInfo* commandClass = nullptr);
     const ClassInfo& classNamed(std::string_view name) const;
-    Component& componentOf(GameObject& object, const ClassInfo& info, std::string_view spec) const;
+    Component& componentOf(GameObject& object, const ClassInfo& info, std::string_view ref) const;
     void turnTowards(GameObject& object, float yaw, float pitch);
     void reactivate(GameObject& object);
     void print(const std::string& line);
