@@ -20,7 +20,7 @@ constexpr const char* kField = R"({"objects": [
     {"name": "Stick", "components": [{"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
       "position": [200, 200], "size": [200, 200]}, {"class": "Image"}, {"class": "Joystick", "keys": ""}]},
     {"name": "Look", "components": [{"class": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [1, 1], "size": [0, 0]},
-      {"class": "Image", "color": [0, 0, 0, 0]}, {"class": "FixedTouchField"}]},
+      {"class": "Image", "color": [0, 0, 0, 0]}, {"class": "FixedTouchField"}, {"class": "StickDrag", "keys": "Arrows"}]},
     {"name": "Scope", "components": [{"class": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0],
       "position": [-100, 100], "size": [100, 100]}, {"class": "Image"}, {"class": "ScopeFixedButton"}]}]},
   {"name": "Hunter", "tag": "Player", "position": [0, 0.05, 0], "components": [
@@ -134,6 +134,26 @@ TEST(LookPanel, FollowsTheFingerThatWentDownOnItByItsId) {
     EXPECT_EQ(panel.TouchDist, vec2(0, 0));
     in.pointerUp(1, vec2(912, 305));
     w.frames(1);
+    EXPECT_FALSE(panel.Pressed);
+}
+
+TEST(LookPanel, ArrowKeysAndTheRightStickDragItLikeAFinger) {
+    World w;
+    w.load(kField);
+    w.frames(1);
+    auto& panel = w.get<FixedTouchField>("HUD/Look");
+    Input& in = w.engine().input();
+    in.setKey(Key::Right, true);
+    w.frames(5);
+    EXPECT_TRUE(panel.Pressed);
+    EXPECT_GT(panel.TouchDist.x, 0);
+    EXPECT_FLOAT_EQ(panel.TouchDist.y, 0);
+    in.setKey(Key::Right, false);
+    in.setAxis("LookY", 1);
+    w.frames(5);
+    EXPECT_GT(panel.TouchDist.y, 0);
+    in.setAxis("LookY", 0);
+    w.frames(3);
     EXPECT_FALSE(panel.Pressed);
 }
 
