@@ -601,10 +601,12 @@ void ScriptDriver::get(const Command& c) {
 
 void ScriptDriver::expect(const Command& c) {
     // The query runs up to the operator; the expected value is the rest of the line.
-    std::size_t op = 1;
+    // "expect get scene == X" reads as "expect scene == X".
+    const std::size_t first = c.words.size() > 2 && c.words[1] == "get" ? 2 : 1;
+    std::size_t op = first;
     while (op < c.words.size() && !isOperator(c.words[op])) ++op;
-    if (op == 1 || op + 1 >= c.words.size()) throw CommandError("usage: expect QUERY OP VALUE (OP is == != < <= > >=)");
-    QueryResult r = query({c.words.begin() + 1, c.words.begin() + long(op)});
+    if (op == first || op + 1 >= c.words.size()) throw CommandError("usage: expect QUERY OP VALUE (OP is == != < <= > >=)");
+    QueryResult r = query({c.words.begin() + long(first), c.words.begin() + long(op)});
     const std::string& oper = c.words[op];
     const std::string want = c.rest(op + 1);
 

@@ -212,8 +212,10 @@ call Hunter Probe.Add 2
 expect Hunter Probe.offset == 1,2,3
 expect Hunter Probe.label == hello there
 expect timescale == 0.5
+expect get timescale == 0.5
 )");
     EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("PASS timescale == 0.5\nPASS timescale == 0.5"), std::string::npos) << r.out;
     auto& p = component<Probe>("Hunter");
     EXPECT_EQ(p.count, 5);
     EXPECT_FLOAT_EQ(p.speed, 1.75f);
