@@ -366,6 +366,12 @@ def build_level(cfg):
         overrides["Camera/Rifle"] = {"buttons": {"enabled": False}}
         hunter_add.append({"path": "Camera/Rifle", "components": [{"class": "buttonScriptLvl3", "playerCam": "/Hunter/Camera",
             "FixedJoystick": "/Hunter/HUD/Joystick", "ScopeButton": "/Hunter/HUD/ScopeButton"}]})
+    if 2 <= n <= 5:
+        # These pause menus can also skip ahead to the next level.
+        hunter_add.append({"path": "HUD/PausePanel", "children": [{"name": "NextLevel", "components": [
+            rt((0.5, 0.5), (0, -235), (320, 76)), img((0.45, 0.36, 0.12, 0.95), "round"),
+            {"class": "Button", "onClick": bind("/LevelFlow", f"{pause}.LoadLevel{n + 1}")}],
+            "children": [label("Label", "NEXT LEVEL", 30, bold=True)]}]})
     objects.append({"prefab": "hunter", "name": "Hunter", "position": [sx, 0, sz], "rotation": [0, syaw, 0],
                     "overrides": overrides, "add": hunter_add})
 
