@@ -122,7 +122,9 @@ TEST(Catalogue, OutcomeSceneNamesFollowTheLevel) {
     EXPECT_EQ(level("C1").timeOver, "TimeOverLC1");
     EXPECT_EQ(level("10").nextScene, "LevelC1");
     for (const LevelInfo& l : levels())
-        if (l.id != "C1") EXPECT_EQ(l.unlockValue, std::stoi(std::string(l.id)) + 2) << l.id;
+        if (l.id != "C1") {
+            EXPECT_EQ(l.unlockValue, std::stoi(std::string(l.id)) + 2) << l.id;
+        }
 }
 
 TEST(PauseMenu, PauseSilencesAndFreezesResumeRestartsOnlyTheChaseSounds) {

@@ -63,7 +63,9 @@ TEST(Firing, ShotsAndReloadsFollowTheirSharedGates) {
         EXPECT_EQ(r.firing().currentAmmo, s.rounds);
         const char* sound = std::string(s.action) == "fire" ? "Shot" : "ReloadSound";
         EXPECT_EQ(r.playing(sound), s.tookEffect);
-        if (std::string(s.action) == "fire") EXPECT_EQ(r.anim().getBool("firing"), s.tookEffect);
+        if (std::string(s.action) == "fire") {
+            EXPECT_EQ(r.anim().getBool("firing"), s.tookEffect);
+        }
         r.w.frames(1);
         EXPECT_EQ(r.shown(), std::to_string(s.rounds));
     }
