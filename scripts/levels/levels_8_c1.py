@@ -348,7 +348,9 @@ def level_complete(n, nxt_caption, subtitle, seed):
         button("Next", nxt_caption, (0, 0), (0.2, 0.55, 0.3, 0.95), win(f"LvlCompltL{n}.LoadLevel{int(n) + 1}")),
         button("Restart", "PLAY AGAIN", (-165, -95), (0.2, 0.3, 0.45, 0.95), win(f"LvlCompltL{n}.RestartLevel")),
         button("Menu", "MAIN MENU", (165, -95), (0.45, 0.2, 0.18, 0.95), win(f"LvlCompltL{n}.backToMainMenu"))],
-        [{"class": f"LvlCompltL{n}"}, {"class": f"WinL{n}"}, {"class": "CashManager", "CashText": "/UI/Cash/Value"}, {"class": "SaveLvlCash"}],
+        [{"class": f"LvlCompltL{n}"}, {"class": f"WinL{n}"}, {"class": "CashManager", "CashText": "/UI/Cash/Value"}, {"class": "SaveLvlCash"}]
+        # Winning level 10 opens chapter C, whose first level its next button leads to.
+        + ([{"class": "UnlockDarkJungle"}] if int(n) == 10 else []),
         "level_complete_jingle", seed, cash=True)
 
 
