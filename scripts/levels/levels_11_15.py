@@ -237,7 +237,7 @@ def build_level(cfg):
     hit_sounds = [{"name": "HitPrey", "components": [{"class": "AudioSource", "clip": "boar_hit", "volume": 0.9}]},
                   {"name": "HitBig", "components": [{"class": "AudioSource", "clip": "animal_hit", "volume": 0.9}]},
                   {"name": "HitFox", "components": [{"class": "AudioSource", "clip": "animal_hit", "volume": 0.7}]},
-                  {"name": "Scream", "components": [{"class": "AudioSource", "clip": "heartbeat", "volume": 1}]},
+                  {"name": "Scream", "components": [{"class": "AudioSource", "clip": "player_scream", "volume": 1}]},
                   {"name": "NightVisionClick", "components": [{"class": "AudioSource", "clip": "button_click"}]}]
     if cfg["lion_zones"]:
         hit_sounds.append({"name": "LionNear", "components": [{"class": "AudioSource", "clip": "lion_roar", "volume": 0.6}]})

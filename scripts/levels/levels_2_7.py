@@ -318,7 +318,7 @@ def build_level(cfg):
     sounds = [{"name": "HitPrey", "components": [{"class": "AudioSource", "clip": "boar_hit", "volume": 0.9}]},
               {"name": "HitStag", "components": [{"class": "AudioSource", "clip": "animal_hit", "volume": 0.9}]},
               {"name": "HitBig", "components": [{"class": "AudioSource", "clip": "animal_hit", "volume": 1}]},
-              {"name": "Scream", "components": [{"class": "AudioSource", "clip": "heartbeat", "volume": 1}]},
+              {"name": "Scream", "components": [{"class": "AudioSource", "clip": "player_scream", "volume": 1}]},
               {"name": "Drums", "components": [{"class": "AudioSource", "clip": "game_over_sting", "volume": 0.8}]},
               {"name": "NightVisionClick", "components": [{"class": "AudioSource", "clip": "button_click"}]}]
     if cfg.get("lion_zones"):
