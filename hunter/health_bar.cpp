@@ -31,7 +31,8 @@ void HealthBar::lateUpdate() {
     auto* slider = object().getComponent<Slider>();
     if (fill && slider) fill->fillAmount = slider->normalizedValue();
     auto* rect = object().getComponent<RectTransform>();
-    Camera* cam = screenCamera(scene());
+    if (!camera_ || !camera_->isActiveAndEnabled()) camera_ = screenCamera(scene());
+    Camera* cam = camera_.get();
     bool visible = false;
     if (target && rect && cam) {
         Transform& eye = cam->transform();

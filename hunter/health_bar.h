@@ -19,6 +19,9 @@ public:
     Ref<GameObject> frame;  // shown only while the animal is in view
     float maxDistance = 70;
     void lateUpdate() override;
+
+private:
+    Ref<class Camera> camera_;  // found once, again only when it is gone or switched off
 };
 
 }  // namespace ws
