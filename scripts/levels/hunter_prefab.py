@@ -5,9 +5,9 @@ hud_children = [
   # The look panel sits under every control: drags anywhere on the right side turn the view.
   {"name":"LookPanel","components":[rt((0.35,0),(0,0),(0,0),amax=(1,1)),img((0,0,0,0)),{"class":"FixedTouchField"},{"class":"StickDrag","keys":"Arrows","speed":500}]},
   {"name":"ScopeOverlay","active":False,"components":[rt((0.5,0.5),(0,0),(0,0),amax=(0.5,0.5))],"children":[
-     {"name":"Shade","components":[rt((0,0),(0,0),(0,0),amax=(1,1)),img((0,0,0,0.0),raycast=False)]},
+     {"name":"Shade","components":[rt((0.5,0.5),(0,0),(4000,4000)),img((0,0,0,0.9),raycast=False)]},
+     {"name":"Ring","components":[rt((0.5,0.5),(0,0),(684,684)),img((0.08,0.08,0.08,1),"circle",False)]},
      {"name":"Lens","components":[rt((0.5,0.5),(0,0),(660,660)),{"class":"RawImage","texture":"scope","shape":"circle"}]},
-     {"name":"Ring","components":[rt((0.5,0.5),(0,0),(676,676)),img((0.05,0.05,0.05,0.0),"circle",False)]},
      {"name":"ReticleH","components":[rt((0.5,0.5),(0,0),(640,2)),img((0,0,0,0.85),raycast=False)]},
      {"name":"ReticleV","components":[rt((0.5,0.5),(0,0),(2,640)),img((0,0,0,0.85),raycast=False)]},
      {"name":"Dot","components":[rt((0.5,0.5),(0,0),(8,8)),img((0.9,0.1,0.1,1),"circle",False)]},
