@@ -1,6 +1,8 @@
 """The hunter prefab every level instances: controller, cameras, rifle and the screen overlay."""
 from common import *
 
+# Layer 9 holds map markers (only the map camera draws them) and layer 14 the first-person rifle,
+# which the scope's own camera leaves out.
 hud_children = [
   # The look panel sits under every control: drags anywhere on the right side turn the view.
   {"name":"LookPanel","components":[rt((0.35,0),(0,0),(0,0),amax=(1,1)),img((0,0,0,0)),{"class":"FixedTouchField"},{"class":"StickDrag","keys":"Arrows","speed":500}]},
@@ -79,8 +81,8 @@ hunter = {
         {"class":"AudioListener"},
         {"class":"NightVisionImageEffect","shader":"nightvision"},{"class":"NightVisionPassSwitch","light":"Camera/NightLight"}],
      "children":[
-        {"name":"ScopeCam","components":[{"class":"Camera","fieldOfView":30,"nearClipPlane":0.3,"farClipPlane":800,"depth":1,"targetTexture":"scope","cullingMask":-513},{"class":"ZoomInOut","zoomDefault":30}]},
-        {"name":"Rifle","position":[0.2,-0.27,0.42],"components":[
+        {"name":"ScopeCam","components":[{"class":"Camera","fieldOfView":30,"nearClipPlane":0.3,"farClipPlane":800,"depth":1,"targetTexture":"scope","cullingMask":-16897},{"class":"ZoomInOut","zoomDefault":30}]},
+        {"name":"Rifle","layer":14,"position":[0.2,-0.27,0.42],"components":[
             {"class":"Model","model":"rifle"},{"class":"Animator","controller":"rifle"},
             {"class":"Firing","gunshot":"Camera/Rifle/Gunshot","reloadsound":"Camera/Rifle/ReloadSound","emptyClick":"Camera/Rifle/EmptyClick",
              "FireButton":"HUD/FireButton","ammoDisplay":"HUD/AmmoPanel/Count"},
@@ -90,7 +92,7 @@ hunter = {
             {"name":"Gunshot","components":[{"class":"AudioSource","clip":"gunshot"}]},
             {"name":"ReloadSound","components":[{"class":"AudioSource","clip":"reload"}]},
             {"name":"EmptyClick","components":[{"class":"AudioSource","clip":"empty_click"}]},
-            {"name":"MuzzleFlash","position":[0,0.05,0.75],"components":[{"class":"ParticleSystem","playOnAwake":False,"burst":14,"lifetime":0.08,"speed":4,"spread":18,"size":0.05,"endSize":0.01,"startColor":[1,0.85,0.4,1],"endColor":[1,0.4,0.1,0]}]},
+            {"name":"MuzzleFlash","layer":14,"position":[0,0.05,0.75],"components":[{"class":"ParticleSystem","playOnAwake":False,"burst":14,"lifetime":0.08,"speed":4,"spread":18,"size":0.05,"endSize":0.01,"startColor":[1,0.85,0.4,1],"endColor":[1,0.4,0.1,0]}]},
          ]},
         {"name":"NightLight","active":False,"components":[{"class":"Light","type":"spot","color":[0.75,1,0.75,1],"intensity":2.5,"range":60,"spotAngle":45}]},
      ]},
