@@ -68,7 +68,10 @@ Sequence ScoreScript::LvlComplte() {
     if (kills < level_.killTarget) co_return;
     if (hasBgSounds_ && bgSounds) bgSounds->setActive(false);
     // A won level is not lost to the clock during the wait.
-    for (Countdown* timer : scene().componentsOf<Countdown>()) timer->freeze();
+    if (!countdownsStopped_) {
+        countdownsStopped_ = true;
+        for (Countdown* timer : scene().componentsOf<Countdown>()) timer->freeze();
+    }
     co_await wait(3);
     engine().loadScene(level_.levelComplete);
 }

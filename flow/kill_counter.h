@@ -42,6 +42,7 @@ public:
 private:
     const LevelInfo& level_;
     bool hasBgSounds_;
+    bool countdownsStopped_ = false;
 };
 
 enum class TimeScaleRule { Unchanged, AfterOneSecond, AtOnce };

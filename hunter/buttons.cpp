@@ -33,8 +33,8 @@ void FixedTouchField::update() {
         return;
     }
     const Input& input = engine().input();
-    vec2 position = PointerOld;
-    if (!input.pointerPosition(PointerId, position)) position = PointerOld;
+    vec2 position = PointerOld;  // stays put when that pointer is no longer down
+    input.pointerPosition(PointerId, position);
     TouchDist = position - PointerOld;
     PointerOld = position;
 }

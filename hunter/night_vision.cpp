@@ -48,8 +48,10 @@ void NightVisionImageEffect::onRenderImage(RenderImage& source, RenderImage& des
 
 void NightVisionPassSwitch::describe(Describe<NightVisionPassSwitch>& d) { d.field("light", &NightVisionPassSwitch::light); }
 
+void NightVisionPassSwitch::start() { pass_ = object().getComponent<NightVisionImageEffect>(); }
+
 void NightVisionPassSwitch::update() {
-    if (auto* pass = object().getComponent<NightVisionImageEffect>()) pass->setEnabled(light && light->activeInHierarchy());
+    if (pass_) pass_->setEnabled(light && light->activeInHierarchy());
 }
 
 void MapCam::describe(Describe<MapCam>& d) { d.field("target", &MapCam::target); }

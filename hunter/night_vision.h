@@ -47,7 +47,11 @@ class NightVisionPassSwitch : public Component {
 public:
     static void describe(Describe<NightVisionPassSwitch>& d);
     Ref<GameObject> light;
+    void start() override;
     void update() override;
+
+private:
+    Ref<NightVisionImageEffect> pass_;
 };
 
 struct MapCamRow {

@@ -139,29 +139,15 @@ def dressing(cfg, rnd):
         s = rnd.uniform(0.8, 1.4)
         out.append({"prefab": kind, "name": f"{kind.capitalize()}{n}", "position": [round(x, 2), 0, round(z, 2)],
                     "rotation": [0, round(rnd.uniform(0, 360)), 0], "scale": [round(s, 2)] * 3})
-    for i in range(cfg["rocks"]):
-        x, z = rnd.uniform(-half, half), rnd.uniform(-half, half)
-        if not free(x, z, 4): continue
-        taken.append((x, z))
-        s = rnd.uniform(0.6, 1.8)
-        out.append({"prefab": "rock", "name": f"Rock{i}", "position": [round(x, 2), 0, round(z, 2)],
-                    "rotation": [0, round(rnd.uniform(0, 360)), 0], "scale": [round(s, 2), round(s * 0.8, 2), round(s, 2)]})
-    for i in range(cfg["bushes"]):
-        x, z = rnd.uniform(-half, half), rnd.uniform(-half, half)
-        if not free(x, z, 3): continue
-        out.append({"prefab": "bush", "name": f"Bush{i}", "position": [round(x, 2), 0, round(z, 2)],
-                    "scale": [round(rnd.uniform(0.7, 1.5), 2)] * 3,
-                    "overrides": {"Leaves": {"MeshRenderer": {"color": cfg["bush_color"]}}}})
+    scatter_rocks_and_bushes(cfg, rnd, half, free, taken, out)
     return {"name": "Dressing", "children": out}
 
 
 def overlay(cfg):
     """The level's own screen overlay: the scratch of an attack and the lion warning."""
-    children = [{"name": "Scratch", "active": False, "components": [rt((0, 0), (0, 0), (0, 0), amax=(1, 1)), img((0.55, 0.02, 0.02, 0.5), raycast=False)],
-                 "children": [label("Caption", "ATTACKED!", 64, (0, 40), (700, 100), (1, 0.9, 0.85, 1), bold=True)]}]
+    children = [attack_scratch()]
     if cfg["lion_zones"]:
-        children.append({"name": "LionWarning", "active": False, "components": [rt((0.5, 1), (0, -130), (520, 56)), img((0.4, 0.08, 0.04, 0.75), "round", False)],
-                         "children": [label("Caption", "A LION IS NEAR - STAY BACK", 26, box=(500, 40), color=(1, 0.85, 0.6, 1), bold=True)]})
+        children.append(lion_warning())
     return {"name": "Overlay", "components": [{"class": "Canvas", "sortOrder": 1}], "children": children}
 
 
