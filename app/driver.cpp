@@ -554,6 +554,17 @@ ScriptDriver::QueryResult ScriptDriver::query(const std::vector<std::string>& w)
         const Prefs& prefs = engine_.prefs();
         return {"pref " + w[1], prefs.hasKey(w[1]) ? std::to_string(prefs.getInt(w[1])) : "absent"};
     }
+    if (kind == "stats") {
+        // All four figures, or one of them as a number for expect.
+        if (w.size() > 2) throw CommandError("usage: get stats [draws|triangles|instances|culled]");
+        const RenderStats& s = engine_.renderStats();
+        if (w.size() == 1)
+            return {"stats", fmt::format("draws={} triangles={} instances={} culled={}", s.draws, s.triangles, s.instances, s.culled)};
+        const std::pair<const char*, long> figures[] = {{"draws", s.draws}, {"triangles", s.triangles}, {"instances", s.instances}, {"culled", s.culled}};
+        for (auto& [name, value] : figures)
+            if (w[1] == name) return {"stats " + w[1], std::to_string(value)};
+        throw CommandError(fmt::format("get stats: no figure '{}' (draws, triangles, instances or culled)", w[1]));
+    }
     if (kind == "count") {
         needs(2, "count CLASS");
         const ClassInfo& info = classNamed(w[1]);

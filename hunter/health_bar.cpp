@@ -18,20 +18,25 @@ void HealthBar::describe(Describe<HealthBar>& d) {
 namespace {
 
 // The camera that draws to the screen: the lowest depth among active ones without a target.
-Camera* screenCamera(Scene& scene) {
+Camera* screenCamera(Engine& engine) {
     Camera* best = nullptr;
-    for (Camera* c : scene.componentsOf<Camera>())
-        if (c->isActiveAndEnabled() && c->targetTexture.empty() && (!best || c->depth < best->depth)) best = c;
+    for (Camera* c : engine.enabledComponents<Camera>())
+        if (c->targetTexture.empty() && (!best || c->depth < best->depth)) best = c;
     return best;
 }
 
 }  // namespace
 
+void HealthBar::start() {
+    slider_ = object().getComponent<Slider>();
+    rect_ = object().getComponent<RectTransform>();
+}
+
 void HealthBar::lateUpdate() {
-    auto* slider = object().getComponent<Slider>();
+    Slider* slider = slider_.get();
     if (fill && slider) fill->fillAmount = slider->normalizedValue();
-    auto* rect = object().getComponent<RectTransform>();
-    if (!camera_ || !camera_->isActiveAndEnabled()) camera_ = screenCamera(scene());
+    RectTransform* rect = rect_.get();
+    if (!camera_ || !camera_->isActiveAndEnabled()) camera_ = screenCamera(engine());
     Camera* cam = camera_.get();
     bool visible = false;
     if (target && rect && cam) {

@@ -18,10 +18,13 @@ public:
     Ref<Image> fill;
     Ref<GameObject> frame;  // shown only while the animal is in view
     float maxDistance = 70;
+    void start() override;
     void lateUpdate() override;
 
 private:
     Ref<class Camera> camera_;  // found once, again only when it is gone or switched off
+    Ref<Slider> slider_;        // the bar's own widgets, taken when it starts
+    Ref<RectTransform> rect_;
 };
 
 }  // namespace ws

@@ -12,9 +12,12 @@ void Component::setEnabled(bool enabled) {
     enabled_ = enabled;
     if (!awakened_ || destroyed_ || !object_->scene().running() || object_->pendingDestroy() || !object_->activeInHierarchy())
         return;
+    Engine::Impl& impl = *engine().impl_;
     if (enabled) {
+        impl.track(*this);
         if (info_->hooks & HookOnEnable) onEnable();
     } else {
+        impl.untrack(*this);
         if (info_->hooks & HookOnDisable) onDisable();
     }
 }

@@ -5,6 +5,7 @@
 // reflect.h).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/core/object.h"
@@ -71,6 +72,8 @@ private:
     bool started_ = false;
     bool awakened_ = false;
     bool destroyed_ = false;
+    bool live_ = false;          // in the engine's list of enabled components of its class
+    std::uint64_t serial_ = 0;   // creation order, which keeps those lists in scene order
 };
 
 // Hook bits, detected at compile time from which virtuals a class overrides.

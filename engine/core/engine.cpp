@@ -16,11 +16,48 @@ extern char** environ;
 
 namespace ws {
 
+// ---------------------------------------------------------------- per-class lists
+
+void Engine::Impl::track(Component& c) {
+    if (c.live_ || !c.awakened_ || !callable(c)) return;
+    std::size_t index = c.info_->index;
+    if (live.size() <= index) live.resize(engine.registry_.all().size());
+    auto& list = live[index];
+    c.live_ = true;
+    // Scenes are built in creation order, so this is nearly always an append.
+    if (list.empty() || list.back()->serial_ < c.serial_) {
+        list.push_back(&c);
+        return;
+    }
+    auto at = std::lower_bound(list.begin(), list.end(), c.serial_, [](const Component* a, std::uint64_t s) { return a->serial_ < s; });
+    list.insert(at, &c);
+}
+
+void Engine::Impl::untrack(Component& c) {
+    if (!c.live_) return;
+    c.live_ = false;
+    auto& list = live[c.info_->index];
+    auto at = std::lower_bound(list.begin(), list.end(), c.serial_, [](const Component* a, std::uint64_t s) { return a->serial_ < s; });
+    while (at != list.end() && *at != &c && (*at)->serial_ == c.serial_) ++at;
+    if (at != list.end() && *at == &c) list.erase(at);
+}
+
+void Engine::Impl::untrackTree(GameObject& o) {
+    for (auto& c : o.components_) untrack(*c);
+    for (GameObject* child : o.children_) untrackTree(*child);
+}
+
+const std::vector<Component*>& Engine::enabledComponents(const ClassInfo& info) const {
+    static const std::vector<Component*> none;
+    return info.index < impl_->live.size() ? impl_->live[info.index] : none;
+}
+
 // ---------------------------------------------------------------- component life cycle
 
 void Engine::Impl::awakenComponent(Component& c) {
     if (c.awakened_ || c.destroyed_) return;
     c.awakened_ = true;
+    track(c);
     unsigned bits = c.info_->hooks;
     for (unsigned i = 0; i < kHookCount; ++i)
         if (bits & (1u << i)) hooks[i].push_back(&c);
@@ -49,8 +86,12 @@ void Engine::Impl::enableTree(GameObject& o) {
     for (std::size_t i = 0; i < o.components_.size(); ++i) {
         if (!o.activeInHierarchy()) return;
         Component& c = *o.components_[i];
-        if (!c.awakened_) awakenComponent(c);
-        else if ((c.info_->hooks & HookOnEnable) && callable(c)) c.onEnable();
+        if (!c.awakened_) {
+            awakenComponent(c);
+            continue;
+        }
+        track(c);
+        if ((c.info_->hooks & HookOnEnable) && callable(c)) c.onEnable();
     }
     for (std::size_t i = 0; i < o.children_.size(); ++i) {
         if (!o.activeInHierarchy()) return;
@@ -61,6 +102,7 @@ void Engine::Impl::enableTree(GameObject& o) {
 void Engine::Impl::disableTree(GameObject& o) {
     for (std::size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
+        untrack(c);
         if (c.awakened_ && c.enabled_ && !c.destroyed_ && (c.info_->hooks & HookOnDisable)) c.onDisable();
         endSequencesOf(c);
     }
@@ -148,10 +190,12 @@ void Engine::Impl::requestDestroy(GameObject& o) {
         for (auto* child : g.children_) self(self, *child);
     };
     mark(mark, o);
+    untrackTree(o);
     destroyQueue.push_back(&o);
 }
 
 void Engine::Impl::requestDestroy(Component& c) {
+    untrack(c);
     c.destroyed_ = true;
     componentDestroyQueue.push_back(&c);
 }
@@ -237,6 +281,10 @@ void Engine::Impl::endScene() {
     }
     endAllSequences();
     for (auto& list : hooks) list.clear();
+    for (auto& list : live) {
+        for (Component* c : list) c->live_ = false;
+        list.clear();
+    }
     pendingStart.clear();
     startScratch.clear();
     destroyQueue.clear();
@@ -442,7 +490,7 @@ void Engine::step(float unscaledDelta) {
 
     // 2. input
     for (auto& s : subsystems_) s->beginFrame();
-    auto pointers = input_.beginFrame();
+    const auto& pointers = input_.beginFrame();
     if (scene_) deliverPointerEvents(*this, pointers);
 
     // 3. fixed steps

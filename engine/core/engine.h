@@ -56,6 +56,40 @@ public:
     virtual void endFrame() {}
 };
 
+// What the renderer drew in its last finished frame, over every camera and the interface:
+// draw calls, triangles, mesh instances, and the drawables, terrain patches and shadows that
+// the cameras' view volumes left out. Headless runs draw nothing and keep zeros.
+struct RenderStats {
+    long draws = 0;
+    long triangles = 0;
+    long instances = 0;
+    long culled = 0;
+};
+
+// A read-only view of one class's enabled components as T (see Engine::enabledComponents).
+template <class T>
+class EnabledList {
+public:
+    explicit EnabledList(const std::vector<Component*>& list) : list_(&list) {}
+    struct iterator {
+        Component* const* at;
+        T* operator*() const { return static_cast<T*>(*at); }
+        iterator& operator++() {
+            ++at;
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return at != o.at; }
+    };
+    iterator begin() const { return {list_->data()}; }
+    iterator end() const { return {list_->data() + list_->size()}; }
+    std::size_t size() const { return list_->size(); }
+    bool empty() const { return list_->empty(); }
+    T* operator[](std::size_t i) const { return static_cast<T*>((*list_)[i]); }
+
+private:
+    const std::vector<Component*>* list_;
+};
+
 // The handle of an asynchronous scene load.
 class AsyncLoad {
 public:
@@ -131,11 +165,24 @@ public:
     // One frame with `unscaledDelta` seconds of real time (capped).
     void step(float unscaledDelta);
 
+    const RenderStats& renderStats() const { return renderStats_; }
+    void setRenderStats(const RenderStats& stats) { renderStats_ = stats; }
+
     // --- application ---
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     // Opens a web address with the system's browser (http and https only).
     void openUrl(std::string_view url);
+
+    // The components of one registered class (exactly that class or family member) in the
+    // running scene that are created, enabled and on an active object, in creation order.
+    // The engine keeps these lists as components switch on and off, so systems that visit
+    // them every frame (cameras, lights, drawables ...) never scan the scene.
+    const std::vector<Component*>& enabledComponents(const ClassInfo& info) const;
+    template <class T>
+    EnabledList<T> enabledComponents() const {
+        return EnabledList<T>(enabledComponents(registry_.of<T>()));
+    }
 
     // Calls `fn` for every component of the running scene with hook `hook`, skipping
     // disabled ones and ones on inactive objects.
@@ -169,6 +216,7 @@ private:
     double fixedAccumulator_ = 0;
     long frame_ = 0;
     bool quitRequested_ = false;
+    RenderStats renderStats_;
 };
 
 // Registers the engine's own core classes (widgets, terrain ...).

@@ -41,6 +41,13 @@ struct Engine::Impl {
     std::vector<std::string> catalogue;
     bool catalogueRead = false;
 
+    // Per class (by ClassInfo::index): its components that are live (created, enabled, on an
+    // active object, not being destroyed), ordered by creation.
+    std::vector<std::vector<Component*>> live;
+    void track(Component& c);    // adds `c` when it is callable
+    void untrack(Component& c);  // drops it
+    void untrackTree(GameObject& o);
+
     // --- component life cycle ---
     void awakenComponent(Component& c);
     void awakenTree(GameObject& o);   // creation hooks of everything not yet created in the tree
@@ -77,6 +84,9 @@ struct Engine::Impl {
         return !c.destroyed_ && !c.object_->pendingDestroy() && c.enabled_ && c.object_->activeInHierarchy();
     }
 };
+
+// Numbers components in creation order (object.cpp).
+std::uint64_t nextComponentSerial();
 
 inline unsigned hookIndex(unsigned hookBit) { return unsigned(__builtin_ctz(hookBit)); }
 

@@ -48,7 +48,7 @@ const Touch* Input::touchById(int fingerId) const {
 }
 
 bool Input::button(std::string_view name) const {
-    auto it = buttons_.find(std::string(name));
+    auto it = buttons_.find(name);
     if (it != buttons_.end() && it->second) return true;
     Key k = defaultKeyOf(name);
     return k != Key::Unknown && key(k);
@@ -56,7 +56,7 @@ bool Input::button(std::string_view name) const {
 
 bool Input::buttonDown(std::string_view name) const {
     if (!button(name)) return false;
-    auto it = prevButtons_.find(std::string(name));
+    auto it = prevButtons_.find(name);
     bool before = it != prevButtons_.end() && it->second;
     Key k = defaultKeyOf(name);
     if (k != Key::Unknown && prevKeys_[int(k)]) before = true;
@@ -64,7 +64,7 @@ bool Input::buttonDown(std::string_view name) const {
 }
 
 float Input::axis(std::string_view name) const {
-    auto it = axes_.find(std::string(name));
+    auto it = axes_.find(name);
     return it == axes_.end() ? 0.0f : it->second;
 }
 
@@ -76,7 +76,7 @@ void Input::pointerDown(int pointerId, vec2 position) { queue_.push_back({Queued
 void Input::pointerMove(int pointerId, vec2 position) { queue_.push_back({QueuedPointer::Move, {pointerId, position}}); }
 void Input::pointerUp(int pointerId, vec2 position) { queue_.push_back({QueuedPointer::Up, {pointerId, position}}); }
 
-std::vector<Input::QueuedPointer> Input::beginFrame() {
+const std::vector<Input::QueuedPointer>& Input::beginFrame() {
     std::memcpy(prevKeys_, keys_, sizeof keys_);
     std::memcpy(keys_, pendingKeys_, sizeof keys_);
     prevButtons_ = buttons_;
@@ -84,14 +84,15 @@ std::vector<Input::QueuedPointer> Input::beginFrame() {
 
     // Touches that ended last frame are gone; the rest start the frame at rest.
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
-    std::vector<vec2> startOfFrame;
-    startOfFrame.reserve(touches_.size());
+    std::vector<vec2>& startOfFrame = startOfFrame_;
+    startOfFrame.clear();
     for (auto& t : touches_) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = vec2(0);
         startOfFrame.push_back(t.position);
     }
-    std::vector<bool> beganNow(touches_.size(), false);
+    std::vector<bool>& beganNow = beganNow_;
+    beganNow.assign(touches_.size(), false);
 
     for (auto& q : queue_) {
         const int id = q.event.pointerId;
@@ -140,9 +141,9 @@ std::vector<Input::QueuedPointer> Input::beginFrame() {
         if (!beganNow[i]) t.deltaPosition = t.position - startOfFrame[i];
         if (t.phase == TouchPhase::Stationary && t.deltaPosition != vec2(0)) t.phase = TouchPhase::Moved;
     }
-    std::vector<QueuedPointer> events;
-    events.swap(queue_);
-    return events;
+    delivered_.swap(queue_);
+    queue_.clear();
+    return delivered_;
 }
 
 bool Input::pointerPosition(int pointerId, vec2& out) const {

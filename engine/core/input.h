@@ -85,8 +85,9 @@ public:
         enum Kind { Down, Move, Up } kind;
         PointerEvent event;
     };
-    // Applies queued events to the frame state; returns downs and ups in arrival order.
-    std::vector<QueuedPointer> beginFrame();
+    // Applies queued events to the frame state; returns downs and ups in arrival order (valid
+    // until the next call: the buffers are kept, so steady frames allocate nothing).
+    const std::vector<QueuedPointer>& beginFrame();
 
 private:
     bool keys_[int(Key::Count)]{};
@@ -96,9 +97,18 @@ private:
     vec2 mouse_{0};
     bool mouseHeld_ = false;
     vec2 screen_{1280, 720};
-    std::unordered_map<std::string, bool> buttons_, prevButtons_, pendingButtons_;
-    std::unordered_map<std::string, float> axes_;
-    std::vector<QueuedPointer> queue_;
+    // Looked up by string_view without building a string: components ask every frame.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    template <class V>
+    using ByName = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
+    ByName<bool> buttons_, prevButtons_, pendingButtons_;
+    ByName<float> axes_;
+    std::vector<QueuedPointer> queue_, delivered_;
+    std::vector<vec2> startOfFrame_;  // scratch of beginFrame
+    std::vector<bool> beganNow_;
     std::unordered_map<int, vec2> synthetic_;
 };
 

@@ -1,11 +1,18 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/engine.h"
 #include "engine/core/engine_impl.h"
 
 namespace ws {
+
+// Shared by every engine and the loader's thread: only the order matters.
+std::uint64_t nextComponentSerial() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
 
 GameObject::GameObject(Scene& scene, std::string name_) : name(std::move(name_)), scene_(scene), slot_(slots::acquire(this)) {}
 
@@ -96,6 +103,7 @@ Component& GameObject::addComponent(const ClassInfo& info) {
     std::unique_ptr<Component> c = info.create();
     c->object_ = this;
     c->info_ = &info;
+    c->serial_ = nextComponentSerial();
     Component& ref = *c;
     components_.push_back(std::move(c));
     if (scene_.running() && !pendingDestroy_ && activeInHierarchy()) engine().impl_->awakenComponent(ref);

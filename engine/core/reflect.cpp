@@ -21,6 +21,7 @@ ClassInfo& Registry::insert(std::unique_ptr<ClassInfo> info) {
         throw std::logic_error("two classes registered under the name '" + info->name + "'");
     }
     ClassInfo* raw = info.get();
+    raw->index = classes_.size();
     classes_.push_back(std::move(info));
     byName_.emplace(raw->name, raw);
     byType_.emplace(raw->type, raw);

@@ -50,6 +50,7 @@ struct ClassInfo {
     std::vector<FieldInfo> fields;
     std::vector<HandlerInfo> handlers;
     std::vector<std::string> sceneNames;  // scenes this class loads; checked against the catalogue
+    std::size_t index = 0;                // its place in the registry, for per-class lists
 
     const FieldInfo* field(std::string_view n) const;
     const HandlerInfo* handler(std::string_view n) const;

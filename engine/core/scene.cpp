@@ -109,6 +109,13 @@ GameObject& Scene::instantiate(const GameObject& original, vec3 position, quat r
             to->components_.push_back(std::move(fresh));
         }
     }
+    // Numbered in tree order, as a scene file's objects are, so the copy's place in the
+    // engine's per-class lists does not depend on the map's order.
+    auto number = [](auto& self, GameObject& o) -> void {
+        for (auto& c : o.components_) c->serial_ = nextComponentSerial();
+        for (GameObject* child : o.children_) self(self, *child);
+    };
+    number(number, root);
     RemapFn remap = [&map](GameObject* o) -> GameObject* {
         auto it = map.find(o);
         return it == map.end() ? o : it->second;

@@ -65,6 +65,11 @@ public:
 
     // Active cameras of the running scene, by depth (stable for equal depths).
     void collectCameras(Scene& scene, std::vector<Camera*>& out) const;
+    // The enabled cameras, lights and render-texture widgets of the running scene, in
+    // creation order (the engine's lists: no scan).
+    EnabledList<Camera> cameras() const;
+    EnabledList<Light> lights() const;
+    EnabledList<RawImage> rawImages() const;
 
 private:
     Engine& engine_;
@@ -72,6 +77,13 @@ private:
     std::map<std::string, std::unique_ptr<Shader>, std::less<>> shaders_;
     std::set<std::string, std::less<>> missingShaders_;
     std::set<std::string> logged_;
+    struct Classes {
+        const ClassInfo* camera = nullptr;
+        const ClassInfo* light = nullptr;
+        const ClassInfo* rawImage = nullptr;
+    };
+    const Classes& classes() const;  // looked up once: the registry is complete by the first frame
+    mutable Classes classes_;
 };
 
 RenderSystem* renderSystemOf(Engine& engine);

@@ -267,16 +267,97 @@ struct Target {
     GLuint depth = 0;
 };
 
-struct GpuMesh {
-    GLuint vao = 0, vbo = 0, ibo = 0;
-    GLsizei indexCount = 0;
-    vec3 halfExtent{0.5f};
-};
-
 struct Instance {
     mat4 model;
     vec4 color;
     float unlit;
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    vec3 halfExtent{0.5f};
+    vec3 centre{0};    // of the bounds, local
+    float radius = 1;  // bounding sphere around `centre`
+    std::vector<MeshChunk> chunks;  // terrain patches
+    // This camera's instances of the mesh, filled and drawn per camera (storage kept).
+    std::vector<Instance> batch;
+    bool translucent = false;
+};
+
+// The six planes of a camera's view volume, from its view-projection matrix (pointing in).
+struct Frustum {
+    vec4 planes[6];
+    explicit Frustum(const mat4& m) {
+        vec4 row[4];
+        for (int i = 0; i < 4; ++i) row[i] = vec4(m[0][i], m[1][i], m[2][i], m[3][i]);
+        for (int i = 0; i < 3; ++i) {
+            planes[2 * i] = row[3] + row[i];
+            planes[2 * i + 1] = row[3] - row[i];
+        }
+        for (vec4& p : planes) p /= std::max(glm::length(vec3(p)), 1e-12f);
+    }
+    bool seesSphere(vec3 centre, float radius) const {
+        for (const vec4& p : planes)
+            if (glm::dot(vec3(p), centre) + p.w < -radius) return false;
+        return true;
+    }
+    bool seesBox(vec3 lo, vec3 hi) const {
+        for (const vec4& p : planes) {
+            vec3 far(p.x > 0 ? hi.x : lo.x, p.y > 0 ? hi.y : lo.y, p.z > 0 ? hi.z : lo.z);
+            if (glm::dot(vec3(p), far) + p.w < 0) return false;
+        }
+        return true;
+    }
+};
+
+// Uniform locations of a built-in program, looked up once after linking (-1: not declared).
+struct Uniforms {
+    GLint viewProj = -1, sunDir = -1, sunColor = -1, ambient = -1, lightCount = -1, lightPos = -1, lightDir = -1,
+          lightColor = -1, cameraPos = -1, fogColor = -1, fog = -1, invViewProj = -1, top = -1, horizon = -1,
+          towardSun = -1, rotation = -1, right = -1, up = -1, screen = -1, texture = -1;
+    explicit Uniforms(GLuint p = 0) {
+        if (!p) return;
+        auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
+        viewProj = at("uViewProj"), sunDir = at("uSunDir"), sunColor = at("uSunColor"), ambient = at("uAmbient");
+        lightCount = at("uLightCount"), lightPos = at("uLightPos"), lightDir = at("uLightDir"), lightColor = at("uLightColor");
+        cameraPos = at("uCameraPos"), fogColor = at("uFogColor"), fog = at("uFog"), invViewProj = at("uInvViewProj");
+        top = at("uTop"), horizon = at("uHorizon"), towardSun = at("uTowardSun"), rotation = at("uRotation");
+        right = at("uRight"), up = at("uUp"), screen = at("uScreen"), texture = at("uTexture");
+    }
+};
+
+// A full-screen pass program and its active uniforms (name, location, type), listed once.
+struct PassProgram {
+    GLuint program = 0;  // 0: does not compile
+    GLint mainTex = -1, time = -1, screenParams = -1;
+    struct Slot {
+        std::string name;
+        GLint location;
+        GLenum type;
+    };
+    std::vector<Slot> slots;
+    const Slot* slot(std::string_view name) const {
+        for (const Slot& s : slots)
+            if (s.name == name) return &s;
+        return nullptr;
+    }
+    void locate() {
+        if (!program) return;
+        mainTex = glGetUniformLocation(program, "_MainTex");
+        time = glGetUniformLocation(program, "_Time");
+        screenParams = glGetUniformLocation(program, "_ScreenParams");
+        GLint count = 0;
+        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+        for (GLint i = 0; i < count; ++i) {
+            char buffer[128];
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveUniform(program, GLuint(i), sizeof buffer, nullptr, &size, &type, buffer);
+            GLint location = glGetUniformLocation(program, buffer);
+            if (location >= 0) slots.push_back({buffer, location, type});
+        }
+    }
 };
 
 struct UiVertex {
@@ -302,7 +383,16 @@ struct GlRenderer::Impl {
     RenderSystem* system = nullptr;
     GLuint emptyVao = 0;
     GLuint copyProgram = 0, litProgram = 0, skyProgram = 0, blobProgram = 0, particleProgram = 0, uiProgram = 0;
-    std::map<const Shader*, GLuint> materialPrograms;  // 0: does not compile
+    Uniforms litU, skyU, blobU, particleU, uiU;
+    PassProgram copyPass;
+    std::map<const Shader*, PassProgram> materialPrograms;
+    RenderStats stats;  // of the frame being drawn; the engine keeps the last finished one
+    // The classes the renderer visits, resolved once; their enabled components are the engine's lists.
+    struct Classes {
+        const ClassInfo *meshRenderer = nullptr, *terrain = nullptr, *particles = nullptr, *canvas = nullptr;
+        const ClassInfo *rect = nullptr, *button = nullptr, *image = nullptr, *rawImage = nullptr, *slider = nullptr,
+                        *joystick = nullptr, *text = nullptr;
+    } classes;
     std::map<std::string, GpuMesh, std::less<>> primitives;
     std::set<std::string, std::less<>> unknownMeshes;
     GLuint instanceVbo = 0;
@@ -325,8 +415,10 @@ struct GlRenderer::Impl {
     // Gathered once per frame, reused frame after frame.
     struct Drawable {
         const MeshRenderer* renderer;
-        const GpuMesh* mesh;
+        GpuMesh* mesh;
         mat4 world;
+        vec3 centre;  // world bounding sphere
+        float radius;
         int layer;
     };
     std::vector<Camera*> cameras;
@@ -348,9 +440,9 @@ struct GlRenderer::Impl {
         vec2 lo, hi;
         float bottom;
         int layer;
+        std::size_t order;  // the drawable's place, so merging keeps the first part's layer
     };
-    std::vector<Body> bodies;
-    std::vector<Instance> instances;
+    std::vector<Body> bodies;  // one entry per shadow-casting part, merged per key after sorting
     std::vector<float> scratchFloats;
     std::vector<UiVertex> ui;
     std::vector<FontAtlas::Quad> glyphs;
@@ -420,6 +512,10 @@ struct GlRenderer::Impl {
         blobProgram = builtIn("shadow", kBlobVs, kBlobFs);
         particleProgram = builtIn("particle", kParticleVs, header(true) + kParticleFs);
         uiProgram = builtIn("interface", kUiVs, kUiFs);
+        litU = Uniforms(litProgram), skyU = Uniforms(skyProgram), blobU = Uniforms(blobProgram);
+        particleU = Uniforms(particleProgram), uiU = Uniforms(uiProgram);
+        copyPass.program = copyProgram;
+        copyPass.locate();
         glGenBuffers(1, &instanceVbo);
         glGenBuffers(1, &particleInstances);
 
@@ -493,8 +589,8 @@ struct GlRenderer::Impl {
         destroyMesh(uiMesh);
         for (Target* t : {&screen, &passSource, &scratchA, &scratchB}) destroyTarget(*t);
         for (auto& [name, t] : targets) destroyTarget(*t);
-        for (auto& [shader, program] : materialPrograms)
-            if (program) glDeleteProgram(program);
+        for (auto& [shader, pass] : materialPrograms)
+            if (pass.program) glDeleteProgram(pass.program);
         for (GLuint p : {copyProgram, litProgram, skyProgram, blobProgram, particleProgram, uiProgram})
             if (p) glDeleteProgram(p);
         GLuint buffers[] = {instanceVbo, particleInstances};
@@ -526,6 +622,12 @@ struct GlRenderer::Impl {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    bool shown(const std::string& texture) const {
+        for (auto& [name, pixels] : shownSizes)
+            if (*name == texture) return true;
+        return false;
     }
 
     // Sized like the largest widget showing it, so a wide map panel gets a wide picture.
@@ -574,7 +676,7 @@ struct GlRenderer::Impl {
         glBindVertexArray(0);
     }
 
-    const GpuMesh* primitive(const std::string& name, const MeshRenderer& r) {
+    GpuMesh* primitive(const std::string& name, const MeshRenderer& r) {
         if (auto it = primitives.find(name); it != primitives.end()) return &it->second;
         if (unknownMeshes.count(name)) return nullptr;
         MeshData data;
@@ -588,6 +690,9 @@ struct GlRenderer::Impl {
         vec3 lo(1e9f), hi(-1e9f);
         for (const MeshVertex& v : data.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
         gpu.halfExtent = (hi - lo) * 0.5f;
+        gpu.centre = (hi + lo) * 0.5f;
+        gpu.radius = 0;
+        for (const MeshVertex& v : data.vertices) gpu.radius = std::max(gpu.radius, glm::distance(v.position, gpu.centre));
         // Primitives carry no vertex colour: the instance colour is the colour.
         glBindVertexArray(gpu.vao);
         glDisableVertexAttribArray(2);
@@ -608,6 +713,7 @@ struct GlRenderer::Impl {
         buildTerrainMesh(terrain, data);
         terrainMeshes.push_back({&terrain, {}});
         upload(terrainMeshes.back().mesh, data, false);
+        terrainMeshes.back().mesh.chunks = data.chunks;
         return terrainMeshes.back().mesh;
     }
 
@@ -640,7 +746,30 @@ struct GlRenderer::Impl {
 
     // ------------------------------------------------------------ gathering
 
+    void resolveClasses() {
+        if (classes.meshRenderer) return;
+        const Registry& r = engine.registry();
+        classes.meshRenderer = r.find(typeid(MeshRenderer)), classes.terrain = r.find(typeid(Terrain));
+        classes.particles = r.find(typeid(ParticleSystem)), classes.canvas = r.find(typeid(Canvas));
+        classes.rect = r.find(typeid(RectTransform)), classes.button = r.find(typeid(Button)), classes.image = r.find(typeid(Image));
+        classes.rawImage = r.find(typeid(RawImage)), classes.slider = r.find(typeid(Slider));
+        classes.joystick = r.find(typeid(Joystick)), classes.text = r.find(typeid(Text));
+    }
+
+    template <class T>
+    EnabledList<T> enabled(const ClassInfo* info) const {
+        static const std::vector<Component*> none;
+        return EnabledList<T>(info ? engine.enabledComponents(*info) : none);
+    }
+
+    // The component of exactly `info`'s class on `o` (a pointer comparison per component).
+    template <class T>
+    static T* find(const GameObject& o, const ClassInfo* info) {
+        return info ? static_cast<T*>(o.getComponent(*info)) : nullptr;
+    }
+
     void gather(Scene& scene) {
+        resolveClasses();
         system->collectCameras(scene, cameras);
         drawables.clear();
         terrains.clear();
@@ -650,28 +779,28 @@ struct GlRenderer::Impl {
         lights.sunDirection = look->sunDirection;
         lights.sunColor = vec3(look->sunColor.r, look->sunColor.g, look->sunColor.b);
         lights.count = 0;
-        for (auto& o : scene.objects()) {
-            if (o->pendingDestroy() || !o->activeInHierarchy()) continue;
-            for (auto& c : o->components()) {
-                if (!c->enabled()) continue;
-                Component* comp = c.get();
-                if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
-                    if (mr->mesh == "terrain") continue;  // drawn from its Terrain
-                    if (const GpuMesh* mesh = primitive(mr->mesh, *mr)) drawables.push_back({mr, mesh, o->transform.localToWorld(), o->layer()});
-                } else if (auto* t = dynamic_cast<Terrain*>(comp)) {
-                    terrains.push_back(t);
-                } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
-                    if (ps->particleCount() > 0) particles.push_back(ps);
-                } else if (auto* canvas = dynamic_cast<Canvas*>(comp)) {
-                    canvases.push_back(canvas);
-                } else if (auto* light = dynamic_cast<Light*>(comp)) {
-                    addLight(*light);
-                } else if (auto* raw = dynamic_cast<RawImage*>(comp)) {
-                    if (auto* rect = o->getComponent<RectTransform>()) shownSizes.emplace_back(&raw->texture, rect->screenRect().size());
-                }
-            }
+        for (MeshRenderer* mr : enabled<MeshRenderer>(classes.meshRenderer)) {
+            if (mr->mesh == "terrain") continue;  // drawn from its Terrain
+            GpuMesh* mesh = primitive(mr->mesh, *mr);
+            if (!mesh) continue;
+            mat4 world = mr->transform().localToWorld();
+            float scale = std::max({glm::length(vec3(world[0])), glm::length(vec3(world[1])), glm::length(vec3(world[2]))});
+            drawables.push_back({mr, mesh, world, vec3(world * vec4(mesh->centre, 1)), mesh->radius * scale, mr->object().layer()});
         }
-        std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+        for (Terrain* t : enabled<Terrain>(classes.terrain)) terrains.push_back(t);
+        for (ParticleSystem* ps : enabled<ParticleSystem>(classes.particles))
+            if (ps->particleCount() > 0) particles.push_back(ps);
+        for (Canvas* canvas : enabled<Canvas>(classes.canvas)) canvases.push_back(canvas);
+        // Insertion sort: few canvases, stable for equal orders, no scratch memory.
+        for (std::size_t i = 1; i < canvases.size(); ++i) {
+            Canvas* c = canvases[i];
+            std::size_t j = i;
+            for (; j > 0 && canvases[j - 1]->sortOrder > c->sortOrder; --j) canvases[j] = canvases[j - 1];
+            canvases[j] = c;
+        }
+        for (Light* light : system->lights()) addLight(*light);
+        for (RawImage* raw : system->rawImages())
+            if (auto* rect = find<RectTransform>(raw->object(), classes.rect)) shownSizes.emplace_back(&raw->texture, rect->screenRect().size());
         gatherBlobs();
     }
 
@@ -709,15 +838,26 @@ struct GlRenderer::Impl {
             const GameObject* key = &d.renderer->object();
             for (const GameObject* a = key->parent(); a; a = a->parent())
                 if (glm::distance(a->transform.position(), p) < 4.0f) key = a;
-            auto it = std::find_if(bodies.begin(), bodies.end(), [&](const Body& b) { return b.key == key; });
-            vec2 lo(p.x - half.x, p.z - half.z), hi(p.x + half.x, p.z + half.z);
-            if (it == bodies.end()) bodies.push_back({key, lo, hi, p.y - half.y, d.layer});
-            else {
-                it->lo = glm::min(it->lo, lo);
-                it->hi = glm::max(it->hi, hi);
-                it->bottom = std::min(it->bottom, p.y - half.y);
+            bodies.push_back({key, vec2(p.x - half.x, p.z - half.z), vec2(p.x + half.x, p.z + half.z), p.y - half.y, d.layer,
+                              std::size_t(&d - drawables.data())});
+        }
+        // Parts of one body side by side (by slot: the same order run after run), then merged.
+        std::sort(bodies.begin(), bodies.end(), [](const Body& a, const Body& b) {
+            if (a.key != b.key) return a.key->slot() != b.key->slot() ? a.key->slot() < b.key->slot() : a.key < b.key;
+            return a.order < b.order;
+        });
+        std::size_t merged = 0;
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            if (merged > 0 && bodies[merged - 1].key == bodies[i].key) {
+                Body& into = bodies[merged - 1];
+                into.lo = glm::min(into.lo, bodies[i].lo);
+                into.hi = glm::max(into.hi, bodies[i].hi);
+                into.bottom = std::min(into.bottom, bodies[i].bottom);
+            } else {
+                bodies[merged++] = bodies[i];
             }
         }
+        bodies.resize(merged);
         for (const Body& b : bodies) {
             vec2 c = (b.lo + b.hi) * 0.5f;
             float groundY = ground.heightAt(c.x, c.y);
@@ -737,10 +877,17 @@ struct GlRenderer::Impl {
         return glm::scale(mat4(1), vec3(1, 1, -1)) * glm::inverse(world);
     }
 
-    void setFog(GLuint program, vec3 cameraPos) {
-        glUniform3fv(glGetUniformLocation(program, "uCameraPos"), 1, &cameraPos.x);
-        glUniform3f(glGetUniformLocation(program, "uFogColor"), look->fogColor.r, look->fogColor.g, look->fogColor.b);
-        glUniform3f(glGetUniformLocation(program, "uFog"), look->fogStart, look->fogEnd, look->fog ? 1.0f : 0.0f);
+    void setFog(const Uniforms& u, vec3 cameraPos) {
+        glUniform3fv(u.cameraPos, 1, &cameraPos.x);
+        glUniform3f(u.fogColor, look->fogColor.r, look->fogColor.g, look->fogColor.b);
+        glUniform3f(u.fog, look->fogStart, look->fogEnd, look->fog ? 1.0f : 0.0f);
+    }
+
+    // Every draw call goes through these, so the frame's figures are counted in one place.
+    void countDraw(GLsizei vertices, GLsizei instances = 1) {
+        ++stats.draws;
+        stats.triangles += long(vertices / 3) * long(instances);
+        stats.instances += instances;
     }
 
     void drawWorld(Camera& cam, Target& into) {
@@ -758,6 +905,7 @@ struct GlRenderer::Impl {
         mat4 proj = glm::perspective(glm::radians(std::clamp(cam.fieldOfView, 0.1f, 179.0f)), aspect, nearPlane, farPlane);
         mat4 viewProj = proj * viewOf(cam);
         vec3 eye = cam.transform().position();
+        const Frustum frustum(viewProj);
 
         if (cam.clearSky && skyProgram) drawSky(viewProj, eye);
 
@@ -765,21 +913,21 @@ struct GlRenderer::Impl {
         glDepthFunc(GL_LEQUAL);
         if (litProgram) {
             glUseProgram(litProgram);
-            glUniformMatrix4fv(glGetUniformLocation(litProgram, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-            glUniform3fv(glGetUniformLocation(litProgram, "uSunDir"), 1, &lights.sunDirection.x);
-            glUniform3fv(glGetUniformLocation(litProgram, "uSunColor"), 1, &lights.sunColor.x);
-            glUniform3f(glGetUniformLocation(litProgram, "uAmbient"), look->ambient.r, look->ambient.g, look->ambient.b);
-            glUniform1i(glGetUniformLocation(litProgram, "uLightCount"), lights.count);
+            glUniformMatrix4fv(litU.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+            glUniform3fv(litU.sunDir, 1, &lights.sunDirection.x);
+            glUniform3fv(litU.sunColor, 1, &lights.sunColor.x);
+            glUniform3f(litU.ambient, look->ambient.r, look->ambient.g, look->ambient.b);
+            glUniform1i(litU.lightCount, lights.count);
             if (lights.count) {
-                glUniform4fv(glGetUniformLocation(litProgram, "uLightPos"), lights.count, &lights.position[0].x);
-                glUniform4fv(glGetUniformLocation(litProgram, "uLightDir"), lights.count, &lights.direction[0].x);
-                glUniform3fv(glGetUniformLocation(litProgram, "uLightColor"), lights.count, &lights.color[0].x);
+                glUniform4fv(litU.lightPos, lights.count, &lights.position[0].x);
+                glUniform4fv(litU.lightDir, lights.count, &lights.direction[0].x);
+                glUniform3fv(litU.lightColor, lights.count, &lights.color[0].x);
             }
-            setFog(litProgram, eye);
-            drawTerrains(cam);
-            drawMeshes(cam);
+            setFog(litU, eye);
+            drawTerrains(cam, frustum);
+            drawMeshes(cam, frustum);
         }
-        drawBlobs(cam, viewProj);
+        drawBlobs(cam, viewProj, frustum);
         drawParticles(cam, viewProj);
         glDisable(GL_DEPTH_TEST);
     }
@@ -789,20 +937,21 @@ struct GlRenderer::Impl {
         glDepthMask(GL_FALSE);
         glUseProgram(skyProgram);
         mat4 inv = glm::inverse(viewProj);
-        glUniformMatrix4fv(glGetUniformLocation(skyProgram, "uInvViewProj"), 1, GL_FALSE, &inv[0][0]);
-        glUniform3f(glGetUniformLocation(skyProgram, "uTop"), look->skyTop.r, look->skyTop.g, look->skyTop.b);
-        glUniform3f(glGetUniformLocation(skyProgram, "uHorizon"), look->skyHorizon.r, look->skyHorizon.g, look->skyHorizon.b);
+        glUniformMatrix4fv(skyU.invViewProj, 1, GL_FALSE, &inv[0][0]);
+        glUniform3f(skyU.top, look->skyTop.r, look->skyTop.g, look->skyTop.b);
+        glUniform3f(skyU.horizon, look->skyHorizon.r, look->skyHorizon.g, look->skyHorizon.b);
         vec3 towardSun = -lights.sunDirection;
-        glUniform3fv(glGetUniformLocation(skyProgram, "uTowardSun"), 1, &towardSun.x);
-        glUniform3fv(glGetUniformLocation(skyProgram, "uSunColor"), 1, &lights.sunColor.x);
-        glUniform1f(glGetUniformLocation(skyProgram, "uRotation"), look->skyMaterial ? look->skyMaterial->getFloat("_Rotation") : 0.0f);
-        setFog(skyProgram, eye);
+        glUniform3fv(skyU.towardSun, 1, &towardSun.x);
+        glUniform3fv(skyU.sunColor, 1, &lights.sunColor.x);
+        glUniform1f(skyU.rotation, look->skyMaterial ? look->skyMaterial->getFloat("_Rotation") : 0.0f);
+        setFog(skyU, eye);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        countDraw(3);
         glDepthMask(GL_TRUE);
     }
 
-    void drawTerrains(const Camera& cam) {
+    void drawTerrains(const Camera& cam, const Frustum& frustum) {
         for (Terrain* t : terrains) {
             if (!cam.drawsLayer(t->object().layer())) continue;
             const GpuMesh& mesh = terrainMesh(*t);
@@ -811,43 +960,77 @@ struct GlRenderer::Impl {
             glVertexAttrib4f(7, 1, 1, 1, 1);
             glVertexAttrib1f(8, 0);
             glBindVertexArray(mesh.vao);
-            glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+            if (mesh.chunks.empty()) {
+                glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+                countDraw(mesh.indexCount);
+                continue;
+            }
+            // Patches in view, neighbouring runs of indices drawn as one.
+            glm::mat3 axes(m);
+            glm::mat3 spread(glm::abs(axes[0]), glm::abs(axes[1]), glm::abs(axes[2]));
+            std::uint32_t runStart = 0, runCount = 0;
+            auto flush = [&] {
+                if (!runCount) return;
+                glDrawElements(GL_TRIANGLES, GLsizei(runCount), GL_UNSIGNED_INT, (const void*)(std::size_t(runStart) * sizeof(std::uint32_t)));
+                countDraw(GLsizei(runCount));
+                runCount = 0;
+            };
+            for (const MeshChunk& c : mesh.chunks) {
+                vec3 centre = vec3(m * vec4((c.lo + c.hi) * 0.5f, 1)), extent = spread * ((c.hi - c.lo) * 0.5f);
+                if (!frustum.seesBox(centre - extent, centre + extent)) {
+                    ++stats.culled;
+                    flush();
+                    continue;
+                }
+                if (runCount && runStart + runCount != c.firstIndex) flush();
+                if (!runCount) runStart = c.firstIndex;
+                runCount += c.indexCount;
+            }
+            flush();
         }
     }
 
-    void drawMeshes(const Camera& cam) {
-        // Instanced per mesh: drawables of one mesh in one draw, whatever their number.
+    void drawMeshes(const Camera& cam, const Frustum& frustum) {
+        // Instanced per mesh: the visible drawables of one mesh in one draw, whatever their number.
+        for (Drawable& d : drawables) {
+            if (!cam.drawsLayer(d.layer)) continue;
+            if (!frustum.seesSphere(d.centre, d.radius)) {
+                ++stats.culled;
+                continue;
+            }
+            Color c = d.renderer->color.clamped();
+            d.mesh->translucent |= c.a < 0.999f;
+            d.mesh->batch.push_back({d.world, c.vec(), d.renderer->unlit ? 1.0f : 0.0f});
+        }
         glVertexAttrib4f(2, 1, 1, 1, 1);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         for (auto& [name, mesh] : primitives) {
-            instances.clear();
-            bool translucent = false;
-            for (const Drawable& d : drawables) {
-                if (d.mesh != &mesh || !cam.drawsLayer(d.layer)) continue;
-                Color c = d.renderer->color.clamped();
-                translucent |= c.a < 0.999f;
-                instances.push_back({d.world, c.vec(), d.renderer->unlit ? 1.0f : 0.0f});
-            }
-            if (instances.empty()) continue;
-            if (translucent) {
+            if (mesh.batch.empty()) continue;
+            if (mesh.translucent) {
                 glEnable(GL_BLEND);
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             }
-            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.batch.size() * sizeof(Instance)), mesh.batch.data(), GL_STREAM_DRAW);
             glBindVertexArray(mesh.vao);
-            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(instances.size()));
-            glDisable(GL_BLEND);
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(mesh.batch.size()));
+            countDraw(mesh.indexCount, GLsizei(mesh.batch.size()));
+            if (mesh.translucent) glDisable(GL_BLEND);
+            mesh.batch.clear();
+            mesh.translucent = false;
         }
     }
 
-    void drawBlobs(const Camera& cam, const mat4& viewProj) {
+    void drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum& frustum) {
         if (blobs.empty() || !blobProgram) return;
         const Terrain& ground = *terrains.front();
         constexpr int kGrid = 6;  // follows the slope instead of cutting into it
         scratchFloats.clear();
         for (const Blob& b : blobs) {
             if (!cam.drawsLayer(b.layer)) continue;
+            if (!frustum.seesSphere(b.centre, b.radius * 1.5f)) {
+                ++stats.culled;
+                continue;
+            }
             auto vertex = [&](int gx, int gz) {
                 vec2 o(float(gx) / kGrid * 2 - 1, float(gz) / kGrid * 2 - 1);
                 float x = b.centre.x + o.x * b.radius, z = b.centre.z + o.y * b.radius;
@@ -862,7 +1045,7 @@ struct GlRenderer::Impl {
         }
         if (scratchFloats.empty()) return;
         glUseProgram(blobProgram);
-        glUniformMatrix4fv(glGetUniformLocation(blobProgram, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+        glUniformMatrix4fv(blobU.viewProj, 1, GL_FALSE, &viewProj[0][0]);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -872,6 +1055,7 @@ struct GlRenderer::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, blobMesh.vbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratchFloats.size() * sizeof(float)), scratchFloats.data(), GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(scratchFloats.size() / 6));
+        countDraw(GLsizei(scratchFloats.size() / 6));
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -889,11 +1073,11 @@ struct GlRenderer::Impl {
         }
         if (scratchFloats.empty()) return;
         glUseProgram(particleProgram);
-        glUniformMatrix4fv(glGetUniformLocation(particleProgram, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+        glUniformMatrix4fv(particleU.viewProj, 1, GL_FALSE, &viewProj[0][0]);
         vec3 right = cam.transform().right(), up = cam.transform().up();
-        glUniform3fv(glGetUniformLocation(particleProgram, "uRight"), 1, &right.x);
-        glUniform3fv(glGetUniformLocation(particleProgram, "uUp"), 1, &up.x);
-        setFog(particleProgram, cam.transform().position());
+        glUniform3fv(particleU.right, 1, &right.x);
+        glUniform3fv(particleU.up, 1, &up.x);
+        setFog(particleU, cam.transform().position());
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -901,64 +1085,58 @@ struct GlRenderer::Impl {
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratchFloats.size() * sizeof(float)), scratchFloats.data(), GL_STREAM_DRAW);
         glBindVertexArray(particleQuad.vao);
         glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(scratchFloats.size() / 8));
+        countDraw(6, GLsizei(scratchFloats.size() / 8));
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
 
     // ------------------------------------------------------------ full-screen passes
 
-    GLuint programFor(const Shader& shader) {
+    // Linked and its uniforms listed the first time a material uses the shader.
+    const PassProgram& programFor(const Shader& shader) {
         auto it = materialPrograms.find(&shader);
         if (it != materialPrograms.end()) return it->second;
         std::string log;
-        GLuint p = link(kFullscreenVs, shader.source(), log);
-        if (!p) engine.log().line("shader '" + shader.name() + "': does not compile: " + log);
-        materialPrograms[&shader] = p;
-        return p;
+        PassProgram& pass = materialPrograms[&shader];
+        pass.program = link(kFullscreenVs, shader.source(), log);
+        if (!pass.program) engine.log().line("shader '" + shader.name() + "': does not compile: " + log);
+        pass.locate();
+        return pass;
     }
 
     void blit(RenderImage& src, RenderImage& dst, Material* m) {
         if (!dst.framebuffer || !src.texture || &src == &dst) return;
-        GLuint program = copyProgram;
+        const PassProgram* pass = &copyPass;
         if (m && m->shader())
-            if (GLuint p = programFor(*m->shader())) program = p;
-        if (!program) return;
+            if (const PassProgram& p = programFor(*m->shader()); p.program) pass = &p;
+        if (!pass->program) return;
         glBindFramebuffer(GL_FRAMEBUFFER, dst.framebuffer);
         glViewport(0, 0, dst.width(), dst.height());
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
-        glUseProgram(program);
+        glUseProgram(pass->program);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, src.texture);
-        glUniform1i(glGetUniformLocation(program, "_MainTex"), 0);
-        glUniform1f(glGetUniformLocation(program, "_Time"), engine.time());
-        glUniform4f(glGetUniformLocation(program, "_ScreenParams"), float(dst.width()), float(dst.height()), 0, 0);
-        if (m && program != copyProgram) {
-            for (auto& [name, value] : m->floats()) glUniform1f(glGetUniformLocation(program, name.c_str()), value);
-            for (auto& [name, v] : m->vectors()) setVectorUniform(program, name, v);
+        glUniform1i(pass->mainTex, 0);
+        glUniform1f(pass->time, engine.time());
+        glUniform4f(pass->screenParams, float(dst.width()), float(dst.height()), 0, 0);
+        if (m && pass != &copyPass) {
+            for (auto& [name, value] : m->floats())
+                if (const PassProgram::Slot* s = pass->slot(name)) glUniform1f(s->location, value);
+            for (auto& [name, v] : m->vectors())
+                if (const PassProgram::Slot* s = pass->slot(name)) setVectorUniform(*s, v);
         }
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        countDraw(3);
     }
 
-    static void setVectorUniform(GLuint program, const std::string& name, vec4 v) {
-        GLint location = glGetUniformLocation(program, name.c_str());
-        if (location < 0) return;
-        GLint size = 0;
-        GLenum type = 0;
-        // The shader may declare the parameter as vec2, vec3 or vec4; upload the matching width.
-        GLint count = 0;
-        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-        for (GLint i = 0; i < count; ++i) {
-            char buffer[128];
-            glGetActiveUniform(program, GLuint(i), sizeof buffer, nullptr, &size, &type, buffer);
-            if (name == buffer) break;
-            type = 0;
-        }
-        if (type == GL_FLOAT_VEC2) glUniform2f(location, v.x, v.y);
-        else if (type == GL_FLOAT_VEC3) glUniform3f(location, v.x, v.y, v.z);
-        else if (type == GL_FLOAT) glUniform1f(location, v.x);
-        else glUniform4f(location, v.x, v.y, v.z, v.w);
+    // The shader may declare a vector parameter as vec2, vec3 or vec4; upload the matching width.
+    static void setVectorUniform(const PassProgram::Slot& s, vec4 v) {
+        if (s.type == GL_FLOAT_VEC2) glUniform2f(s.location, v.x, v.y);
+        else if (s.type == GL_FLOAT_VEC3) glUniform3f(s.location, v.x, v.y, v.z);
+        else if (s.type == GL_FLOAT) glUniform1f(s.location, v.x);
+        else glUniform4f(s.location, v.x, v.y, v.z, v.w);
     }
 
     // ------------------------------------------------------------ interface
@@ -989,6 +1167,7 @@ struct GlRenderer::Impl {
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui.size() * sizeof(UiVertex)), ui.data(), GL_STREAM_DRAW);
         glBindVertexArray(uiMesh.vao);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(ui.size()));
+        countDraw(GLsizei(ui.size()));
         ui.clear();
     }
 
@@ -1007,8 +1186,8 @@ struct GlRenderer::Impl {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(uiProgram);
-        glUniform2f(glGetUniformLocation(uiProgram, "uScreen"), float(into.image.width()), float(into.image.height()));
-        glUniform1i(glGetUniformLocation(uiProgram, "uTexture"), 0);
+        glUniform2f(uiU.screen, float(into.image.width()), float(into.image.height()));
+        glUniform1i(uiU.texture, 0);
         glActiveTexture(GL_TEXTURE0);
         uiTexture = 0;
         for (Canvas* canvas : canvases) drawWidgets(canvas->object(), *canvas, true);
@@ -1016,18 +1195,50 @@ struct GlRenderer::Impl {
         glDisable(GL_BLEND);
     }
 
+    // The widget components of one object, found in one pass by class (no casts).
+    struct Widget {
+        const Canvas* canvas = nullptr;
+        const RectTransform* rect = nullptr;
+        const Button* button = nullptr;
+        const Image* image = nullptr;
+        const RawImage* raw = nullptr;
+        const Slider* slider = nullptr;
+        const Joystick* joystick = nullptr;
+        const Text* text = nullptr;
+    };
+    Widget widgetOf(const GameObject& o) const {
+        Widget w;
+        // The first of each class, as a lookup by class would find.
+        auto take = [](auto*& slot, const Component* c) {
+            if (!slot) slot = static_cast<std::remove_reference_t<decltype(slot)>>(c);
+        };
+        for (const auto& c : o.components()) {
+            const ClassInfo* info = &c->classInfo();
+            if (info == classes.canvas) take(w.canvas, c.get());
+            else if (info == classes.rect) take(w.rect, c.get());
+            else if (info == classes.button) take(w.button, c.get());
+            else if (info == classes.image) take(w.image, c.get());
+            else if (info == classes.rawImage) take(w.raw, c.get());
+            else if (info == classes.slider) take(w.slider, c.get());
+            else if (info == classes.joystick) take(w.joystick, c.get());
+            else if (info == classes.text) take(w.text, c.get());
+        }
+        return w;
+    }
+
     void drawWidgets(const GameObject& o, const Canvas& canvas, bool root) {
         if (!o.activeSelf()) return;
-        if (!root && o.getComponent<Canvas>()) return;  // drawn as a canvas of its own
-        if (auto* rect = o.getComponent<RectTransform>(); rect && rect->enabled()) drawWidget(o, *rect, canvas);
+        Widget w = widgetOf(o);
+        if (!root && w.canvas) return;  // drawn as a canvas of its own
+        if (w.rect && w.rect->enabled()) drawWidget(w, *w.rect, canvas);
         for (const GameObject* child : o.children()) drawWidgets(*child, canvas, false);
     }
 
-    void drawWidget(const GameObject& o, const RectTransform& rect, const Canvas& canvas) {
+    void drawWidget(const Widget& w, const RectTransform& rect, const Canvas& canvas) {
         ScreenRect r = rect.screenRect();
         float scale = canvas.scaleFactor();
-        auto* button = o.getComponent<Button>();
-        if (auto* image = o.getComponent<Image>(); image && image->enabled()) {
+        const Button* button = w.button;
+        if (const Image* image = w.image; image && image->enabled()) {
             Color c = image->color;
             if (button && button->enabled()) {
                 Color tint = !button->interactable ? button->disabledColor : button->pressed() ? button->pressedColor : button->normalColor;
@@ -1036,16 +1247,16 @@ struct GlRenderer::Impl {
             useUiTexture(0);
             quad(r, c, radiusFor(image->shape, r, scale), 0, {0, 0}, {1, 1}, image->fillAmount);
         }
-        if (auto* raw = o.getComponent<RawImage>(); raw && raw->enabled() && !raw->texture.empty()) {
+        if (const RawImage* raw = w.raw; raw && raw->enabled() && !raw->texture.empty()) {
             auto it = targets.find(raw->texture);
             if (it != targets.end() && it->second->image.texture) {
                 useUiTexture(it->second->image.texture);
                 quad(r, raw->color, radiusFor(raw->shape, r, scale), 2);
             }
         }
-        if (auto* slider = o.getComponent<Slider>(); slider && slider->enabled()) drawSlider(*slider, r);
-        if (auto* stick = o.getComponent<Joystick>(); stick && stick->enabled()) drawJoystick(*stick, r, o.getComponent<Image>() != nullptr);
-        if (auto* text = o.getComponent<Text>(); text && text->enabled() && !text->text.empty()) drawText(*text, r, scale);
+        if (const Slider* slider = w.slider; slider && slider->enabled()) drawSlider(*slider, r);
+        if (const Joystick* stick = w.joystick; stick && stick->enabled()) drawJoystick(*stick, r, w.image != nullptr);
+        if (const Text* text = w.text; text && text->enabled() && !text->text.empty()) drawText(*text, r, scale);
     }
 
     void drawSlider(const Slider& s, const ScreenRect& r) {
@@ -1130,6 +1341,7 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
     Impl& d = *impl_;
     d.system = &system;
     d.look = &sceneLook(scene);
+    d.stats = {};
     if (!d.screen.image.framebuffer) {
         vec2 size = system.engine().input().screenSize();
         setScreenSize(int(size.x), int(size.y));
@@ -1140,6 +1352,8 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
     glClearColor(0.02f, 0.03f, 0.02f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (Camera* cam : d.cameras) {
+        // A render texture no widget shows (the scope while not aiming, a closed map) is not drawn.
+        if (!cam->targetTexture.empty() && !d.shown(cam->targetTexture)) continue;
         Target& final = cam->targetTexture.empty() ? d.screen : d.namedTarget(cam->targetTexture, this);
         passHooksOf(*cam, d.hooks);
         if (d.hooks.empty()) {
@@ -1153,6 +1367,7 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
     }
     d.drawInterface(d.screen);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    system.engine().setRenderStats(d.stats);
 }
 
 void GlRenderer::blit(RenderImage& src, RenderImage& dst, Material* m) { impl_->blit(src, dst, m); }

@@ -1,5 +1,6 @@
 #include "engine/render/meshes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/terrain.h"
@@ -100,6 +101,7 @@ bool buildPrimitive(std::string_view name, MeshData& out) {
 void buildTerrainMesh(const Terrain& terrain, MeshData& out) {
     out.vertices.clear();
     out.indices.clear();
+    out.chunks.clear();
     const auto& h = terrain.heights();
     int n = terrain.resolution;
     if (n < 2 || h.size() < std::size_t(n) * std::size_t(n)) return;
@@ -128,10 +130,22 @@ void buildTerrainMesh(const Terrain& terrain, MeshData& out) {
             out.vertices.push_back({vec3(float(x) * dx, y, float(z) * dz), normal, vec4(c, 1)});
         }
     out.indices.reserve(std::size_t(n - 1) * (n - 1) * 6);
-    for (int z = 0; z + 1 < n; ++z)
-        for (int x = 0; x + 1 < n; ++x) {
-            auto a = std::uint32_t(z * n + x), b = a + 1, c = a + std::uint32_t(n), d = c + 1;
-            out.indices.insert(out.indices.end(), {a, c, b, b, c, d});
+    for (int z0 = 0; z0 + 1 < n; z0 += kTerrainChunkQuads)
+        for (int x0 = 0; x0 + 1 < n; x0 += kTerrainChunkQuads) {
+            MeshChunk chunk;
+            chunk.firstIndex = std::uint32_t(out.indices.size());
+            chunk.lo = vec3(1e30f), chunk.hi = vec3(-1e30f);
+            for (int z = z0; z < std::min(z0 + kTerrainChunkQuads, n - 1); ++z)
+                for (int x = x0; x < std::min(x0 + kTerrainChunkQuads, n - 1); ++x) {
+                    auto a = std::uint32_t(z * n + x), b = a + 1, c = a + std::uint32_t(n), d = c + 1;
+                    out.indices.insert(out.indices.end(), {a, c, b, b, c, d});
+                    for (std::uint32_t i : {a, b, c, d}) {
+                        chunk.lo = glm::min(chunk.lo, out.vertices[i].position);
+                        chunk.hi = glm::max(chunk.hi, out.vertices[i].position);
+                    }
+                }
+            chunk.indexCount = std::uint32_t(out.indices.size()) - chunk.firstIndex;
+            out.chunks.push_back(chunk);
         }
 }
 

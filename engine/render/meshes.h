@@ -21,15 +21,24 @@ struct MeshVertex {
     vec4 color{1, 1, 1, 1};
 };
 
+// A run of a mesh's indices covering one patch, with the patch's local bounds.
+struct MeshChunk {
+    std::uint32_t firstIndex = 0, indexCount = 0;
+    vec3 lo{0}, hi{0};
+};
+
 struct MeshData {
     std::vector<MeshVertex> vertices;
     std::vector<std::uint32_t> indices;  // triangles
+    std::vector<MeshChunk> chunks;       // terrain: square patches, so a camera can skip those out of view
 };
 
 // False for a name that is not a primitive.
 bool buildPrimitive(std::string_view name, MeshData& out);
 // The terrain's heights as a grid in the terrain object's local space, with the terrain's
-// colour varied by height, slope and a little noise so grass does not look flat.
+// colour varied by height, slope and a little noise so grass does not look flat. The
+// triangles come patch by patch (kTerrainChunkQuads quads a side), one chunk each.
+inline constexpr int kTerrainChunkQuads = 16;
 void buildTerrainMesh(const Terrain& terrain, MeshData& out);
 
 }  // namespace ws

@@ -282,14 +282,31 @@ Shader* RenderSystem::findShader(std::string_view name) {
 }
 
 void RenderSystem::collectCameras(Scene& scene, std::vector<Camera*>& out) const {
+    (void)scene;  // the engine's list is the running scene's
     out.clear();
-    for (auto& o : scene.objects()) {
-        if (o->pendingDestroy() || !o->activeInHierarchy()) continue;
-        for (auto& c : o->components())
-            if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->enabled()) out.push_back(cam);
+    for (Camera* cam : cameras()) out.push_back(cam);
+    // Insertion sort: a handful of cameras, stable for equal depths, and no scratch memory.
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        Camera* cam = out[i];
+        std::size_t j = i;
+        for (; j > 0 && out[j - 1]->depth > cam->depth; --j) out[j] = out[j - 1];
+        out[j] = cam;
     }
-    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 }
+
+const RenderSystem::Classes& RenderSystem::classes() const {
+    if (!classes_.camera) {
+        const Registry& r = engine_.registry();
+        classes_.camera = &r.of<Camera>();
+        classes_.light = &r.of<Light>();
+        classes_.rawImage = &r.of<RawImage>();
+    }
+    return classes_;
+}
+
+EnabledList<Camera> RenderSystem::cameras() const { return EnabledList<Camera>(engine_.enabledComponents(*classes().camera)); }
+EnabledList<Light> RenderSystem::lights() const { return EnabledList<Light>(engine_.enabledComponents(*classes().light)); }
+EnabledList<RawImage> RenderSystem::rawImages() const { return EnabledList<RawImage>(engine_.enabledComponents(*classes().rawImage)); }
 
 RenderSystem* renderSystemOf(Engine& engine) { return engine.subsystem<RenderSystem>(); }
 

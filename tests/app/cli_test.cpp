@@ -2,10 +2,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -143,6 +146,47 @@ TEST_F(CliTest, HeadlessFramesRunAndExit) {
     write("content/scenes/Start.json", R"({"objects": [{"name": "Label", "components": [{"class": "Text"}]}]})");
     Outcome o = wildscope("--headless --frames 30 --dt 0.05 " + isolated());
     EXPECT_EQ(o.code, 0) << o.out << o.err;
+}
+
+// "stats = draws=N triangles=N instances=N culled=N" lines of a script's output, in order.
+struct FrameFigures {
+    long draws, triangles, instances, culled;
+};
+std::vector<FrameFigures> statsLines(const std::string& out) {
+    std::vector<FrameFigures> found;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        FrameFigures f;
+        if (std::sscanf(line.c_str(), "stats = draws=%ld triangles=%ld instances=%ld culled=%ld", &f.draws, &f.triangles,
+                        &f.instances, &f.culled) == 4)
+            found.push_back(f);
+    }
+    return found;
+}
+
+TEST_F(CliTest, StatsOfAHeadlessFrameAreZero) {
+    Outcome o = wildscope("--script - --data-dir '" + (dir_ / "data").string() + "'", "", "load 1Level\nframes 3\nget stats\nexpect stats draws == 0\n");
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    EXPECT_THAT(o.out, HasSubstr("stats = draws=0 triangles=0 instances=0 culled=0"));
+}
+
+// Culling: the sky straight above the hunter in level 1 leaves the terrain, the trees and the
+// animals out of view, so the frame draws a fraction of what a look across the level draws.
+TEST_F(CliTest, LookingUpInLevelOneDrawsFarFewerTrianglesThanLookingAcross) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Outcome o = wildscope("--script - --window --data-dir '" + (dir_ / "data").string() + "'", "",
+                          "load 1Level\nframes 5\nface Hunter 0 0\nframes 2\nget stats\n"
+                          "face Hunter 0 -90\nframes 2\nget stats\nexpect stats culled > 0\n");
+    if (o.err.find("cannot open") != std::string::npos) GTEST_SKIP() << o.err;
+    ASSERT_EQ(o.code, 0) << o.out << o.err;
+    auto figures = statsLines(o.out);
+    ASSERT_EQ(figures.size(), 2u) << o.out;
+    const FrameFigures& across = figures[0];
+    const FrameFigures& up = figures[1];
+    EXPECT_GT(across.triangles, 10000) << o.out;
+    EXPECT_LT(up.triangles * 3, across.triangles) << o.out;  // the map camera draws the same either way
+    EXPECT_GT(up.culled, across.culled) << o.out;
+    EXPECT_GT(across.instances, up.instances) << o.out;
 }
 
 }  // namespace

@@ -181,6 +181,45 @@ TEST_F(ObjectsTest, DestroyAtEndOfFrameOrAfterAScaledDelayAndRefsGoGone) {
     EXPECT_EQ(scene().objects().size(), 0u);
 }
 
+// The per-class lists systems visit every frame follow every way a component turns on or
+// off, and keep scene order.
+TEST_F(ObjectsTest, EnabledListsFollowActivationEnablingDestructionAndCopies) {
+    load(R"({"objects": [
+      {"name": "A", "components": [{"class": "Marker", "id": 1}]},
+      {"name": "Off", "active": false, "components": [{"class": "Marker", "id": 2}]},
+      {"name": "Parent", "children": [{"name": "B", "components": [{"class": "Marker", "id": 3}]}]},
+      {"name": "Disabled", "components": [{"class": "Marker", "id": 4, "enabled": false}]},
+      {"name": "Template", "active": false, "components": [{"class": "Marker", "id": 5}]}]})");
+    auto ids = [&] {
+        std::vector<int> out;
+        for (Marker* m : engine().enabledComponents<Marker>()) out.push_back(m->id);
+        return out;
+    };
+    EXPECT_THAT(ids(), ElementsAre(1, 3));
+
+    scene().findByPath("Off")->setActive(true);       // created late: still in scene order
+    scene().findByPath("Disabled")->getComponent<Marker>()->setEnabled(true);
+    EXPECT_THAT(ids(), ElementsAre(1, 2, 3, 4));
+
+    scene().find("Parent")->setActive(false);   // a parent switching off takes its children
+    scene().find("A")->getComponent<Marker>()->setEnabled(false);
+    EXPECT_THAT(ids(), ElementsAre(2, 4));
+    scene().findByPath("Parent")->setActive(true);
+    EXPECT_THAT(ids(), ElementsAre(2, 3, 4));
+
+    GameObject& copy = scene().instantiate(*scene().findByPath("Template"), vec3(0), quat(1, 0, 0, 0));
+    EXPECT_THAT(ids(), ElementsAre(2, 3, 4, 5));  // the template stays off; its copy is on
+
+    scene().destroy(*scene().find("Off"));      // gone from the list at once, not at the frame's end
+    scene().destroy(*copy.getComponent<Marker>());
+    EXPECT_THAT(ids(), ElementsAre(3, 4));
+    frames(2);
+    EXPECT_THAT(ids(), ElementsAre(3, 4));
+
+    load(R"({"objects": [{"name": "C", "components": [{"class": "Marker", "id": 7}]}]})", "Next");
+    EXPECT_THAT(ids(), ElementsAre(7));         // a new scene starts its own lists
+}
+
 TEST_F(ObjectsTest, SlotsStaySafeWhileAWorkerBuildsObjects) {
     load(R"({"objects": [{"name": "Watched"}]})");
     Ref<GameObject> watched = scene().find("Watched");

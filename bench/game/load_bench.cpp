@@ -1,0 +1,89 @@
+// Cold and warm loads of every shipped level, each in a fresh process as a player's start
+// would be: the engine is made, the level loaded and its first frame stepped. Cold starts
+// with an empty data folder (no navigation or model caches); warm with the folder a cold
+// load left behind. The ratios are warm over cold, per level.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "app/setup.h"
+#include "bench/common/ratios.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kLevels[] = {"1Level",  "2Level",  "3Level",  "4Level",  "5Level",  "6Level",  "7Level",  "8Level",
+                               "9Level",  "10Level", "11Level", "12Level", "13Level", "14Level", "15Level", "LevelC1"};
+
+// Seconds from making the engine to the end of the level's first frame, measured in a child
+// process so that nothing one load leaves in memory helps the next; negative on failure.
+double loadInChild(const char* scene, const fs::path& data) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        ::close(fds[0]);
+        auto begin = std::chrono::steady_clock::now();
+        ws::EngineConfig config;
+        config.contentDir = WS_CONTENT_DIR;
+        config.dataDir = data;
+        auto engine = ws::makeEngine(config, false);
+        engine->log().setEchoToStderr(false);
+        double seconds = -1;
+        if (engine->loadSceneNow(scene)) {
+            engine->step(1.0f / 60.0f);
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        }
+        ssize_t written = ::write(fds[1], &seconds, sizeof seconds);
+        ::_exit(written == sizeof seconds ? 0 : 1);
+    }
+    ::close(fds[1]);
+    double seconds = -1;
+    if (::read(fds[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return seconds;
+}
+
+void Load(benchmark::State& state, const char* scene, bool warm) {
+    fs::path data = fs::temp_directory_path() / fmt::format("wildscope-load-bench-{}-{}", ::getpid(), scene);
+    fs::remove_all(data);
+    if (warm && loadInChild(scene, data) < 0) {
+        state.SkipWithError("the level does not load");
+        return;
+    }
+    for (auto _ : state) {
+        if (!warm) fs::remove_all(data);
+        double seconds = loadInChild(scene, data);
+        if (seconds < 0) {
+            state.SkipWithError("the level does not load");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    fs::remove_all(data);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const char* level : kLevels) {
+        for (bool warm : {false, true}) {
+            std::string name = fmt::format("Load/{}/{}", level, warm ? "warm" : "cold");
+            benchmark::RegisterBenchmark(name.c_str(), Load, level, warm)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+        }
+        wsbench::addRatio(fmt::format("{} warm over cold", level), fmt::format("Load/{}/warm/iterations:3/manual_time", level),
+                          fmt::format("Load/{}/cold/iterations:3/manual_time", level), true);
+    }
+    return wsbench::runBenchmarks(argc, argv);
+}

@@ -1,0 +1,99 @@
+// Steady frames allocate nothing: every operator new is counted while a shipped level runs
+// a few hundred frames, headless and in a window. The GL driver's own memory is C malloc,
+// which is not counted.
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/setup.h"
+#include "engine/render/window.h"
+
+namespace {
+std::atomic<long> g_news{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace ws {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kScenes[] = {"1Level",  "2Level",  "3Level",  "4Level",  "5Level",  "6Level",
+                               "7Level",  "8Level",  "9Level",  "10Level", "11Level", "12Level",
+                               "13Level", "14Level", "15Level", "LevelC1", "Main Menu"};
+
+struct Game {
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Window> window;
+    fs::path data;
+    explicit Game(bool windowed) {
+        data = fs::temp_directory_path() / ("ws-alloc-test-" + std::to_string(::getpid()));
+        EngineConfig config;
+        config.contentDir = WS_CONTENT_DIR;
+        config.dataDir = data;
+        config.headless = !windowed;
+        engine = makeEngine(config, false);
+        engine->log().setEchoToStderr(false);
+        if (windowed) {
+            std::string error;
+            // Small: the software renderer's pixels are not what this counts.
+            window = Window::open(*engine, {320, 180, false}, error);
+        }
+    }
+    ~Game() {
+        window.reset();
+        engine.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    void frame() {
+        if (window) window->pollEvents();
+        engine->step(1.0f / 60.0f);
+        if (window) window->present();
+    }
+    // Allocations over `frames` frames after a warm-up that lets lists and pools reach their size.
+    long allocationsOver(const char* scene, int frames, int warmUp = 120) {
+        if (!engine->loadSceneNow(scene)) {
+            ADD_FAILURE() << "scene '" << scene << "' does not load";
+            return -1;
+        }
+        for (int i = 0; i < warmUp; ++i) frame();
+        long before = g_news.load();
+        for (int i = 0; i < frames; ++i) frame();
+        return g_news.load() - before;
+    }
+};
+
+TEST(FrameAllocations, NoneInSteadyHeadlessFramesOfAnyLevel) {
+    Game run(false);
+    for (const char* scene : kScenes) EXPECT_EQ(run.allocationsOver(scene, 300), 0) << scene;
+}
+
+TEST(FrameAllocations, NoneInSteadyWindowedFrames) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Game run(true);
+    if (!run.window) GTEST_SKIP() << "no GL ES 3 window here";
+    for (const char* scene : {"1Level", "8Level", "LevelC1"}) EXPECT_EQ(run.allocationsOver(scene, 100, 60), 0) << scene;
+}
+
+}  // namespace
+}  // namespace ws
