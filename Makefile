@@ -37,9 +37,20 @@ endif
 check: build-test
 	$(BUILD_DIR)/app/wildscope check
 
+# Every bench program with Google Benchmark's flags (BENCH_FLAGS, e.g.
+# BENCH_FLAGS=--benchmark_repetitions=5), each writing JSON, merged into one file.
+BENCH_OUT ?= $(BUILD_DIR)/bench-results
+BENCH_FLAGS ?=
 bench: deps
 	$(CMAKE_CONFIGURE) -DCMAKE_BUILD_TYPE=Release
 	ninja -C $(BUILD_DIR) -j$(JOBS)
-	@set -e; for b in $$(find $(BUILD_DIR)/bench -type f -perm -u+x -not -path '*/CMakeFiles/*' | sort); do \
-		echo "== $$b"; "$$b"; \
-	done
+	@mkdir -p $(BENCH_OUT)
+	@set -e; runner=""; if [ -z "$(HAVE_DISPLAY)" ]; then runner='xvfb-run -a -s "-screen 0 1280x720x24"'; fi; \
+	merged=""; \
+	for b in $$(find $(BUILD_DIR)/bench -type f -perm -u+x -name '*_bench' -not -path '*/CMakeFiles/*' | sort); do \
+		name=$$(basename $$b); echo "== $$b"; \
+		eval $$runner "$$b" --benchmark_out=$(BENCH_OUT)/$$name.json --benchmark_out_format=json $(BENCH_FLAGS); \
+		merged="$$merged $$name=$(BENCH_OUT)/$$name.json"; \
+	done; \
+	$(BUILD_DIR)/bench/common/merge_bench_results $(BUILD_DIR)/bench.json $$merged; \
+	echo "all figures: $(BUILD_DIR)/bench.json"

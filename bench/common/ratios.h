@@ -3,10 +3,11 @@
 // A program declares its pairs and hands its command line to runBenchmarks(), which takes
 // every Google Benchmark flag (--benchmark_format, --benchmark_repetitions,
 // --benchmark_out, --benchmark_out_format, --benchmark_filter ...). Each ratio is reported
-// once per repetition (repetitions run back to back, so a ratio never mixes a quiet moment
-// with a busy one) and, with several repetitions, as the median of those ratios. The ratios
-// appear in every output format as benchmarks named "ratio/<name>" whose counter "ratio"
-// holds the value, so a JSON reader finds them beside the times.
+// once per repetition (repetition i of one side over repetition i of the other; add
+// --benchmark_enable_random_interleaving=true to run the two sides' repetitions
+// interleaved, so a busy moment of the machine hits both) and, with several repetitions, as
+// the median of those ratios. The ratios appear in the console, JSON and console-file
+// outputs as benchmarks named "ratio/<name>" whose counter "ratio" holds the value.
 #pragma once
 
 #include <string>

@@ -1,16 +1,16 @@
 // Ray casts and physics steps through our layer beside the same work done on the Bullet world
-// directly; the closing lines print our cost over Bullet's as a ratio.
+// directly; ratio/... entries give our cost over Bullet's.
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/common/ratios.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/terrain.h"
@@ -160,40 +160,11 @@ BENCHMARK(RaycastBullet)->Name("raycast/bullet");
 BENCHMARK(StepOurs)->Name("step/ours")->Arg(100);
 BENCHMARK(StepBullet)->Name("step/bullet")->Arg(100);
 
-// Prints "<name>: ours / bullet = R" once both halves of a pair have run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            std::string name = run.benchmark_name();
-            auto slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            std::string side = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
-            std::string key = name.substr(0, slash) + name.substr(name.find('/', slash + 1) == std::string::npos ? name.size() : name.find('/', slash + 1));
-            times_[key][side] = run.GetAdjustedCPUTime();
-        }
-    }
-    void Finalize() override {
-        for (auto& [key, sides] : times_)
-            if (sides.count("ours") && sides.count("bullet") && sides["bullet"] > 0)
-                std::printf("%s: ours / bullet = %.2f\n", key.c_str(), sides["ours"] / sides["bullet"]);
-        ConsoleReporter::Finalize();
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> times_;
-};
-
 }  // namespace
 }  // namespace ws
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ws::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    wsbench::addRatio("raycast ours over bullet", "raycast/ours", "raycast/bullet");
+    wsbench::addRatio("step ours over bullet", "step/ours/100", "step/bullet/100");
+    return wsbench::runBenchmarks(argc, argv);
 }

@@ -30,6 +30,9 @@ constexpr float kSearchSteps[] = {1, 4, 16, 50};
 constexpr int kFirstCrowdCapacity = 64;
 constexpr int kMaxStraightPath = 256;
 constexpr int kQueryNodes = 2048;
+// A new destination that moved less than this share of the way still to go keeps the path:
+// chasers and fleers set one every step, and a small shift is not worth a new search.
+constexpr float kReplanShare = 0.1f;
 
 struct CrowdDeleter {
     void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
@@ -261,6 +264,14 @@ void NavMeshAgent::onDestroy() {
 
 bool NavMeshAgent::setDestination(vec3 target) {
     if (!nav_ || index_ < 0 || !nav_->crowd) return false;
+    if (hasDestination_) {
+        const dtCrowdAgent* ag = nav_->crowd->getAgent(index_);
+        if (ag->targetState == DT_CROWDAGENT_TARGET_VALID || pending(ag->targetState)) {
+            vec3 moved = target - requested_;
+            vec3 left = destination_ - toVec(ag->npos);
+            if (glm::dot(moved, moved) <= kReplanShare * kReplanShare * glm::dot(left, left)) return true;
+        }
+    }
     dtPolyRef ref = 0;
     vec3 at;
     if (!nav_->findNearest(target, kSearchSteps[std::size(kSearchSteps) - 1], ref, at)) return false;
@@ -270,6 +281,7 @@ bool NavMeshAgent::setDestination(vec3 target) {
         (ag->targetState == DT_CROWDAGENT_TARGET_VALID || pending(ag->targetState)))
         return true;
     if (!nav_->crowd->requestMoveTarget(index_, ref, &at.x)) return false;
+    requested_ = target;
     destination_ = at;
     hasDestination_ = true;
     arrivedRemaining_ = 0;

@@ -41,7 +41,10 @@ public:
 
     // Heads for the point on the mesh nearest to `target` (a partial path ends at the nearest
     // reachable point). False, and nothing changes, when no mesh is near the target or the
-    // agent is not on the mesh.
+    // agent is not on the mesh. While a path is followed, a target within a tenth of the
+    // remaining straight-line distance of the last one keeps that path (true, no new search):
+    // a chase or flight that sets its destination every step replans only as the gap
+    // closes or the target really moves.
     bool setDestination(vec3 target);
     // A path is being followed; it stays true while a new destination's path is computed.
     bool hasPath() const;
@@ -62,7 +65,8 @@ private:
     NavSceneData* nav_ = nullptr;
     int index_ = -1;      // in the crowd, -1 when not on the mesh
     int listSlot_ = -1;   // in the scene's agent list
-    vec3 destination_{0};
+    vec3 destination_{0};  // on the mesh
+    vec3 requested_{0};    // as asked for, before it was put on the mesh
     bool hasDestination_ = false;
     bool following_ = false;  // has had a path since the last destination change
     float arrivedRemaining_ = 0;

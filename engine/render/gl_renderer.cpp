@@ -31,6 +31,17 @@ void main() {
 }
 )";
 
+// The sky: a full-screen triangle on the far plane, drawn after the opaque world with the
+// depth test, so its costly shading runs only where nothing else covers the screen.
+const char* kSkyVs = R"(#version 300 es
+out vec2 uv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
 const char* kCopyFs = R"(#version 300 es
 precision mediump float;
 in vec2 uv;
@@ -508,7 +519,7 @@ struct GlRenderer::Impl {
         glGenVertexArrays(1, &emptyVao);
         copyProgram = builtIn("copy", kFullscreenVs, kCopyFs);
         litProgram = builtIn("lit", kLitVs, header(true) + kLitFs);
-        skyProgram = builtIn("sky", kFullscreenVs, header(true) + kSkyFs);
+        skyProgram = builtIn("sky", kSkyVs, header(true) + kSkyFs);
         blobProgram = builtIn("shadow", kBlobVs, kBlobFs);
         particleProgram = builtIn("particle", kParticleVs, header(true) + kParticleFs);
         uiProgram = builtIn("interface", kUiVs, kUiFs);
@@ -907,8 +918,6 @@ struct GlRenderer::Impl {
         vec3 eye = cam.transform().position();
         const Frustum frustum(viewProj);
 
-        if (cam.clearSky && skyProgram) drawSky(viewProj, eye);
-
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         if (litProgram) {
@@ -925,7 +934,13 @@ struct GlRenderer::Impl {
             }
             setFog(litU, eye);
             drawTerrains(cam, frustum);
-            drawMeshes(cam, frustum);
+            batchMeshes(cam, frustum);
+            drawBatches(false);
+        }
+        if (cam.clearSky && skyProgram) drawSky(viewProj, eye);
+        if (litProgram) {
+            glUseProgram(litProgram);
+            drawBatches(true);  // see-through meshes over the sky
         }
         drawBlobs(cam, viewProj, frustum);
         drawParticles(cam, viewProj);
@@ -933,7 +948,6 @@ struct GlRenderer::Impl {
     }
 
     void drawSky(const mat4& viewProj, vec3 eye) {
-        glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glUseProgram(skyProgram);
         mat4 inv = glm::inverse(viewProj);
@@ -990,8 +1004,8 @@ struct GlRenderer::Impl {
         }
     }
 
-    void drawMeshes(const Camera& cam, const Frustum& frustum) {
-        // Instanced per mesh: the visible drawables of one mesh in one draw, whatever their number.
+    // Instanced per mesh: the visible drawables of one mesh in one draw, whatever their number.
+    void batchMeshes(const Camera& cam, const Frustum& frustum) {
         for (Drawable& d : drawables) {
             if (!cam.drawsLayer(d.layer)) continue;
             if (!frustum.seesSphere(d.centre, d.radius)) {
@@ -1002,10 +1016,14 @@ struct GlRenderer::Impl {
             d.mesh->translucent |= c.a < 0.999f;
             d.mesh->batch.push_back({d.world, c.vec(), d.renderer->unlit ? 1.0f : 0.0f});
         }
+    }
+
+    // The batches of the opaque meshes, or of those with a see-through instance.
+    void drawBatches(bool translucent) {
         glVertexAttrib4f(2, 1, 1, 1, 1);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         for (auto& [name, mesh] : primitives) {
-            if (mesh.batch.empty()) continue;
+            if (mesh.batch.empty() || mesh.translucent != translucent) continue;
             if (mesh.translucent) {
                 glEnable(GL_BLEND);
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

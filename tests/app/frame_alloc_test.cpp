@@ -1,7 +1,7 @@
-// Steady frames allocate nothing: every operator new is counted while a shipped level runs
-// a few hundred frames, headless and in a window. The GL driver's own memory is C malloc,
-// which is not counted.
-#include <atomic>
+// Steady frames allocate nothing: every operator new of the game thread is counted while a
+// shipped level runs a few hundred frames, headless and in a window. The GL driver's own
+// memory is mostly C malloc, which is not counted; its worker threads (shader compiles on
+// LLVM, which is C++) are not the game thread.
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -14,16 +14,16 @@
 #include "engine/render/window.h"
 
 namespace {
-std::atomic<long> g_news{0};
+thread_local long t_news = 0;
 }  // namespace
 
 void* operator new(std::size_t size) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
+    ++t_news;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
+    ++t_news;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -77,9 +77,9 @@ struct Game {
             return -1;
         }
         for (int i = 0; i < warmUp; ++i) frame();
-        long before = g_news.load();
+        long before = t_news;
         for (int i = 0; i < frames; ++i) frame();
-        return g_news.load() - before;
+        return t_news - before;
     }
 };
 
