@@ -1,8 +1,5 @@
 #include "engine/core/prefs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -14,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
 
 namespace ws {
 
@@ -55,28 +53,6 @@ std::optional<std::string> readDocument(const nlohmann::json& doc, std::map<std:
         out[it.key()] = std::int32_t(d);
     }
     return std::nullopt;
-}
-
-bool writeAll(int fd, const std::string& data) {
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= std::size_t(n);
-    }
-    return true;
-}
-
-void syncFolder(const fs::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -168,37 +144,12 @@ bool Prefs::save() {
     nlohmann::json doc = {{"version", kFileVersion}, {"ints", std::move(ints)}};
     std::string text = doc.dump(2) + "\n";
 
-    fs::path folder = file_.parent_path();
-    std::error_code ec;
-    if (!folder.empty()) fs::create_directories(folder, ec);
-
-    fs::path tmp = file_;
-    tmp += ".tmp";
-    auto fail = [&](const char* what) {
-        if (!lastSaveFailed_)
-            log_.info("prefs: cannot save {}: {} {}: {}", file_.string(), what, tmp.string(), std::strerror(errno));
+    std::string error;
+    if (!writeFileAtomically(file_, text, error)) {
+        if (!lastSaveFailed_) log_.info("prefs: cannot save {}: {}", file_.string(), error);
         lastSaveFailed_ = true;
         return false;
-    };
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("open");
-    if (!writeAll(fd, text)) {
-        int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return fail("write");
     }
-    // The data must be on disk before the rename makes it the file, or a crash could
-    // leave an empty file under the real name.
-    if (::fsync(fd) != 0) {
-        int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return fail("fsync");
-    }
-    if (::close(fd) != 0) return fail("close");
-    if (::rename(tmp.c_str(), file_.c_str()) != 0) return fail("rename");
-    syncFolder(folder);
     dirty_ = false;
     lastSaveFailed_ = false;
     return true;
