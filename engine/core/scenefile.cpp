@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/content_json.h"
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
@@ -119,6 +120,7 @@ public:
     bool string(std::string& v) { return add(std::move(v)); }
     bool binary(json::binary_t& v) { return add(json::binary(std::move(v))); }
     bool start_object(std::size_t) {
+        if (tooDeep()) return false;
         json* j = place(json::object());
         doc_.objectAt[j->get_ptr<json::object_t*>()] = here() - 1;  // the '{' was just read
         stack_.push_back(j);
@@ -135,6 +137,7 @@ public:
         return true;
     }
     bool start_array(std::size_t) {
+        if (tooDeep()) return false;
         stack_.push_back(place(json::array()));
         return true;
     }
@@ -151,6 +154,13 @@ public:
     }
 
 private:
+    // Everything that later walks the tree recurses; a limit here keeps a hostile file from
+    // overflowing the stack.
+    bool tooDeep() {
+        if (stack_.size() < kMaxContentDepth) return false;
+        error = "nested deeper than " + std::to_string(kMaxContentDepth) + " levels at " + doc_.position(here() - 1);
+        return true;
+    }
     std::size_t here() const { return std::size_t(*cursor_ - doc_.text.data()); }
     // The key's opening quote: the parser has just read its closing one.
     std::size_t keyStart(const std::string& k) const {
@@ -191,6 +201,14 @@ bool parseDocument(std::string text, Document& doc, std::string& error) {
                               json::input_format_t::json, true, /*ignore_comments=*/true);
     if (!ok) error = reader.error.empty() ? "unreadable JSON" : reader.error;
     return ok;
+}
+
+// Why an object cannot have this name, or empty when it can.
+std::string nameProblem(const std::string& name) {
+    if (name.find('/') != std::string::npos) return "a name cannot hold '/': paths use it between names";
+    // A NUL would cut the name short wherever it is passed on as C text (logs, the driver, paths).
+    if (name.find('\0') != std::string::npos) return "a name cannot hold a NUL character";
+    return {};
 }
 
 std::string joinPlace(const std::string& a, const std::string& b) {
@@ -359,8 +377,8 @@ private:
             return nullptr;
         }
 
-        if (name->get_ref<const std::string&>().find('/') != std::string::npos)
-            error(src, joinPlace(place, "name"), "a name cannot hold '/': paths use it between names", &j, "name");
+        if (std::string problem = nameProblem(name->get_ref<const std::string&>()); !problem.empty())
+            error(src, joinPlace(place, "name"), problem, &j, "name");
 
         GameObject& obj = scene_.createObject(name->get<std::string>(), parent);
         if (src.baseIsNextRoot) {
@@ -417,7 +435,11 @@ private:
         }
         if (auto v = j.find("scale"); v != j.end()) {
             if (v->is_number()) {
-                obj.transform.localScale = vec3(v->get<float>());
+                try {
+                    obj.transform.localScale = vec3(jsonFloat(*v, "a number"));
+                } catch (const FieldError& e) {
+                    bad("scale", e.what());
+                }
             } else {
                 try {
                     FieldTraits<vec3>::read(obj.transform.localScale, *v, none);
@@ -533,8 +555,8 @@ private:
         }
         if (auto v = j.find("name"); v != j.end()) {
             if (!v->is_string()) error(src, joinPlace(place, "name"), "expected a text, got " + describeJson(*v), &j, "name");
-            else if (v->get_ref<const std::string&>().find('/') != std::string::npos)
-                error(src, joinPlace(place, "name"), "a name cannot hold '/': paths use it between names", &j, "name");
+            else if (std::string problem = nameProblem(v->get_ref<const std::string&>()); !problem.empty())
+                error(src, joinPlace(place, "name"), problem, &j, "name");
             else root->name = v->get<std::string>();
         }
         applyObjectKeys(j, *root, src, place);
