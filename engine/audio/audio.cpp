@@ -12,6 +12,7 @@
 #include <AL/efx.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/content_json.h"
 #include "engine/core/reflect.h"
 
 namespace ws {
@@ -257,11 +258,11 @@ std::shared_ptr<const SoundClip> Audio::clip(std::string_view name) {
         std::stringstream text;
         text << in.rdbuf();
         std::string error;
-        try {
-            clip = renderSoundRecipe(nlohmann::json::parse(text.str()), label, error);
-        } catch (const nlohmann::json::parse_error& e) {
-            error = label + ": " + e.what();
-        }
+        nlohmann::json recipe;
+        if (parseContentJson(text.str(), recipe, error))
+            clip = renderSoundRecipe(recipe, label, error);
+        else
+            error = label + ": " + error;
         if (!clip) engine_.log().line(error + " (sound '" + key + "' stays silent)");
     }
     if (clip) clip->name = key;

@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 namespace ws {
 
 namespace fs = std::filesystem;
@@ -45,7 +47,7 @@ bool writeAll(int fd, std::string_view data) {
 }
 
 void syncFolder(const fs::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -87,38 +89,40 @@ bool readTextFile(const fs::path& file, std::string& out, std::string& error) {
     return true;
 }
 
-bool writeFileAtomically(const fs::path& file, std::string_view text, std::string& error) {
+bool writeFileAtomically(const fs::path& file, std::string_view data, std::string& error) {
     fs::path folder = file.parent_path();
     std::error_code ec;
     if (!folder.empty()) fs::create_directories(folder, ec);
 
-    // A name of its own per writer, so that two writers (or two games) never share one.
-    static std::atomic<unsigned> counter{0};
+    // Process id plus a counter: two games sharing a data folder, or two threads of one game,
+    // never write into the same temporary file.
+    static std::atomic<unsigned> serial{0};
     fs::path tmp = file;
-    tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    auto fail = [&](const char* what) {
-        error = std::string(what) + " " + tmp.string() + ": " + std::strerror(errno);
+    tmp += fmt::format(".{}-{}.tmp", ::getpid(), serial.fetch_add(1));
+
+    auto fail = [&](const char* what, int fd) {
+        int saved = errno;
+        if (fd >= 0) ::close(fd);
         ::unlink(tmp.c_str());
+        error = fmt::format("{} {}: {}", what, tmp.string(), std::strerror(saved));
         return false;
     };
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("open");
-    if (!writeAll(fd, text)) {
-        int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return fail("write");
+    if (fd < 0) {
+        error = fmt::format("open {}: {}", tmp.string(), std::strerror(errno));
+        return false;
     }
-    // The data must be on disk before the rename makes it the file, or a crash could
-    // leave an empty file under the real name.
-    if (::fsync(fd) != 0) {
+    if (!writeAll(fd, data)) return fail("write", fd);
+    // The data must be on disk before the rename makes it the file, or a crash could leave
+    // an empty file under the real name.
+    if (::fsync(fd) != 0) return fail("fsync", fd);
+    if (::close(fd) != 0) return fail("close", -1);
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
         int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return fail("fsync");
+        ::unlink(tmp.c_str());
+        error = fmt::format("rename {} to {}: {}", tmp.string(), file.string(), std::strerror(saved));
+        return false;
     }
-    if (::close(fd) != 0) return fail("close");
-    if (::rename(tmp.c_str(), file.c_str()) != 0) return fail("rename");
     syncFolder(folder);
     return true;
 }

@@ -74,8 +74,10 @@ std::unique_ptr<Platform> makeNativePlatform();
 std::filesystem::path defaultDataFolder();
 // The whole file; false with `error` when it cannot be read.
 bool readTextFile(const std::filesystem::path& file, std::string& out, std::string& error);
-// Replaces `file` so that a crash leaves either the old or the new text, never a mix: a
-// temporary file of its own beside it, flushed to disk, then renamed over it.
+// Writes `text` to a temporary file beside `file` whose name is unique to this process and
+// call, flushes it to disk, renames it over `file` and flushes the folder. Readers see the old
+// file or the new one, never a part of either. Creates missing folders. On failure returns
+// false, leaves `file` as it was, removes the temporary file and says why in `error`.
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view text, std::string& error);
 
 // --- fonts ---
