@@ -78,6 +78,9 @@ private:
     std::atomic<bool> staged_{false};  // worker finished
 };
 
+// Why `url` is not a web address the game opens (empty when it is one).
+std::string webAddressProblem(std::string_view url);
+
 class Engine {
 public:
     explicit Engine(EngineConfig config);
@@ -137,8 +140,9 @@ public:
     // --- application ---
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
-    // Opens a web address with the system's browser (http and https only); false, with a
-    // logged line saying why, when it was not opened.
+    // Opens a web address with the system's browser (http and https with a host only); false,
+    // with a logged line saying why, when it was not opened. A headless engine logs the
+    // address instead.
     bool openUrl(std::string_view url);
 
     // Calls `fn` for every component of the running scene with hook `hook`, skipping
