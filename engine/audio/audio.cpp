@@ -12,6 +12,7 @@
 #include <AL/efx.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/content_json.h"
 #include "engine/core/reflect.h"
 
 namespace ws {
@@ -267,11 +268,9 @@ const SoundMix& Audio::mixTable() {
     text << in.rdbuf();
     std::string error;
     SoundMix mix;
-    try {
-        if (readSoundMix(nlohmann::json::parse(text.str()), file.string(), mix, error)) mix_ = std::move(mix);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = file.string() + ": " + e.what();
-    }
+    nlohmann::json table;
+    if (!parseContentJson(text.str(), table, error)) error = file.string() + ": " + error;
+    else if (readSoundMix(table, file.string(), mix, error)) mix_ = std::move(mix);
     if (!error.empty()) engine_.log().line(error + " (sounds keep their recipes' own levels)");
     return mix_;
 }
@@ -297,11 +296,11 @@ std::shared_ptr<const SoundClip> Audio::clip(std::string_view name, std::string_
         std::stringstream text;
         text << in.rdbuf();
         std::string error;
-        try {
-            clip = renderSoundRecipe(nlohmann::json::parse(text.str()), label, error, mix.categories.empty() ? nullptr : &mix, space);
-        } catch (const nlohmann::json::parse_error& e) {
-            error = label + ": " + e.what();
-        }
+        nlohmann::json recipe;
+        if (parseContentJson(text.str(), recipe, error))
+            clip = renderSoundRecipe(recipe, label, error, mix.categories.empty() ? nullptr : &mix, space);
+        else
+            error = label + ": " + error;
         if (!clip) engine_.log().line(error + " (sound '" + std::string(name) + "' stays silent)");
     }
     if (clip) clip->name = std::string(name);
