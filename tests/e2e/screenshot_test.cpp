@@ -70,7 +70,7 @@ TEST(GalleryScreenshot, ZebraShowsItsStripes) {
     fs::copy_file(fs::path(WS_CONTENT_DIR).parent_path() / "scripts" / "gallery" / "Animal Gallery.json", content / "scenes" / "Animal Gallery.json");
     std::ofstream(content / "scenes" / "catalog.json") << R"(["Animal Gallery"])";
     fs::path png = dir / "zebra.png";
-    std::ofstream(dir / "look.script") << "load \"Animal Gallery\"\nframes 3\nteleport Camera -15.75 1.1 -4.5\nface Camera 0 3\n"
+    std::ofstream(dir / "look.script") << "load \"Animal Gallery\"\nframes 3\nteleport Camera -24.5 1.1 -4.5\nface Camera 0 3\n"
                                           "frames 2\nscreenshot " << png.string() << "\n";
     std::string command = std::string(WS_TEST_BIN_DIR) + "/app/wildscope --window --content " + content.string() + " --script " +
                           (dir / "look.script").string() + " --data-dir " + (dir / "data").string() + " > " +

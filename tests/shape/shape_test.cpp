@@ -282,7 +282,7 @@ TEST(ShippedShapes, EveryModelAndMeshReadsAndAnimalsStandOnTheirFeet) {
 
     auto* anims = e.subsystem<AnimationSystem>();
     auto* shapes = e.subsystem<ShapeLibrary>();
-    for (const char* name : {"lion", "zebra", "elephant"}) {
+    for (const char* name : {"lion", "zebra", "elephant", "rhino", "stag", "boar", "bear", "wolf", "fox", "croc"}) {
         auto model = anims->model(name);
         ASSERT_TRUE(model) << name;
         // The bind pose's lowest point, through the joints: the feet, on the model's origin.
