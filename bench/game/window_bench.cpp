@@ -13,6 +13,7 @@
 
 #include "app/setup.h"
 #include "bench/common/ratios.h"
+#include "engine/platform/platform.h"
 #include "engine/render/window.h"
 
 namespace {
@@ -30,6 +31,7 @@ void WindowFrame(benchmark::State& state, const char* sceneName) {
     config.contentDir = WS_CONTENT_DIR;
     config.dataDir = data;
     config.headless = false;
+    config.platform = ws::makeNativePlatform();
     auto engine = ws::makeEngine(config, false);
     engine->log().setEchoToStderr(false);
     std::string error;

@@ -1,18 +1,16 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "engine/core/engine_impl.h"
 #include "engine/core/mesh_renderer.h"
 #include "engine/core/scenefile.h"
+#include "engine/core/scatter.h"
 #include "engine/core/terrain.h"
 #include "engine/core/ui.h"
-
-extern char** environ;
 
 namespace ws {
 
@@ -304,7 +302,7 @@ void Engine::Impl::startScene(std::unique_ptr<Scene> next) {
 }
 
 void Engine::Impl::cancelAsync() {
-    if (loader.joinable()) loader.join();
+    joinLoader();
     async.reset();
     asyncBuild = {};
 }
@@ -338,10 +336,10 @@ void Engine::Impl::applyPendingSwitch() {
     if (!async) return;
     // Headless runs step frames far faster than a worker builds a level; waiting for it at
     // the frame boundary keeps them deterministic (the load is staged one frame after it began).
-    if (engine.config_.headless && !async->staged_.load() && loader.joinable()) loader.join();
+    if (engine.config_.headless && !async->staged_.load()) joinLoader();
     if (!async->staged_.load()) return;
     if (!asyncBuild.scene) {
-        if (loader.joinable()) loader.join();
+        joinLoader();
         std::string name = async->name_;
         auto errors = std::move(asyncBuild.errors);
         asyncBuild = {};
@@ -350,7 +348,7 @@ void Engine::Impl::applyPendingSwitch() {
         return;
     }
     if (!async->allow_.load()) return;
-    if (loader.joinable()) loader.join();
+    joinLoader();
     std::shared_ptr<AsyncLoad> handle = std::move(async);
     SceneBuild build = std::move(asyncBuild);
     asyncBuild = {};
@@ -362,6 +360,7 @@ void Engine::Impl::applyPendingSwitch() {
 // ---------------------------------------------------------------- engine
 
 Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>(*this)), config_(std::move(config)) {
+    platform_ = config_.platform ? config_.platform : std::shared_ptr<Platform>(makeHeadlessPlatform());
     if (!config_.dataDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(config_.dataDir, ec);
@@ -428,7 +427,7 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(std::string_view name) {
         return handle;
     }
     impl_->async = handle;
-    impl_->loader = std::thread([this, handle] {
+    impl_->loader = platform_->startJob([this, handle] {
         SceneBuild build;
         try {
             build = buildSceneFromFile(*this, handle->name_);
@@ -531,32 +530,50 @@ void Engine::step(float unscaledDelta) {
     prefs_.saveIfDirty();
 }
 
-void Engine::openUrl(std::string_view url) {
-    if (!url.starts_with("http://") && !url.starts_with("https://")) {
-        log_.line(fmt::format("refusing to open '{}': only http:// and https:// addresses are opened", url));
-        return;
+std::string webAddressProblem(std::string_view url) {
+    auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    // Schemes ignore case: "HTTPS://" is as much a web address as "https://".
+    std::size_t colon = url.find("://");
+    std::string scheme = colon == std::string_view::npos ? std::string() : lower(url.substr(0, colon));
+    if (scheme != "http" && scheme != "https") return "only http:// and https:// addresses are opened";
+    std::string_view rest = url.substr(colon + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host = authority.substr(0, authority.starts_with('[') ? authority.find(']') + 1 : authority.rfind(':'));
+    if (host.empty() || host == "[]") return "the address has no host";
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return "the address holds blanks or control characters";
+    return {};
+}
+
+bool Engine::openUrl(std::string_view url) {
+    if (std::string problem = webAddressProblem(url); !problem.empty()) {
+        log_.line(fmt::format("refusing to open '{}': {}", url, problem));
+        return false;
+    }
+    // A headless run (tests, scripts, servers) has nobody to show a browser to.
+    if (config_.headless) {
+        log_.line(fmt::format("headless: would open {}", url));
+        return false;
+    }
+    std::string error;
+    if (!platform_->openUrl(url, error)) {
+        log_.line(fmt::format("cannot open {}: {}", url, error));
+        return false;
     }
     log_.line(fmt::format("opening {}", url));
-    std::string address(url);
-    char program[] = "xdg-open";
-    char* argv[] = {program, address.data(), nullptr};
-    pid_t pid = 0;
-    int err = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
-    if (err != 0) {
-        log_.line(fmt::format("cannot open {}: xdg-open did not start ({})", url, std::strerror(err)));
-        return;
-    }
-    // Reap the opener without holding up the frame.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
+    return true;
 }
 
 void registerCoreComponents(Registry& registry) {
     registry.add<Terrain>("Terrain");
     registry.add<MeshRenderer>("MeshRenderer");
     registry.add<GroundSnap>("GroundSnap");
+    registry.add<Scatter>("Scatter");
     registerUiComponents(registry);
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/setup.h"
+#include "engine/platform/platform.h"
 #include "engine/render/window.h"
 
 namespace {
@@ -51,6 +52,7 @@ struct Game {
         config.contentDir = WS_CONTENT_DIR;
         config.dataDir = data;
         config.headless = !windowed;
+        config.platform = windowed ? makeNativePlatform() : makeHeadlessPlatform();
         engine = makeEngine(config, false);
         engine->log().setEchoToStderr(false);
         if (windowed) {
