@@ -356,7 +356,7 @@ int main(int argc, char** argv) {
         if (options.soundsDir) {
             ws::EngineConfig config;
             config.contentDir = options.contentDir ? *options.contentDir : defaultContentDir();
-            config.dataDir = options.dataDir ? *options.dataDir : defaultDataDir();
+            config.dataDir = options.dataDir ? *options.dataDir : ws::defaultDataFolder();
             config.headless = true;
             auto engine = ws::makeEngine(config, false);
             int failed = ws::writeSoundLibrary(*engine->subsystem<ws::Audio>(), *options.soundsDir, std::cout);
