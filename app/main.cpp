@@ -359,6 +359,8 @@ int main(int argc, char** argv) {
             config.dataDir = options.dataDir ? *options.dataDir : ws::defaultDataFolder();
             config.headless = true;
             auto engine = ws::makeEngine(config, false);
+            // A broken recipe's log line is the message that names its file and place.
+            engine->log().setEchoToStderr(true);
             int failed = ws::writeSoundLibrary(*engine->subsystem<ws::Audio>(), *options.soundsDir, std::cout);
             return failed ? 1 : 0;
         }
