@@ -68,7 +68,11 @@ float Input::axis(std::string_view name) const {
     return it == axes_.end() ? 0.0f : it->second;
 }
 
-void Input::setButton(std::string_view name, bool held) { pendingButtons_[std::string(name)] = held; }
+void Input::setButton(std::string_view name, bool held) {
+    pendingButtons_[std::string(name)] = held;
+    if (held && std::find(latchedButtons_.begin(), latchedButtons_.end(), name) == latchedButtons_.end())
+        latchedButtons_.emplace_back(name);
+}
 
 void Input::setAxis(std::string_view name, float value) { axes_[std::string(name)] = std::clamp(value, -1.0f, 1.0f); }
 
@@ -78,9 +82,36 @@ void Input::pointerUp(int pointerId, vec2 position) { queue_.push_back({QueuedPo
 
 std::vector<Input::QueuedPointer> Input::beginFrame() {
     std::memcpy(prevKeys_, keys_, sizeof keys_);
-    std::memcpy(keys_, pendingKeys_, sizeof keys_);
+    for (int k = 0; k < int(Key::Count); ++k) keys_[k] = pendingKeys_[k] || latchedKeys_[k];
+    std::memset(latchedKeys_, 0, sizeof latchedKeys_);
     prevButtons_ = buttons_;
     buttons_ = pendingButtons_;
+    for (const std::string& name : latchedButtons_) buttons_[name] = true;
+    latchedButtons_.clear();
+
+    // The end of a press that began in this same batch waits for the next frame, together with
+    // whatever that pointer did after it, so the press is held for one frame.
+    std::vector<QueuedPointer> batch;
+    batch.swap(deferred_);
+    batch.insert(batch.end(), queue_.begin(), queue_.end());
+    queue_.clear();
+    std::vector<int> downNow, heldBack;
+    std::vector<QueuedPointer> applied;
+    applied.reserve(batch.size());
+    for (const QueuedPointer& q : batch) {
+        const int id = q.event.pointerId;
+        if (std::find(heldBack.begin(), heldBack.end(), id) != heldBack.end()) {
+            deferred_.push_back(q);
+            continue;
+        }
+        if (q.kind == QueuedPointer::Up && std::find(downNow.begin(), downNow.end(), id) != downNow.end()) {
+            heldBack.push_back(id);
+            deferred_.push_back(q);
+            continue;
+        }
+        if (q.kind == QueuedPointer::Down) downNow.push_back(id);
+        applied.push_back(q);
+    }
 
     // Touches that ended last frame are gone; the rest start the frame at rest.
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
@@ -93,7 +124,7 @@ std::vector<Input::QueuedPointer> Input::beginFrame() {
     }
     std::vector<bool> beganNow(touches_.size(), false);
 
-    for (auto& q : queue_) {
+    for (auto& q : applied) {
         const int id = q.event.pointerId;
         const vec2 p = q.event.position;
         if (id == kMousePointer) {
@@ -140,9 +171,7 @@ std::vector<Input::QueuedPointer> Input::beginFrame() {
         if (!beganNow[i]) t.deltaPosition = t.position - startOfFrame[i];
         if (t.phase == TouchPhase::Stationary && t.deltaPosition != vec2(0)) t.phase = TouchPhase::Moved;
     }
-    std::vector<QueuedPointer> events;
-    events.swap(queue_);
-    return events;
+    return applied;
 }
 
 bool Input::pointerPosition(int pointerId, vec2& out) const {

@@ -72,7 +72,13 @@ public:
     vec2 screenSize() const { return screen_; }
 
     // --- fed by front ends; pointer events queue until the next frame's input step ---
-    void setKey(Key k, bool held) { pendingKeys_[int(k)] = held; }
+    // A press that begins and ends between two frames still counts: the key or button reads
+    // as held for one frame, and a pointer that goes down and up is down for one frame and
+    // up at the next, so every press is seen once however low the frame rate.
+    void setKey(Key k, bool held) {
+        pendingKeys_[int(k)] = held;
+        if (held) latchedKeys_[int(k)] = true;
+    }
     void setButton(std::string_view name, bool held);
     void setAxis(std::string_view name, float value);
     void setScreenSize(vec2 size) { screen_ = size; }
@@ -92,13 +98,16 @@ private:
     bool keys_[int(Key::Count)]{};
     bool prevKeys_[int(Key::Count)]{};
     bool pendingKeys_[int(Key::Count)]{};
+    bool latchedKeys_[int(Key::Count)]{};  // went down since the last frame
     std::vector<Touch> touches_;
     vec2 mouse_{0};
     bool mouseHeld_ = false;
     vec2 screen_{1280, 720};
     std::unordered_map<std::string, bool> buttons_, prevButtons_, pendingButtons_;
+    std::vector<std::string> latchedButtons_;  // went down since the last frame
     std::unordered_map<std::string, float> axes_;
     std::vector<QueuedPointer> queue_;
+    std::vector<QueuedPointer> deferred_;  // the ends of presses that began in the same frame
     std::unordered_map<int, vec2> synthetic_;
 };
 
