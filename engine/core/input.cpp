@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace ws {
 
@@ -18,6 +20,12 @@ constexpr std::array<std::string_view, int(Key::Count)> kKeyNames = {
     "Up", "Down", "Left", "Right",
     "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
 };
+
+constexpr std::array<std::string_view, int(PadButton::Count)> kPadNames = {
+    "A", "B", "X", "Y", "LeftShoulder", "RightShoulder", "LeftTrigger", "RightTrigger", "Start", "Back",
+    "DPadUp", "DPadDown", "DPadLeft", "DPadRight",
+};
+constexpr std::array<std::string_view, int(MouseButton::Count)> kMouseNames = {"Left", "Right", "Middle"};
 
 // Keyboard keys that also hold a named button, so desktop players need no pad.
 Key defaultKeyOf(std::string_view button) {
@@ -39,6 +47,56 @@ std::string_view keyName(Key key) {
     int i = int(key);
     if (i < 0 || i >= int(Key::Count)) return kKeyNames[0];
     return kKeyNames[std::size_t(i)];
+}
+
+PadButton padButtonFromName(std::string_view name) {
+    for (int i = 0; i < int(PadButton::Count); ++i)
+        if (kPadNames[std::size_t(i)] == name) return PadButton(i);
+    return PadButton::Count;
+}
+
+std::string_view padButtonName(PadButton button) {
+    return button < PadButton::Count ? kPadNames[std::size_t(button)] : std::string_view("None");
+}
+
+MouseButton mouseButtonFromName(std::string_view name) {
+    for (int i = 0; i < int(MouseButton::Count); ++i)
+        if (kMouseNames[std::size_t(i)] == name) return MouseButton(i);
+    return MouseButton::Count;
+}
+
+std::string_view mouseButtonName(MouseButton button) {
+    return button < MouseButton::Count ? kMouseNames[std::size_t(button)] : std::string_view("None");
+}
+
+void Input::setPadButton(PadButton b, bool held) {
+    if (b >= PadButton::Count) return;
+    pendingPad_[int(b)] = held;
+    if (held) latchedPad_[int(b)] = true;
+}
+
+void Input::setPointerCaptured(bool captured) {
+    if (captured == captured_) return;
+    captured_ = captured;
+    std::fill(std::begin(pendingMouseButtons_), std::end(pendingMouseButtons_), false);
+    std::fill(std::begin(latchedMouseButtons_), std::end(latchedMouseButtons_), false);
+    pendingMouseDelta_ = vec2(0);
+    pendingWheel_ = 0;
+    // A mouse held on a control when the capture begins lets go of it, so that nothing
+    // stays pressed while the mouse has no place on screen.
+    if (captured && mouseHeld_) pointerUp(kMousePointer, mouse_);
+}
+
+void Input::mousePress(MouseButton b, bool down) {
+    if (b >= MouseButton::Count) return;
+    if (captured_) {
+        pendingMouseButtons_[int(b)] = down;
+        if (down) latchedMouseButtons_[int(b)] = true;
+        return;
+    }
+    if (b != MouseButton::Left) return;
+    if (down) pointerDown(kMousePointer, latestMouse_);
+    else pointerUp(kMousePointer, latestMouse_);
 }
 
 const Touch* Input::touchById(int fingerId) const {
@@ -72,13 +130,23 @@ void Input::setButton(std::string_view name, bool held) {
     pendingButtons_[std::string(name)] = held;
     if (held && std::find(latchedButtons_.begin(), latchedButtons_.end(), name) == latchedButtons_.end())
         latchedButtons_.emplace_back(name);
+    if (name.starts_with("pad:")) setPadButton(padButtonFromName(name.substr(4)), held);
 }
 
 void Input::setAxis(std::string_view name, float value) { axes_[std::string(name)] = std::clamp(value, -1.0f, 1.0f); }
 
-void Input::pointerDown(int pointerId, vec2 position) { queue_.push_back({QueuedPointer::Down, {pointerId, position}}); }
-void Input::pointerMove(int pointerId, vec2 position) { queue_.push_back({QueuedPointer::Move, {pointerId, position}}); }
-void Input::pointerUp(int pointerId, vec2 position) { queue_.push_back({QueuedPointer::Up, {pointerId, position}}); }
+void Input::pointerDown(int pointerId, vec2 position) {
+    if (pointerId == kMousePointer) latestMouse_ = position;
+    queue_.push_back({QueuedPointer::Down, {pointerId, position}});
+}
+void Input::pointerMove(int pointerId, vec2 position) {
+    if (pointerId == kMousePointer) latestMouse_ = position;
+    queue_.push_back({QueuedPointer::Move, {pointerId, position}});
+}
+void Input::pointerUp(int pointerId, vec2 position) {
+    if (pointerId == kMousePointer) latestMouse_ = position;
+    queue_.push_back({QueuedPointer::Up, {pointerId, position}});
+}
 
 std::vector<Input::QueuedPointer> Input::beginFrame() {
     std::memcpy(prevKeys_, keys_, sizeof keys_);
@@ -88,6 +156,17 @@ std::vector<Input::QueuedPointer> Input::beginFrame() {
     buttons_ = pendingButtons_;
     for (const std::string& name : latchedButtons_) buttons_[name] = true;
     latchedButtons_.clear();
+    std::memcpy(prevPad_, pad_, sizeof pad_);
+    for (int b = 0; b < int(PadButton::Count); ++b) pad_[b] = pendingPad_[b] || latchedPad_[b];
+    std::memset(latchedPad_, 0, sizeof latchedPad_);
+    std::memcpy(prevMouseButtons_, mouseButtons_, sizeof mouseButtons_);
+    for (int b = 0; b < int(MouseButton::Count); ++b) mouseButtons_[b] = pendingMouseButtons_[b] || latchedMouseButtons_[b];
+    std::memset(latchedMouseButtons_, 0, sizeof latchedMouseButtons_);
+    mouseDelta_ = std::exchange(pendingMouseDelta_, vec2(0));
+    wheel_ = std::exchange(pendingWheel_, 0.0f);
+    // A finger on the screen hands the game back to touch.
+    for (auto& q : queue_)
+        if (q.kind == QueuedPointer::Down && isTouchPointer(q.event.pointerId)) setPointerCaptured(false);
 
     // The end of a press that began in this same batch waits for the next frame, together with
     // whatever that pointer did after it, so the press is held for one frame.
