@@ -99,6 +99,17 @@ void Input::mousePress(MouseButton b, bool down) {
     else pointerUp(kMousePointer, latestMouse_);
 }
 
+Input::Input() {
+    // Room for a busy frame's events up front: the first mouse move over the window, or the
+    // first touch, must not be the frame that allocates.
+    for (auto* v : {&queue_, &deferred_, &batch_, &delivered_}) v->reserve(64);
+    downNow_.reserve(16);
+    heldBack_.reserve(16);
+    startOfFrame_.reserve(16);
+    beganNow_.reserve(16);
+    touches_.reserve(16);
+}
+
 const Touch* Input::touchById(int fingerId) const {
     for (auto& t : touches_)
         if (t.fingerId == fingerId) return &t;

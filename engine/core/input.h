@@ -63,6 +63,7 @@ struct PointerEvent {
 
 class Input {
 public:
+    Input();
     // --- read by components ---
     bool key(Key k) const { return keys_[int(k)]; }
     bool keyDown(Key k) const { return keys_[int(k)] && !prevKeys_[int(k)]; }  // this frame
