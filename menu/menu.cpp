@@ -4,6 +4,7 @@
 #include "menu/level_select.h"
 #include "menu/links.h"
 #include "menu/menu_panel.h"
+#include "menu/settings_screen.h"
 #include "menu/sign_in.h"
 #include "menu/wallet.h"
 
@@ -16,6 +17,7 @@ void registerMenuComponents(Registry& registry) {
     registerLinks(registry);
     registerDressing(registry);
     registerMenuPanel(registry);
+    registerSettingsScreen(registry);
 }
 
 }  // namespace ws
