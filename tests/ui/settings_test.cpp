@@ -124,8 +124,8 @@ TEST_F(SettingsFile, DamagedEntriesFallBackAloneWithOneLineEach) {
     EXPECT_EQ(actions.describe(actions.find("Fire")), "G");
     ASSERT_EQ(log.lines().size(), 3u);
     EXPECT_EQ(log.lines()[0], "settings: settings.json: audio.music takes a number from 0 to 1, not 7; using the default");
-    EXPECT_EQ(log.lines()[1], "settings: settings.json: look.invertY takes true or false, not \"yes\"; using the default");
-    EXPECT_EQ(log.lines()[2], "settings: settings.json: unknown setting 'colour'; ignored");
+    EXPECT_EQ(log.lines()[1], "settings: settings.json: unknown setting 'colour'; ignored");
+    EXPECT_EQ(log.lines()[2], "settings: settings.json: look.invertY takes true or false, not \"yes\"; using the default");
 }
 
 TEST_F(SettingsFile, NotJsonMeansDefaultsAndTheNextSaveRepairsIt) {
