@@ -303,20 +303,20 @@ void FirstHuntHints::update() {
 // --- level-complete summary ----------------------------------------------------------------
 
 void HuntSummary::describe(Describe<HuntSummary>& d) {
-    d.field("levelId", &HuntSummary::levelId).field("figures", &HuntSummary::figures).field("starsText", &HuntSummary::starsText);
+    d.field("levelId", &HuntSummary::levelId).field("figures", &HuntSummary::figures).field("stars", &HuntSummary::stars);
 }
 
 void HuntSummary::start() {
     bool found = false;
     const HuntFigures f = lastHunt(engine().prefs(), levelId, found);
+    setActive(stars, found);
     if (!found) {
         setText(figures, "");
-        setText(starsText, "");
         return;
     }
     setText(figures, fmt::format("SHOTS {}   HITS {}   ACCURACY {}%\nLONGEST SHOT {} m   TIME LEFT {}", f.shots, f.hits,
                                  f.accuracyPercent(), f.longestShot, clockText(float(f.timeLeft))));
-    setText(starsText, starText(f.stars));
+    if (stars) paintStars(*stars, f.stars);
 }
 
 void registerHunt(Registry& registry) {

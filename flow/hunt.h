@@ -131,7 +131,7 @@ public:
     static void describe(Describe<HuntSummary>& d);
     std::string levelId;
     Ref<Text> figures;
-    Ref<Text> starsText;
+    Ref<GameObject> stars;  // a row of star images
     void start() override;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/prefs.h"
+#include "engine/core/ui.h"
 #include "progress/levels.h"
 
 namespace ws {
@@ -67,10 +68,11 @@ HuntFigures lastHunt(const Prefs& prefs, std::string_view levelId, bool& found) 
     return f;
 }
 
-std::string starText(int stars) {
-    std::string out;
-    for (int i = 0; i < 3; ++i) out += i < stars ? "\u2605" : "\u2606";
-    return out;
+void paintStars(GameObject& row, int stars) {
+    int i = 0;
+    for (GameObject* star : row.children())
+        if (auto* image = star->getComponent<Image>())
+            image->color = i++ < stars ? Color(1, 0.82f, 0.25f, 1) : Color(0, 0, 0, 0.35f);
 }
 
 }  // namespace ws

@@ -8,6 +8,7 @@
 
 namespace ws {
 
+class GameObject;
 class Prefs;
 
 struct HuntFigures {
@@ -34,7 +35,8 @@ void recordWin(Prefs& prefs, std::string_view levelId, const HuntFigures& figure
 // The last won hunt; `found` is false when none was stored or it was of another level.
 HuntFigures lastHunt(const Prefs& prefs, std::string_view levelId, bool& found);
 
-// "★★☆" for 2 of 3.
-std::string starText(int stars);
+
+// Colours the images under `row`, in order: the first `stars` gold, the rest dim.
+void paintStars(GameObject& row, int stars);
 
 }  // namespace ws
