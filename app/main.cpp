@@ -13,6 +13,7 @@
 
 #include "app/driver.h"
 #include "app/setup.h"
+#include "engine/anim/animation.h"
 #include "engine/core/scenefile.h"
 #include "engine/render/window.h"
 
@@ -24,7 +25,7 @@ constexpr std::string_view kUsage = R"(usage: wildscope [check] [options]
 
 Plays wildscope, a first-person hunting game.
 
-  check               validate every scene and prefab in the content folder and exit
+  check               validate every scene, prefab, model and mesh in the content folder and exit
                       (1 when there are errors, each naming its file and place)
 
 options:
@@ -184,6 +185,7 @@ bool haveDisplay() {
 
 int runCheck(ws::Engine& engine) {
     ws::ContentCheck result = ws::checkContent(engine);
+    ws::checkModelContent(engine, result.errors);
     for (const auto& error : result.errors) std::cout << error << '\n';
     for (const auto& name : result.missingScenes)
         std::cout << "note: scene '" << name << "' is in the catalogue but has no file yet\n";
