@@ -22,6 +22,7 @@ public:
     void lateUpdate() override;
 
 private:
+    bool inSight(vec3 eye) const;
     Ref<class Camera> camera_;  // found once, again only when it is gone or switched off
     Ref<Slider> slider_;        // the bar's own widgets, taken when it starts
     Ref<RectTransform> rect_;

@@ -311,12 +311,13 @@ std::shared_ptr<const SoundClip> Audio::clip(std::string_view name, std::string_
     return clip;
 }
 
-std::string Audio::spaceOf(const Scene& scene) {
+std::string Audio::spaceOf(const Scene& scene, bool report) {
     auto sound = scene.settings.find("sound");
     if (sound == scene.settings.end()) return "plains";
     auto space = sound->find("space");
     if (!sound->is_object() || space == sound->end() || !space->is_string()) {
-        engine_.log().line("scene '" + scene.name() + "': settings.sound: expected {\"space\": NAME}; the echo of open plains is used");
+        if (report)
+            engine_.log().line("scene '" + scene.name() + "': settings.sound: expected {\"space\": NAME}; the echo of open plains is used");
         return "plains";
     }
     std::string name = space->get<std::string>();
@@ -324,7 +325,8 @@ std::string Audio::spaceOf(const Scene& scene) {
     if (!mix.spaces.empty() && !mix.spaces.count(name)) {
         std::string list;
         for (auto& [n, sp] : mix.spaces) list += (list.empty() ? "" : ", ") + n;
-        engine_.log().line("scene '" + scene.name() + "': settings.sound.space: unknown space '" + name + "' (expected one of " + list + ")");
+        if (report)
+            engine_.log().line("scene '" + scene.name() + "': settings.sound.space: unknown space '" + name + "' (expected one of " + list + ")");
         return mix.spaces.begin()->first;
     }
     return name;
@@ -593,7 +595,7 @@ void Audio::placeListener(const AudioListener* l, float dt) {
 }
 
 void Audio::prepareScene(Scene& staged) {
-    std::string space = spaceOf(staged);
+    std::string space = spaceOf(staged, false);
     for (auto* s : staged.componentsOf<AudioSource>()) {
         if (s->clip.empty()) continue;
         // The clips its events play too: made here, on the loader's thread, not mid-frame.
@@ -602,8 +604,9 @@ void Audio::prepareScene(Scene& staged) {
     }
 }
 
+// Reported here, once per scene start, not while the loader prepares it.
 void Audio::sceneStarted(Scene& scene) {
-    space_ = spaceOf(scene);
+    space_ = spaceOf(scene, true);
     if (!live()) return;
     // The scene's sounds go to the device as it starts, not at their first play in a frame.
     al_->makeCurrent();

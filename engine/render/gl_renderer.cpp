@@ -974,7 +974,9 @@ struct GlRenderer::Impl {
             }
             setFog(litU, eye);
             drawTerrains(cam, frustum);
-            batchMeshes(cam, frustum);
+            // Pixels per metre at one metre away: what a sphere's radius covers on this target.
+            float pixelsPerRadius = float(img.height()) / (2 * std::tan(glm::radians(std::clamp(cam.fieldOfView, 0.1f, 179.0f)) * 0.5f));
+            batchMeshes(cam, frustum, eye, pixelsPerRadius);
             drawBatches(false);
         }
         if (cam.clearSky && skyProgram) drawSky(viewProj, eye);
@@ -1045,10 +1047,16 @@ struct GlRenderer::Impl {
     }
 
     // Instanced per mesh: the visible drawables of one mesh in one draw, whatever their number.
-    void batchMeshes(const Camera& cam, const Frustum& frustum) {
+    // Smaller on the target than this many pixels across, a mesh is left out: a pebble under
+    // the map camera, a tuft at the far end of the level.
+    static constexpr float kMinPixels = 1.5f;
+
+    void batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye, float pixelsPerRadius) {
         for (Drawable& d : drawables) {
             if (!cam.drawsLayer(d.layer)) continue;
-            if (!frustum.seesSphere(d.centre, d.radius)) {
+            vec3 away = d.centre - eye;
+            float far = 2 * d.radius * pixelsPerRadius;  // over the distance: its width in pixels
+            if (!frustum.seesSphere(d.centre, d.radius) || glm::dot(away, away) * kMinPixels * kMinPixels > far * far) {
                 ++stats.culled;
                 continue;
             }
@@ -1289,6 +1297,7 @@ struct GlRenderer::Impl {
         if (!o.activeSelf()) return;
         Widget w = widgetOf(o);
         if (!root && w.canvas) return;  // drawn as a canvas of its own
+        if (w.rect && w.rect->hidden) return;
         if (w.rect && w.rect->enabled()) drawWidget(w, *w.rect, canvas);
         for (const GameObject* child : o.children()) drawWidgets(*child, canvas, false);
     }
