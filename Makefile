@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_CONFIGURE = cmake -G Ninja -S . -B $(BUILD_DIR)
 HAVE_DISPLAY = $(or $(DISPLAY),$(WAYLAND_DISPLAY))
 
-.PHONY: play test check bench deps build-release build-test
+.PHONY: play test check bench deps build-release build-test deps-web web serve-web test-web
 
 deps:
 	scripts/install-deps
@@ -43,3 +43,25 @@ bench: deps
 	@set -e; for b in $$(find $(BUILD_DIR)/bench -type f -perm -u+x -not -path '*/CMakeFiles/*' | sort); do \
 		echo "== $$b"; "$$b"; \
 	done
+
+# The browser build: build/web is the page, build/web-cmake its build tree, build/web-deps the
+# dependency cache (Debian sources compiled with emcc, npm modules).
+WEB_OUT = $(BUILD_DIR)/web
+WEB_DEPS = $(BUILD_DIR)/web-deps
+WEB_TREE = $(BUILD_DIR)/web-cmake
+WEB_JOBS ?= 6
+
+deps-web: deps
+	scripts/install-deps-web $(WEB_DEPS)
+	JOBS=$(WEB_JOBS) scripts/web/build-deps $(WEB_DEPS)
+
+web: deps-web
+	. scripts/web/emenv && emcmake cmake -G Ninja -S . -B $(WEB_TREE) -DCMAKE_BUILD_TYPE=Release \
+		-DWS_WEB_DEPS=$(abspath $(WEB_DEPS)) -DWS_WEB_OUT=$(abspath $(WEB_OUT)) -DWS_NPM_MODULES=$(abspath $(WEB_DEPS))/npm/node_modules
+	. scripts/web/emenv && ninja -C $(WEB_TREE) -j$(WEB_JOBS)
+
+serve-web: web
+	python3 scripts/web/serve.py $(WEB_OUT)
+
+test-web: web
+	python3 scripts/web/test_web.py $(WEB_OUT)

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "engine/core/engine_impl.h"
 #include "engine/core/mesh_renderer.h"
@@ -288,6 +291,7 @@ void Engine::Impl::applyPendingSwitch() {
         return;
     }
     if (!async) return;
+    loader.poll();
     // Headless runs step frames far faster than a worker builds a level; waiting for it at
     // the frame boundary keeps them deterministic (the load is staged one frame after it began).
     if (engine.config_.headless && !async->staged_.load() && loader.joinable()) loader.join();
@@ -380,7 +384,7 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(std::string_view name) {
         return handle;
     }
     impl_->async = handle;
-    impl_->loader = std::thread([this, handle] {
+    impl_->loader = LoaderJob([this, handle] {
         SceneBuild build;
         try {
             build = buildSceneFromFile(*this, handle->name_);
@@ -490,6 +494,10 @@ void Engine::openUrl(std::string_view url) {
     }
     log_.line(fmt::format("opening {}", url));
     std::string address(url);
+#ifdef __EMSCRIPTEN__
+    // The browser build opens the address in a new tab (moves into the platform layer with it).
+    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, address.c_str());
+#else
     char program[] = "xdg-open";
     char* argv[] = {program, address.data(), nullptr};
     pid_t pid = 0;
@@ -503,6 +511,7 @@ void Engine::openUrl(std::string_view url) {
         int status = 0;
         waitpid(pid, &status, 0);
     }).detach();
+#endif
 }
 
 void registerCoreComponents(Registry& registry) {
