@@ -44,15 +44,19 @@ Module.preRun.push(function () {
     });
   }
 
+  // Every save ends in a rename into the folder; a removed file (a wipe) is written back too.
   function watch() {
-    var inFolder = function (path) { return path.indexOf(folder + '/') === 0; };
-    FS.trackingDelegate['onMovePath'] = function (from, to) {
+    var inFolder = function (path) { return String(path).indexOf(folder + '/') === 0; };
+    var rename = FS.rename, unlink = FS.unlink;
+    FS.rename = function (from, to) {
+      rename(from, to);
       if (inFolder(to)) {
         Module.savesPending++;
         persist();
       }
     };
-    FS.trackingDelegate['onDeletePath'] = function (path) {
+    FS.unlink = function (path) {
+      unlink(path);
       if (inFolder(path)) persist();
     };
   }
