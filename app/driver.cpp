@@ -78,8 +78,9 @@ long wholeArgument(std::string_view text, std::string_view what, long min) {
 
 std::string formatVec3(vec3 v) { return formatFloat(v.x) + "," + formatFloat(v.y) + "," + formatFloat(v.z); }
 
+// Scripts name a family by its stem (`*EnemyScript` finds an EnemyScriptLvl5 too).
 bool componentCarries(const GameObject& object, std::string_view className) {
-    return object.getComponent(className) != nullptr;
+    return object.getComponentOfFamily(className) != nullptr;
 }
 
 // The object itself when it carries a Camera, else its first descendant that does.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/mesh_renderer.h"
+#include "engine/core/content_json.h"
 #include "engine/core/reflect.h"
 
 namespace ws {
@@ -34,11 +35,11 @@ std::shared_ptr<const Def> loadContent(Engine& engine, const char* folder, const
     text << in.rdbuf();
     std::string error;
     std::shared_ptr<const Def> def;
-    try {
-        def = parse(nlohmann::json::parse(text.str()), name, label, error);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = label + ": " + e.what();
-    }
+    nlohmann::json doc;
+    if (parseContentJson(text.str(), doc, error))
+        def = parse(doc, name, label, error);
+    else
+        error = label + ": " + error;
     if (!def) engine.log().line(error);
     return def;
 }

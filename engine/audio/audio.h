@@ -1,14 +1,16 @@
-// Sound: sources and a listener in the scene, a software mixer on the SDL2 audio device, and
-// clips synthesised from recipes in content/sounds/<name>.json (the game ships no recorded audio).
+// Sound: sources and a listener in the scene, played through OpenAL (OpenAL Soft on desktop
+// and headless, Emscripten's OpenAL on Web Audio in the browser), and clips synthesised from
+// recipes in content/sounds/<name>.json (the game ships no recorded audio).
 //
-// The game thread owns every source's play position; is-playing is answered from it, so it
-// is the same headless and with a device. The mixer thread only reads a snapshot of the
-// voices that the game thread publishes once per frame under a short mutex.
+// OpenAL does the mixing: distance, panning, Doppler, resampling, gain smoothing and the
+// output limiter. Headless runs mix through OpenAL Soft's loopback device, one frame's worth
+// of samples at the end of every frame, so tests hear what a player would, deterministically.
+// Without any device the game stays silent but timed: sources end on the real-time clock.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,12 +28,16 @@ namespace ws {
 template <class T>
 class Describe;
 
+// Where a sound's loudness is set by the settings screen. Master scales everything.
+enum class AudioBus { Master, Music, Effects };
+
 // Mono PCM at kSampleRate, rendered once from a recipe.
 struct SoundClip {
     static constexpr int kSampleRate = 44100;
     std::string name;
     std::vector<float> samples;
     bool loopable = false;  // the recipe asks for a seamless loop
+    AudioBus bus = AudioBus::Effects;
     float seconds() const { return float(samples.size()) / float(kSampleRate); }
 };
 
@@ -67,18 +73,17 @@ public:
 
     static void describe(Describe<AudioSource>& d);
 
-    // Starts from the beginning, also when already playing.
+    // Starts from the beginning, also when already playing; a sound still playing fades out.
     void play();
+    // Fades out over a few milliseconds; is-playing is false at once.
     void stop();
     void pause();
     void unPause();
     bool isPlaying() const { return playing_ && !paused_; }
     bool isPaused() const { return playing_ && paused_; }
     // Seconds into the clip, and its length (0 while it has no clip).
-    float playbackTime() const { return float(position_); }
+    float playbackTime() const;
     float clipLength() const;
-    // Left and right gains the mixer applies now (volume, distance, pan).
-    vec2 outputGains() const { return gains_; }
 
     void awake() override;
     void onEnable() override;
@@ -91,81 +96,99 @@ private:
     Audio* audio_ = nullptr;
     const SoundClip* clip_ = nullptr;
     std::string loadedName_;
-    double position_ = 0;  // seconds of clip time
+    double position_ = 0;  // seconds of clip time, kept while no OpenAL voice plays it
     bool playing_ = false;
     bool paused_ = false;
-    std::uint32_t serial_ = 0;  // changes on every play, so the mixer rewinds
-    int voice_ = -1;            // mixer slot, -1 when all are taken
-    vec2 gains_{0};
+    int voice_ = -1;  // OpenAL voice, -1 when silent or timed only
+    vec3 lastPosition_{0};
+    bool placed_ = false;  // lastPosition_ is valid (for the Doppler velocity)
 };
 
-// The sound subsystem: clip cache, sources, listener and mixer.
+// The sound subsystem: clip cache, sources, listener and the OpenAL device.
 class Audio : public Subsystem {
 public:
-    static constexpr int kMaxVoices = 256;
+    enum class Output { Device, Loopback, Silent };
     static constexpr int kChannels = 2;
+    static constexpr int kMaxVoices = 96;        // OpenAL sources, fading ones included
+    static constexpr int kFadeFrames = 256;      // a stop or restart fades over ~6 ms
+    using MixSink = std::function<void(const float* interleaved, int frames)>;
 
-    Audio(Engine& engine, bool openDevice);
+    // `wanted` Device opens the default output; Loopback renders in memory at the end of
+    // each frame. Either falls back to Silent with one log line when OpenAL cannot give it.
+    Audio(Engine& engine, Output wanted);
     ~Audio() override;
     const char* name() const override { return "audio"; }
 
     // The rendered clip of a recipe, from the cache or rendered now; null (logged once per name)
     // when the recipe is missing or broken. Safe from the loader's worker thread.
     std::shared_ptr<const SoundClip> clip(std::string_view name);
-    bool deviceOpen() const { return device_ != 0; }
+    Output output() const { return output_; }
+    bool deviceOpen() const { return output_ == Output::Device; }
     AudioListener* listener() const;
 
-    // Mixes `frames` stereo frames (interleaved floats) of what is playing; the device
-    // callback calls this, and tests and benchmarks may call it when no device is open.
+    // The settings' volumes, 0..1; they act on the buses at once, smoothed by OpenAL.
+    void setBusVolume(AudioBus bus, float volume);
+    float busVolume(AudioBus bus) const { return busVolume_[std::size_t(bus)]; }
+
+    // Loopback only: every rendered block is handed to `sink` (interleaved stereo floats).
+    void setMixSink(MixSink sink) { sink_ = std::move(sink); }
+    // Loopback only: renders `frames` stereo frames now (zeros otherwise). Tests and benches.
     void mix(float* out, int frames);
+    // Stereo frames the loopback device has rendered since it opened.
+    std::uint64_t renderedFrames() const { return rendered_; }
 
     void prepareScene(Scene& staged) override;
     void sceneEnding(Scene& scene) override;
-    void frameStep(float dt) override;
+    void endFrame() override;
 
 private:
     friend class AudioSource;
     friend class AudioListener;
     struct Voice {
-        const SoundClip* clip = nullptr;
-        float gainL = 0, gainR = 0;
-        float pitch = 1;
-        std::uint32_t serial = 0;
-        bool playing = false;  // and not paused
-        bool paused = false;
-        bool loop = false;
+        unsigned source = 0;  // OpenAL source name, 0 until first used
+        AudioSource* owner = nullptr;
+        bool fading = false;           // released: gain ramps to 0, then the source stops
+        std::uint64_t fadeDoneAt = 0;  // loopback frames, or real-time microseconds
     };
-    struct MixState {
-        double position = 0;  // in clip samples
-        std::uint32_t serial = 0;
-        bool ended = false;
-    };
+    struct Impl;
 
     void attach(AudioSource& source);
     void detach(AudioSource& source);
-    void updateGains(AudioSource& source, const AudioListener* listener) const;
-    void publish();
-    void openDevice();
+    void startVoice(AudioSource& source);
+    void releaseVoice(AudioSource& source);
+    void applyVoice(AudioSource& source, const AudioListener* listener, float dt);
+    void placeListener(const AudioListener* listener, float dt);
+    void retireFadedVoices();
+    void render(float* out, int frames);
+    unsigned bufferOf(const SoundClip& clip);
+    bool live() const { return output_ != Output::Silent; }
+    std::uint64_t fadeClock() const;
 
     Engine& engine_;
+    std::unique_ptr<Impl> al_;
+    Output output_ = Output::Silent;
     std::mutex cacheMutex_;
     std::unordered_map<std::string, std::shared_ptr<const SoundClip>> cache_;  // null: broken, logged
+    std::unordered_map<const SoundClip*, unsigned> buffers_;                  // game thread only
 
     std::vector<AudioSource*> sources_;
     std::vector<AudioListener*> listeners_;
+    std::array<Voice, kMaxVoices> voices_{};
     std::vector<int> freeVoices_;
-    std::uint32_t nextSerial_ = 1;
-
-    std::mutex voiceMutex_;
-    std::array<Voice, kMaxVoices> published_{};
-    std::array<Voice, kMaxVoices> mixVoices_{};  // mixer-side copy
-    std::array<MixState, kMaxVoices> mixState_{};
-    std::uint32_t device_ = 0;
+    std::array<float, 3> busVolume_{1, 1, 1};
     bool warnedFull_ = false;
+
+    MixSink sink_;
+    std::vector<float> block_;  // one frame of loopback output
+    double frameDebt_ = 0;      // fraction of a sample frame carried to the next frame
+    std::uint64_t rendered_ = 0;
+    vec3 listenerLast_{0};
+    bool listenerPlaced_ = false;
 };
 
-// Registers AudioSource and AudioListener and adds the sound subsystem. With `openDevice`
-// false, or when no device opens, the mixer stays silent and one log line says why.
-void installAudio(Engine& engine, bool openDevice);
+// Registers AudioSource and AudioListener and adds the sound subsystem with that output:
+// the default device for a window, the loopback device headless. When it cannot open, the
+// game stays silent but timed, and one log line says why.
+void installAudio(Engine& engine, Audio::Output output);
 
 }  // namespace ws

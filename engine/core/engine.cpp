@@ -12,6 +12,7 @@
 #include "engine/core/engine_impl.h"
 #include "engine/core/mesh_renderer.h"
 #include "engine/core/scenefile.h"
+#include "engine/core/scatter.h"
 #include "engine/core/terrain.h"
 #include "engine/core/ui.h"
 
@@ -518,6 +519,7 @@ void registerCoreComponents(Registry& registry) {
     registry.add<Terrain>("Terrain");
     registry.add<MeshRenderer>("MeshRenderer");
     registry.add<GroundSnap>("GroundSnap");
+    registry.add<Scatter>("Scatter");
     registerUiComponents(registry);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/scenefile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <set>
@@ -13,9 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/content_json.h"
 #include "engine/core/engine.h"
+#include "engine/core/mesh_renderer.h"
 #include "engine/core/reflect.h"
+#include "engine/core/scatter.h"
 #include "engine/core/scene.h"
+#include "engine/core/terrain.h"
 
 namespace ws {
 namespace {
@@ -119,6 +124,7 @@ public:
     bool string(std::string& v) { return add(std::move(v)); }
     bool binary(json::binary_t& v) { return add(json::binary(std::move(v))); }
     bool start_object(std::size_t) {
+        if (tooDeep()) return false;
         json* j = place(json::object());
         doc_.objectAt[j->get_ptr<json::object_t*>()] = here() - 1;  // the '{' was just read
         stack_.push_back(j);
@@ -135,6 +141,7 @@ public:
         return true;
     }
     bool start_array(std::size_t) {
+        if (tooDeep()) return false;
         stack_.push_back(place(json::array()));
         return true;
     }
@@ -151,6 +158,13 @@ public:
     }
 
 private:
+    // Everything that later walks the tree recurses; a limit here keeps a hostile file from
+    // overflowing the stack.
+    bool tooDeep() {
+        if (stack_.size() < kMaxContentDepth) return false;
+        error = "nested deeper than " + std::to_string(kMaxContentDepth) + " levels at " + doc_.position(here() - 1);
+        return true;
+    }
     std::size_t here() const { return std::size_t(*cursor_ - doc_.text.data()); }
     // The key's opening quote: the parser has just read its closing one.
     std::size_t keyStart(const std::string& k) const {
@@ -191,6 +205,14 @@ bool parseDocument(std::string text, Document& doc, std::string& error) {
                               json::input_format_t::json, true, /*ignore_comments=*/true);
     if (!ok) error = reader.error.empty() ? "unreadable JSON" : reader.error;
     return ok;
+}
+
+// Why an object cannot have this name, or empty when it can.
+std::string nameProblem(const std::string& name) {
+    if (name.find('/') != std::string::npos) return "a name cannot hold '/': paths use it between names";
+    // A NUL would cut the name short wherever it is passed on as C text (logs, the driver, paths).
+    if (name.find('\0') != std::string::npos) return "a name cannot hold a NUL character";
+    return {};
 }
 
 std::string joinPlace(const std::string& a, const std::string& b) {
@@ -275,10 +297,11 @@ public:
             if (key == "settings") {
                 if (value.is_object()) scene_.settings = value;
                 else error(src, "settings", "expected an object, got " + describeJson(value), &root, key);
-            } else if (key != "objects") {
-                error(src, "", "unknown key '" + key + "' (a scene file has \"settings\" and \"objects\")", &root, key);
+            } else if (key != "objects" && key != "world") {
+                error(src, "", "unknown key '" + key + "' (a scene file has \"settings\", \"world\" and \"objects\")", &root, key);
             }
         }
+        if (auto world = root.find("world"); world != root.end()) borrowWorld(*world, root, src);
         auto objects = root.find("objects");
         if (objects == root.end()) return;
         if (!objects->is_array()) {
@@ -289,6 +312,58 @@ public:
             buildObject((*objects)[i], nullptr, src, "objects[" + std::to_string(i) + "]" + nameSuffix((*objects)[i]));
     }
 
+    // "world": {"scene": "6Level", "objects": ["Terrain", "Dressing"]}: the outcome screens of a
+    // level stand in its world. The named root objects of that scene are built here as they
+    // are there, and its sky, light, fog and navigation settings are taken where this file
+    // sets none (the same geometry and settings share the level's navigation cache).
+    void borrowWorld(const json& world, const json& root, const Source& src) {
+        auto fail = [&](const std::string& message, const json* at = nullptr, std::string_view key = {}) {
+            error(src, "world", message, at ? at : &root, at ? key : std::string_view("world"));
+        };
+        if (!world.is_object()) return fail("expected {\"scene\": name, \"objects\": [names]}, got " + describeJson(world));
+        for (auto& [key, value] : world.items())
+            if (key != "scene" && key != "objects") return fail("unknown key '" + key + "' (scene, objects)", &world, key);
+        auto name = world.find("scene");
+        auto names = world.find("objects");
+        if (name == world.end() || !name->is_string() || !safeName(name->get_ref<const std::string&>()))
+            return fail("\"scene\": expected the name of a scene", &world, "scene");
+        if (names == world.end() || !names->is_array()) return fail("\"objects\": expected an array of root object names", &world, "objects");
+        const std::string& scene = name->get_ref<const std::string&>();
+        std::string text;
+        if (!readFile(engine_.config().contentDir / "scenes" / (scene + ".json"), text))
+            return fail("no scene file " + sceneLabel(scene), &world, "scene");
+        auto doc = std::make_unique<Document>();
+        std::string parseError;
+        if (!parseDocument(std::move(text), *doc, parseError)) return fail(sceneLabel(scene) + ": " + parseError, &world, "scene");
+        const json& other = doc->root;
+        if (auto settings = other.find("settings"); settings != other.end() && settings->is_object())
+            for (const char* key : {"sky", "light", "fog", "navigation"})
+                if (!scene_.settings.contains(key) && settings->contains(key)) scene_.settings[key] = (*settings)[key];
+        Source from;
+        from.doc = doc.get();
+        from.file = sceneLabel(scene);
+        from.via = "the world of " + src.file;
+        auto objects = other.find("objects");
+        for (std::size_t i = 0; i < names->size(); ++i) {
+            const json& wanted = (*names)[i];
+            if (!wanted.is_string()) {
+                fail("\"objects\"[" + std::to_string(i) + "]: expected a name, got " + describeJson(wanted), &world, "objects");
+                continue;
+            }
+            const json* found = nullptr;
+            std::size_t at = 0;
+            if (objects != other.end() && objects->is_array())
+                for (std::size_t k = 0; k < objects->size() && !found; ++k)
+                    if ((*objects)[k].is_object() && (*objects)[k].value("name", "") == wanted.get_ref<const std::string&>()) found = &(*objects)[k], at = k;
+            if (!found) {
+                fail("scene '" + scene + "' has no root object '" + wanted.get<std::string>() + "'", &world, "objects");
+                continue;
+            }
+            buildObject(*found, nullptr, from, "objects[" + std::to_string(at) + "]" + nameSuffix(*found));
+        }
+        borrowed_.push_back(std::move(doc));
+    }
+
     // One prefab on its own, as `checkContent` validates it.
     void buildPrefabAlone(const std::string& name) {
         Source src;
@@ -297,10 +372,12 @@ public:
         buildInstance(instance, nullptr, src, "", /*alone=*/true);
     }
 
+    // Reads the values noted since the last call.
     void readFields() {
         FieldContext ctx;
         ctx.engine = &engine_;
-        for (auto& p : pending_) {
+        for (; readUpTo_ < pending_.size(); ++readUpTo_) {
+            PendingField& p = pending_[readUpTo_];
             if (standalone_ && isReference(*p.field) && mentionsAbsolutePath(*p.value)) continue;  // only a scene can supply them
             GameObject* base = p.base;
             ctx.resolve = [this, base](std::string_view path) { return resolve(base, path); };
@@ -310,6 +387,68 @@ public:
                 error(p.file, p.place, p.via, e.what(), p.doc, p.offset);
             }
         }
+    }
+
+    // Each Scatter's rules become prefab instances under its object, built like hand-placed
+    // ones; their fields are read at once, and a rule's tint multiplies their colours.
+    void expandScatters() {
+        std::vector<Scatter*> scatters = scene_.componentsOf<Scatter>();
+        if (scatters.empty()) return;
+        std::vector<Terrain*> terrains = scene_.componentsOf<Terrain>();
+        Terrain* terrain = terrains.empty() ? nullptr : terrains.front();
+        if (terrain && !terrain->built()) terrain->build();
+        std::map<std::string, int> numbers;
+        struct Tinted {
+            GameObject* root;
+            Color tint;
+        };
+        std::vector<Tinted> tinted;
+        for (Scatter* scatter : scatters) {
+            auto origin = std::find_if(pending_.begin(), pending_.end(), [&](const PendingField& p) {
+                return p.component == scatter && p.field->name == "rules";
+            });
+            if (origin == pending_.end()) continue;  // no rules
+            const PendingField at = *origin;
+            Source src;
+            src.doc = at.doc;
+            src.file = at.file;
+            src.via = at.via;
+            src.base = at.base;
+            std::vector<bool> usable(scatter->rules.size(), true);
+            for (std::size_t i = 0; i < scatter->rules.size(); ++i) {
+                const std::string& name = scatter->rules[i].prefab;
+                std::string place = at.place + " rules[" + std::to_string(i) + "]";
+                const PrefabDoc* doc = safeName(name) ? prefab(name) : nullptr;
+                if (!doc || doc->state == PrefabDoc::Missing) {
+                    error(at.file, place, at.via, "unknown prefab '" + name + "' (no file " + prefabLabel(name) + ")", at.doc, at.offset);
+                    usable[i] = false;
+                } else if (doc->state == PrefabDoc::Broken) {
+                    usable[i] = false;
+                } else if (scatter->rules[i].region.kind == ScatterRegion::All && !terrain) {
+                    error(at.file, place, at.via, "region \"all\" needs a Terrain in the scene", at.doc, at.offset);
+                    usable[i] = false;
+                }
+            }
+            GameObject& holder = scatter->object();
+            for (const Scatter::Placement& pl : scatter->place(terrain)) {
+                if (!usable[std::size_t(pl.rule)]) continue;
+                const ScatterRule& rule = scatter->rules[std::size_t(pl.rule)];
+                std::string base = rule.name;
+                if (base.empty()) {
+                    base = rule.prefab.substr(rule.prefab.rfind('/') + 1);
+                    if (!base.empty()) base[0] = char(std::toupper(static_cast<unsigned char>(base[0])));
+                }
+                json instance = {{"prefab", rule.prefab}, {"name", base + std::to_string(++numbers[base])}};
+                GameObject* root = buildInstance(instance, &holder, src, at.place + " rules[" + std::to_string(pl.rule) + "]", false);
+                if (!root) continue;
+                root->transform.setPosition(pl.position);
+                root->transform.setRotation(glm::angleAxis(glm::radians(pl.yaw), vec3(0, 1, 0)) * root->transform.localRotation);
+                root->transform.localScale *= pl.scale;
+                if (rule.tinted) tinted.push_back({root, pl.tint});
+            }
+        }
+        readFields();
+        for (const Tinted& t : tinted) tint(*t.root, t.tint);
     }
 
 private:
@@ -359,8 +498,8 @@ private:
             return nullptr;
         }
 
-        if (name->get_ref<const std::string&>().find('/') != std::string::npos)
-            error(src, joinPlace(place, "name"), "a name cannot hold '/': paths use it between names", &j, "name");
+        if (std::string problem = nameProblem(name->get_ref<const std::string&>()); !problem.empty())
+            error(src, joinPlace(place, "name"), problem, &j, "name");
 
         GameObject& obj = scene_.createObject(name->get<std::string>(), parent);
         if (src.baseIsNextRoot) {
@@ -417,7 +556,11 @@ private:
         }
         if (auto v = j.find("scale"); v != j.end()) {
             if (v->is_number()) {
-                obj.transform.localScale = vec3(v->get<float>());
+                try {
+                    obj.transform.localScale = vec3(jsonFloat(*v, "a number"));
+                } catch (const FieldError& e) {
+                    bad("scale", e.what());
+                }
             } else {
                 try {
                     FieldTraits<vec3>::read(obj.transform.localScale, *v, none);
@@ -533,14 +676,21 @@ private:
         }
         if (auto v = j.find("name"); v != j.end()) {
             if (!v->is_string()) error(src, joinPlace(place, "name"), "expected a text, got " + describeJson(*v), &j, "name");
-            else if (v->get_ref<const std::string&>().find('/') != std::string::npos)
-                error(src, joinPlace(place, "name"), "a name cannot hold '/': paths use it between names", &j, "name");
+            else if (std::string problem = nameProblem(v->get_ref<const std::string&>()); !problem.empty())
+                error(src, joinPlace(place, "name"), problem, &j, "name");
             else root->name = v->get<std::string>();
         }
         applyObjectKeys(j, *root, src, place);
         if (auto ov = j.find("overrides"); ov != j.end()) applyOverrides(*ov, *root, src, joinPlace(place, "overrides"));
         if (auto add = j.find("add"); add != j.end()) applyAdditions(*add, *root, src, joinPlace(place, "add"));
         return root;
+    }
+
+    static void tint(GameObject& object, Color by) {
+        for (auto& c : object.components())
+            if (auto* mr = dynamic_cast<MeshRenderer*>(c.get()))
+                mr->color = Color(mr->color.r * by.r, mr->color.g * by.g, mr->color.b * by.b, mr->color.a * by.a);
+        for (GameObject* child : object.children()) tint(*child, by);
     }
 
     GameObject* findInInstance(GameObject& root, const std::string& path) const {
@@ -635,6 +785,8 @@ private:
     std::vector<std::string>& errors_;
     bool standalone_;
     std::vector<PendingField> pending_;
+    std::size_t readUpTo_ = 0;
+    std::vector<std::unique_ptr<Document>> borrowed_;  // worlds taken from other scenes
     std::map<std::pair<const Component*, const FieldInfo*>, std::size_t> pendingIndex_;
     std::map<std::string, std::unique_ptr<PrefabDoc>> prefabs_;
 };
@@ -679,6 +831,7 @@ SceneBuild buildSceneFromText(Engine& engine, std::string_view sceneName, std::s
     Builder builder(engine, *scene, errors, false);
     builder.buildScene(doc, file);
     builder.readFields();
+    builder.expandScatters();
     return finish(std::move(scene), std::move(errors));
 }
 
@@ -753,6 +906,7 @@ ContentCheck checkContent(Engine& engine) {
         Builder builder(engine, scene, errors, /*standalone=*/true);
         builder.buildPrefabAlone(nameUnder(prefabsDir, file));
         builder.readFields();
+        builder.expandScatters();
         check.errors.insert(check.errors.end(), errors.begin(), errors.end());
     }
 

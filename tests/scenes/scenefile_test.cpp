@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/mesh_renderer.h"
+#include "engine/core/scatter.h"
 #include "engine/core/scenefile.h"
+#include "engine/core/terrain.h"
 
 namespace ws {
 namespace {
@@ -198,7 +201,7 @@ TEST_F(ScenesTest, PrefabInstancesResolveTheirOwnChildrenAndTakeOverrides) {
 
 struct BrokenCase {
     const char* what;
-    const char* json;
+    std::string json;
     std::vector<std::string> expected;  // substrings of one error line
 };
 
@@ -207,6 +210,13 @@ TEST_F(ScenesTest, BrokenContentNamesFilePlaceAndFault) {
     prefab("loopB", R"({"name": "B", "children": [{"prefab": "loopA", "name": "Again"}]})");
     prefab("eye", R"({"name": "Eye", "components": [{"class": "FxProbe", "target": "Lens"}]})");
     prefab("cracked", "{\"name\": \"C\",\n \"tag\": }");
+    prefab("deep", "{\"name\": \"D\",\n \"position\": " + std::string(300, '[') + std::string(300, ']') + "}");
+    auto nested = [](const std::string& open, const std::string& close, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += open;
+        for (int i = 0; i < n; ++i) s += close;
+        return s;
+    };
 
     const std::vector<BrokenCase> cases = {
         {"unknown class", R"({"objects": [{"name": "HUD", "children": [{"name": "Timer", "components": [{"class": "Nope"}]}]}]})",
@@ -241,6 +251,27 @@ TEST_F(ScenesTest, BrokenContentNamesFilePlaceAndFault) {
         {"broken prefab file", R"({"objects": [{"prefab": "cracked"}]})", {"content/prefabs/cracked.json: ", "line 2"}},
         {"unknown instance key", R"({"objects": [{"prefab": "eye", "name": "E", "children": []}]})", {"unknown key 'children' in a prefab instance"}},
         {"settings not an object", R"({"settings": 3, "objects": []})", {"t.json: settings: expected an object"}},
+        {"20000 nested children",
+         "{\"objects\": [" + nested(R"({"name": "A", "children": [)", "]}", 20000) + "]}",
+         {"t.json: nested deeper than 256 levels at line 1, column "}},
+        {"100000 nested arrays in a position",
+         "{\"objects\": [\n{\"name\": \"A\", \"position\": " + nested("[", "]", 100000) + "}]}",
+         {"t.json: nested deeper than 256 levels at line 2, column "}},
+        {"100000 nested arrays in the settings", "{\"settings\": {\"sky\": " + nested("[", "]", 100000) + "}, \"objects\": []}",
+         {"t.json: nested deeper than 256 levels"}},
+        {"nested too deep in a prefab", R"({"objects": [{"prefab": "deep"}]})",
+         {"content/prefabs/deep.json: nested deeper than 256 levels at line 2"}},
+        {"position beyond a float", R"({"objects": [{"name": "A", "position": [0, 1e300, 0]}]})",
+         {"t.json: objects[0] \"A\" > position: number out of range for a float: 1e+300", "(line 1, column "}},
+        {"float field beyond a float", R"({"objects": [{"name": "A", "components": [{"class": "FxProbe", "speed": -1e39}]}]})",
+         {"FxProbe.speed: number out of range for a float"}},
+        {"integer field beyond 64 bits", R"({"objects": [{"name": "A", "components": [{"class": "FxProbe", "count": 1e30}]}]})",
+         {"FxProbe.count: integer out of range"}},
+        {"colour beyond a float", R"({"objects": [{"name": "A", "components": [{"class": "FxProbe", "tint": [1, 1e300, 1]}]}]})",
+         {"FxProbe.tint: number out of range for a float"}},
+        {"NUL in a name", R"({"objects": [{"name": "A\u0000B"}]})", {"> name: a name cannot hold a NUL character"}},
+        {"NUL in an instance name", R"({"objects": [{"prefab": "eye", "name": "E\u0000"}]})",
+         {"> name: a name cannot hold a NUL character"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,6 +352,180 @@ TEST_F(ScenesTest, CatalogueFaultsAreErrors) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_THAT(errors[0], HasSubstr("[1]"));
     EXPECT_THAT(errors[1], HasSubstr("listed twice"));
+}
+
+
+// ---------------------------------------------------------------- scatter
+
+class ScatterTest : public ScenesTest {
+protected:
+    void SetUp() override {
+        ScenesTest::SetUp();
+        registerCoreComponents(engine_->registry());
+        prefab("stone", R"({"name": "Stone", "components": [{"class": "FxMarker", "id": 7}],
+            "children": [{"name": "Body", "components": [{"class": "MeshRenderer", "color": [0.5, 0.5, 0.5, 1]}]}]})");
+    }
+    // A 100 m terrain from (-50, -50) with a Scatter holding `rules`.
+    static std::string level(const std::string& rules, const std::string& scatterExtra = "") {
+        return R"({"objects": [
+            {"name": "Ground", "position": [-50, 0, -50], "components": [{"class": "Terrain", "size": [100, 10, 100], "seed": 3, "hilliness": 0.8, "flatCenter": 0.2}]},
+            {"name": "Dressing", "components": [{"class": "Scatter", "seed": 5)" + scatterExtra + R"(, "rules": [)" + rules + R"(]}]}]})";
+    }
+    static std::vector<GameObject*> placed(Scene& scene) { return scene.findByPath("Dressing")->children(); }
+};
+
+TEST_F(ScatterTest, SameSeedSamePlacesAndEveryRuleHoldsForEveryInstance) {
+    const std::string rules = R"({"prefab": "stone", "count": 40, "region": {"circle": [10, 5, 30], "inner": 5},
+        "keepOut": [[20, 5, 8]], "height": [0, 6], "slope": [0, 25], "scale": [0.5, 2], "yaw": [10, 20], "spacing": 3})";
+    auto a = good(level(rules));
+    auto b = good(level(rules));
+    ASSERT_TRUE(a && b);
+    auto& terrain = comp<Terrain>(*a, "Ground");
+    std::vector<GameObject*> items = placed(*a);
+    ASSERT_GT(items.size(), 20u);  // the limits leave room for most of them
+    ASSERT_EQ(items.size(), placed(*b).size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        GameObject& o = *items[i];
+        vec3 p = o.transform.position();
+        SCOPED_TRACE(o.name);
+        EXPECT_EQ(o.name, "Stone" + std::to_string(i + 1));
+        EXPECT_EQ(p, placed(*b)[i]->transform.position());
+        EXPECT_EQ(o.getComponent<FxMarker>()->id, 7);  // a real instance of the prefab
+        float d = glm::length(vec2(p.x - 10, p.z - 5));
+        EXPECT_LE(d, 30);
+        EXPECT_GE(d, 5);
+        EXPECT_GE(glm::length(vec2(p.x - 20, p.z - 5)), 8);
+        EXPECT_NEAR(p.y, terrain.heightAt(p.x, p.z), 1e-3);
+        EXPECT_LE(p.y, 6);
+        EXPECT_LE(glm::degrees(std::acos(terrain.normalAt(p.x, p.z).y)), 25.01f);
+        float s = o.transform.localScale.x;
+        EXPECT_TRUE(s >= 0.5f && s <= 2) << s;
+        float yaw = o.transform.localEulerAngles().y;
+        EXPECT_TRUE(yaw >= 9.99f && yaw <= 20.01f) << yaw;
+        for (std::size_t k = 0; k < i; ++k)
+            EXPECT_GE(glm::distance(vec2(p.x, p.z), vec2(items[k]->transform.position().x, items[k]->transform.position().z)), 3 - 1e-3);
+    }
+    auto other = good(level(rules).replace(level(rules).find("\"seed\": 5"), 9, "\"seed\": 6"));
+    EXPECT_NE(placed(*other)[0]->transform.position(), items[0]->transform.position());
+}
+
+TEST_F(ScatterTest, RegionsDensityClustersAndTint) {
+    struct Case {
+        const char* rule;
+        std::function<bool(vec3)> inside;
+        int expected;  // -1: only check the places
+    };
+    std::vector<Case> cases = {
+        {R"({"prefab": "stone", "count": 30, "region": {"polygon": [[0, 0], [40, 0], [0, 40]]}})",
+         [](vec3 p) { return p.x >= 0 && p.z >= 0 && p.x + p.z <= 40; }, 30},
+        {R"({"prefab": "stone", "count": 30, "region": {"path": [[-40, 0], [40, 0]], "width": 10, "inner": 2}})",
+         [](vec3 p) {
+             float d = glm::length(vec2(p.x - std::clamp(p.x, -40.0f, 40.0f), p.z));  // round at the ends
+             return d <= 5 && d >= 2;
+         }, 30},
+        // 2 per hectare over the whole 1 ha terrain; 10 per hectare over a circle of about 0.28 ha.
+        {R"({"prefab": "stone", "perHectare": 2})", [](vec3) { return true; }, 2},
+        {R"({"prefab": "stone", "perHectare": 10, "region": {"circle": [0, 0, 30]}})", [](vec3 p) { return glm::length(vec2(p.x, p.z)) <= 30; }, 3},
+        {R"({"prefab": "stone", "count": 0})", [](vec3) { return true; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        auto scene = good(level(c.rule));
+        ASSERT_TRUE(scene);
+        EXPECT_EQ(int(placed(*scene).size()), c.expected);
+        for (GameObject* o : placed(*scene)) EXPECT_TRUE(c.inside(o->transform.position())) << o->name;
+    }
+
+    // Clusters: everything within the clump radius of one of the two centres.
+    auto clumps = good(level(R"({"prefab": "stone", "name": "Reed", "count": 60, "cluster": {"count": 2, "radius": 4}})"));
+    std::vector<vec2> centres;
+    for (GameObject* o : placed(*clumps)) {
+        EXPECT_EQ(o->name.rfind("Reed", 0), 0u);
+        vec2 p(o->transform.position().x, o->transform.position().z);
+        bool near = false;
+        for (vec2 c : centres) near |= glm::distance(c, p) <= 8.01f;
+        if (!near) centres.push_back(p);
+    }
+    EXPECT_EQ(placed(*clumps).size(), 60u);
+    EXPECT_LE(centres.size(), 2u);
+
+    // The tint multiplies the prefab's colours, between the two ends of its range.
+    auto tinted = good(level(R"({"prefab": "stone", "count": 10, "tint": [[1, 0.5, 0], [1, 1, 0]]})"));
+    for (GameObject* o : placed(*tinted)) {
+        Color c = o->findChild("Body")->getComponent<MeshRenderer>()->color;
+        EXPECT_FLOAT_EQ(c.r, 0.5f);
+        EXPECT_TRUE(c.g >= 0.25f && c.g <= 0.5f) << c.g;
+        EXPECT_FLOAT_EQ(c.b, 0);
+    }
+
+    // The scatter's own keep-out applies to all its rules.
+    // Circles and lanes (a line of sight from a stand to a spawn).
+    auto kept = good(level(R"({"prefab": "stone", "count": 80})", R"(, "keepOut": [[0, 0, 30], [-50, 40, 50, 40, 5]])"));
+    ASSERT_GT(placed(*kept).size(), 40u);
+    for (GameObject* o : placed(*kept)) {
+        vec3 p = o->transform.position();
+        EXPECT_GE(glm::length(vec2(p.x, p.z)), 30);
+        EXPECT_GE(std::abs(p.z - 40), 5);
+    }
+}
+
+TEST_F(ScatterTest, BadRulesNameTheRuleAndTheFault) {
+    struct Case {
+        const char* rule;
+        const char* message;
+    };
+    std::vector<Case> cases = {
+        {R"({"count": 3})", "needs \"prefab\""},
+        {R"({"prefab": "stone"})", "one of \"count\" or \"perHectare\""},
+        {R"({"prefab": "stone", "count": 3, "perHectare": 2})", "one of \"count\" or \"perHectare\""},
+        {R"({"prefab": "stone", "count": -1})", "count: expected a whole number"},
+        {R"({"prefab": "stone", "count": 3, "cout": 2})", "unknown key 'cout'"},
+        {R"({"prefab": "stone", "count": 3, "height": [5, 1]})", "height: the minimum 5 is above the maximum 1"},
+        {R"({"prefab": "stone", "count": 3, "slope": [0, 95]})", "is outside 0 .. 90"},
+        {R"({"prefab": "stone", "count": 3, "region": {"polygon": [[0, 0], [1, 1]]}})", "region: polygon: needs at least 3 points"},
+        {R"({"prefab": "stone", "count": 3, "region": {"path": [[0, 0], [1, 1]]}})", "needs a \"width\""},
+        {R"({"prefab": "stone", "count": 3, "region": {"circle": [0, 0]}})", "circle: expected [x, z, radius]"},
+        {R"({"prefab": "stone", "count": 3, "region": "everywhere"})", "region: expected \"all\""},
+        {R"({"prefab": "stone", "count": 3, "tint": [1, 1, 1]})", "tint: expected [colour, colour]"},
+        {R"({"prefab": "stone", "count": 3, "cluster": {"radius": 3}})", "cluster: needs \"count\""},
+        {R"({"prefab": "stone", "count": 3, "keepOut": [[1, 2]]})", "keepOut"},
+        {R"({"prefab": "brick", "count": 3})", "rules[1]: unknown prefab 'brick' (no file content/prefabs/brick.json)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        SceneBuild b = build(level(std::string(R"({"prefab": "stone", "count": 1}, )") + c.rule));
+        EXPECT_FALSE(b.scene);
+        ASSERT_EQ(b.errors.size(), 1u);
+        EXPECT_THAT(b.errors[0], HasSubstr("t.json: objects[1] \"Dressing\" > components[0] Scatter.rules"));
+        EXPECT_THAT(b.errors[0], HasSubstr(c.message));
+        EXPECT_THAT(b.errors[0], HasSubstr("line 3"));
+    }
+    // Without a terrain a rule over "all" has no ground to stand on.
+    SceneBuild bare = build(R"({"objects": [{"name": "D", "components": [{"class": "Scatter", "rules": [{"prefab": "stone", "count": 2}]}]}]})");
+    ASSERT_EQ(bare.errors.size(), 1u);
+    EXPECT_THAT(bare.errors[0], HasSubstr("region \"all\" needs a Terrain"));
+}
+
+TEST_F(ScatterTest, OutcomeScreensBorrowTheirLevelsWorld) {
+    write("scenes/Meadow.json", R"({"settings": {"sky": {"top": [0, 0, 1, 1]}, "fog": {"start": 5, "end": 9}, "navigation": {"agentRadius": 1}},
+        "objects": [)" + level(R"({"prefab": "stone", "count": 4})").substr(13));
+    auto screen = good(R"({"settings": {"fog": {"start": 1, "end": 2}}, "world": {"scene": "Meadow", "objects": ["Ground", "Dressing"]},
+        "objects": [{"name": "UI"}]})");
+    ASSERT_TRUE(screen);
+    auto roots = screen->roots();
+    ASSERT_EQ(roots.size(), 3u);
+    EXPECT_EQ(roots[0]->name, "Ground");
+    EXPECT_EQ(placed(*screen).size(), 4u);
+    EXPECT_EQ(screen->settings["sky"]["top"][2], 1);
+    EXPECT_EQ(screen->settings["fog"]["start"], 1);  // its own setting wins
+    EXPECT_EQ(screen->settings["navigation"]["agentRadius"], 1);
+
+    SceneBuild missing = build(R"({"world": {"scene": "Meadow", "objects": ["Lake"]}, "objects": []})");
+    ASSERT_EQ(missing.errors.size(), 1u);
+    EXPECT_THAT(missing.errors[0], HasSubstr("t.json: world: scene 'Meadow' has no root object 'Lake'"));
+    SceneBuild nowhere = build(R"({"world": {"scene": "Moon", "objects": []}, "objects": []})");
+    ASSERT_EQ(nowhere.errors.size(), 1u);
+    EXPECT_THAT(nowhere.errors[0], HasSubstr("no scene file content/scenes/Moon.json"));
 }
 
 TEST(ShippedCatalogue, ListsEveryLevelAndOutcomeScene) {
