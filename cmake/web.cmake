@@ -6,9 +6,11 @@ set(WS_WEB_PREFIX "${WS_WEB_DEPS}/install")
 set(WS_NPM_MODULES "${WS_WEB_DEPS}/npm/node_modules" CACHE PATH "npm modules installed by scripts/install-deps-web")
 
 # Only these folders of the host's /usr/include are visible, never the C library beside them.
+# OpenAL Soft's headers declare the same C API that Emscripten's OpenAL (on Web Audio) implements,
+# with the extension names beside it.
 set(ws_host_headers "${CMAKE_BINARY_DIR}/host-headers")
 file(MAKE_DIRECTORY "${ws_host_headers}")
-foreach(dir fmt nlohmann glm stb)
+foreach(dir fmt nlohmann glm stb AL)
   if(NOT EXISTS "/usr/include/${dir}")
     message(FATAL_ERROR "/usr/include/${dir} is missing; run scripts/install-deps")
   endif()
@@ -28,6 +30,9 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_LINK_LIBRARIES ws_host_headers)
 # GLM and stb are reached through the core library's headers.
 link_libraries(ws_host_headers)
+
+add_library(OpenAL::OpenAL INTERFACE IMPORTED)
+set_target_properties(OpenAL::OpenAL PROPERTIES INTERFACE_LINK_LIBRARIES ws_host_headers INTERFACE_LINK_OPTIONS -lopenal)
 
 # No threads in the browser build: the loader runs between frames, so no cross-origin isolation is needed.
 add_library(Threads::Threads INTERFACE IMPORTED)

@@ -1,7 +1,6 @@
 #include "engine/core/field_traits.h"
 
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cxxabi.h>
 #include <cmath>
@@ -125,26 +124,11 @@ bool parseNumber(std::string_view s, nlohmann::json& out) {
         return true;
     }
     double d = 0;
-#ifdef __EMSCRIPTEN__
-    // The browser build's libc++ has no floating-point from_chars; strtod reads the same decimal
-    // forms once the ones from_chars refuses (blanks, a plus sign, hexadecimal) are turned away.
-    std::string text(s);
-    char* end = nullptr;
-    bool refused = std::isspace(static_cast<unsigned char>(text[0])) || text[0] == '+' ||
-                   text.find_first_of("xX") != std::string::npos;
-    errno = 0;
-    d = refused ? 0 : std::strtod(text.c_str(), &end);
-    if (!refused && errno != ERANGE && end == text.c_str() + text.size()) {
-        out = d;
-        return true;
-    }
-#else
     auto [pd, ed] = std::from_chars(s.data(), s.data() + s.size(), d);
     if (ed == std::errc() && pd == s.data() + s.size()) {
         out = d;
         return true;
     }
-#endif
     return false;
 }
 
