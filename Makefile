@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_CONFIGURE = cmake -G Ninja -S . -B $(BUILD_DIR)
 HAVE_DISPLAY = $(or $(DISPLAY),$(WAYLAND_DISPLAY))
 
-.PHONY: play test check bench deps build-release build-test deps-web web serve-web test-web
+.PHONY: play test check bench deps build-release build-test deps-web web-navmeshes web serve-web test-web
 
 deps:
 	scripts/install-deps
@@ -49,15 +49,25 @@ bench: deps
 WEB_OUT = $(BUILD_DIR)/web
 WEB_DEPS = $(BUILD_DIR)/web-deps
 WEB_TREE = $(BUILD_DIR)/web-cmake
+WEB_NAV = $(BUILD_DIR)/web-navmeshes
 WEB_JOBS ?= 6
 
 deps-web: deps
 	scripts/install-deps-web $(WEB_DEPS)
 	JOBS=$(WEB_JOBS) scripts/web/build-deps $(WEB_DEPS)
 
-web: deps-web
+# Navigation meshes baked by the desktop build's Recast, again whenever the content changed.
+web-navmeshes: deps
+	$(CMAKE_CONFIGURE)
+	ninja -C $(BUILD_DIR) -j$(WEB_JOBS) wildscope-navbake
+	@if [ ! -f $(WEB_NAV)/.baked ] || [ -n "$$(find content $(BUILD_DIR)/app/wildscope-navbake -newer $(WEB_NAV)/.baked -print -quit)" ]; then \
+		rm -rf $(WEB_NAV) && $(BUILD_DIR)/app/wildscope-navbake content $(WEB_NAV) && touch $(WEB_NAV)/.baked; \
+	fi
+
+web: deps-web web-navmeshes
 	. scripts/web/emenv && emcmake cmake -G Ninja -S . -B $(WEB_TREE) -DCMAKE_BUILD_TYPE=Release \
-		-DWS_WEB_DEPS=$(abspath $(WEB_DEPS)) -DWS_WEB_OUT=$(abspath $(WEB_OUT)) -DWS_NPM_MODULES=$(abspath $(WEB_DEPS))/npm/node_modules
+		-DWS_WEB_DEPS=$(abspath $(WEB_DEPS)) -DWS_WEB_OUT=$(abspath $(WEB_OUT)) -DWS_NPM_MODULES=$(abspath $(WEB_DEPS))/npm/node_modules \
+		-DWS_WEB_NAVMESHES=$(abspath $(WEB_NAV))
 	. scripts/web/emenv && ninja -C $(WEB_TREE) -j$(WEB_JOBS)
 
 serve-web: web

@@ -7,6 +7,11 @@ add_executable(wildscope ${CMAKE_SOURCE_DIR}/app/web_main.cpp)
 target_link_libraries(wildscope PRIVATE ws_game ws_driver)
 set_target_properties(wildscope PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${WS_WEB_OUT}")
 
+set(WS_WEB_NAVMESHES "${CMAKE_BINARY_DIR}/../web-navmeshes" CACHE PATH "Navigation meshes baked by wildscope-navbake")
+if(NOT EXISTS "${WS_WEB_NAVMESHES}/.baked")
+  message(FATAL_ERROR "${WS_WEB_NAVMESHES} holds no baked navigation meshes; make web bakes them")
+endif()
+
 set(ws_fonts "")
 foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
   set(path "/usr/share/fonts/truetype/dejavu/${font}")
@@ -27,11 +32,12 @@ target_link_options(wildscope PRIVATE
   -lidbfs.js
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+  "SHELL:--preload-file ${WS_WEB_NAVMESHES}@/navmeshes"
   ${ws_fonts})
 set_property(TARGET wildscope APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js")
 # The packed content follows every change under content/.
 file(GLOB_RECURSE ws_content CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*")
-set_property(TARGET wildscope APPEND PROPERTY LINK_DEPENDS ${ws_content})
+set_property(TARGET wildscope APPEND PROPERTY LINK_DEPENDS ${ws_content} "${WS_WEB_NAVMESHES}/.baked")
 
 set(ws_recast "${WS_NPM_MODULES}/@recast-navigation")
 foreach(file core/dist/index.mjs generators/dist/index.mjs wasm/dist/recast-navigation.wasm.js wasm/dist/recast-navigation.wasm.wasm)

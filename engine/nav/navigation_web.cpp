@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include <fmt/format.h>
@@ -19,6 +24,7 @@
 extern "C" {
 int ws_nav_available();
 char* ws_nav_error();
+int ws_nav_import(const unsigned char* data, int size, const float* config);
 int ws_nav_build(const float* vertices, int vertexCount, const int* triangles, int triangleCount, const float* config);
 void ws_nav_free(int mesh);
 int ws_nav_nearest(int mesh, const float* point, const float* halfExtents, float* out);
@@ -39,6 +45,8 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kArriveTolerance = 0.05f;
 constexpr float kSearchSteps[] = {1, 4, 16, 50};
 constexpr int kCrowdCapacity = 512;
+// Meshes baked by wildscope-navbake, packed with the content: <folder>/<scene>.navmesh.
+constexpr const char* kBakedMeshFolder = "/navmeshes";
 
 // Detour's agent and target states.
 enum : int { kAgentInvalid = 0 };
@@ -322,17 +330,13 @@ void Navigation::buildInto(Scene& scene, NavSceneData& d) {
     d.built = true;
     d.freeMesh();
 
-    NavGeometry geometry = gatherNavGeometry(scene);
-    if (geometry.empty()) return;
     if (!ws_nav_available()) {
         log.info("navigation: scene '{}' has no navigation mesh: the recast-navigation module did not load", scene.name());
         return;
     }
-    for (const NavBox& box : geometry.boxes) addBoxTriangles(box, geometry.vertices, geometry.triangles);
-
-    // The desktop build's voxel settings, in Recast's units.
     const NavSettings& s = d.settings;
     float walkableRadius = std::ceil(s.agentRadius / s.cellSize);
+    // The desktop build's voxel settings, in Recast's units; the crowd's size last.
     float config[16] = {
         s.cellSize,
         s.cellHeight,
@@ -351,6 +355,37 @@ void Navigation::buildInto(Scene& scene, NavSceneData& d) {
         std::max(1.0f, s.agentRadius * 2),
         float(kCrowdCapacity),
     };
+
+    std::filesystem::path baked = std::filesystem::path(kBakedMeshFolder) / (scene.name() + ".navmesh");
+    std::string bytes, readError;
+    std::error_code ec;
+    if (std::filesystem::exists(baked, ec)) {
+        std::ifstream in(baked, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // 'MSET', version 1 and at least one tile.
+        std::int32_t head[3] = {0, 0, 0};
+        if (bytes.size() >= sizeof head) std::memcpy(head, bytes.data(), sizeof head);
+        if (head[0] == ('M' << 24 | 'S' << 16 | 'E' << 8 | 'T') && head[1] == 1 && head[2] > 0) {
+            int mesh = ws_nav_import(reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()), config);
+            if (mesh > 0) {
+                ++stats_.cacheReads;
+                d.mesh = mesh;
+                return;
+            }
+            char* error = ws_nav_error();
+            log.info("navigation: {} is refused ({}); building the mesh of scene '{}'", baked.string(), error ? error : "?",
+                     scene.name());
+            std::free(error);
+        } else {
+            log.info("navigation: {} is not a navigation mesh; building the mesh of scene '{}'", baked.string(), scene.name());
+        }
+        ++stats_.cacheRejected;
+    }
+
+    NavGeometry geometry = gatherNavGeometry(scene);
+    if (geometry.empty()) return;
+    for (const NavBox& box : geometry.boxes) addBoxTriangles(box, geometry.vertices, geometry.triangles);
+
     auto begin = std::chrono::steady_clock::now();
     int mesh = ws_nav_build(geometry.vertices.data(), int(geometry.vertices.size() / 3), geometry.triangles.data(),
                             int(geometry.triangles.size() / 3), config);

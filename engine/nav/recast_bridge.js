@@ -5,6 +5,22 @@
 mergeInto(LibraryManager.library, {
   $wsNav: {
     meshes: {},
+    // Gives a mesh its query and crowd and a number.
+    adopt: function (navMesh, c) {
+      var R = globalThis.wsRecast;
+      var query = new R.core.NavMeshQuery(navMesh, { maxNodes: 2048 });
+      var crowd = new R.core.Crowd(navMesh, { maxAgents: c[15], maxAgentRadius: c[14] });
+      // Fewer velocity samples than the default keep many agents cheap (as on the desktop).
+      var oa = crowd.raw.getObstacleAvoidanceParams(0);
+      oa.velBias = 0.5;
+      oa.adaptiveDivs = 5;
+      oa.adaptiveRings = 2;
+      oa.adaptiveDepth = 2;
+      crowd.raw.setObstacleAvoidanceParams(0, oa);
+      var id = wsNav.next++;
+      wsNav.meshes[id] = { navMesh: navMesh, query: query, crowd: crowd };
+      return id;
+    },
     next: 1,
     error: '',
     vec: function (ptr) {
@@ -69,18 +85,30 @@ mergeInto(LibraryManager.library, {
       navMesh.destroy();
       return 0;
     }
-    var query = new R.core.NavMeshQuery(navMesh, { maxNodes: 2048 });
-    var crowd = new R.core.Crowd(navMesh, { maxAgents: c[15], maxAgentRadius: c[14] });
-    // Fewer velocity samples than the default keep many agents cheap (as on the desktop).
-    var oa = crowd.raw.getObstacleAvoidanceParams(0);
-    oa.velBias = 0.5;
-    oa.adaptiveDivs = 5;
-    oa.adaptiveRings = 2;
-    oa.adaptiveDepth = 2;
-    crowd.raw.setObstacleAvoidanceParams(0, oa);
-    var id = wsNav.next++;
-    wsNav.meshes[id] = { navMesh: navMesh, query: query, crowd: crowd };
-    return id;
+    return wsNav.adopt(navMesh, c);
+  },
+
+  // A mesh baked on the desktop (RecastDemo's tile-set file, as recast-navigation exports it);
+  // config as for ws_nav_build. The mesh number, or -1 when the data is refused.
+  ws_nav_import__deps: ['$wsNav'],
+  ws_nav_import: function (data, size, cfg) {
+    var R = globalThis.wsRecast;
+    if (!R) {
+      wsNav.error = 'the recast-navigation module did not load';
+      return -1;
+    }
+    var navMesh;
+    try {
+      navMesh = R.core.importNavMesh(HEAPU8.slice(data, data + size)).navMesh;
+    } catch (e) {
+      wsNav.error = String(e);
+      return -1;
+    }
+    if (!navMesh) {
+      wsNav.error = 'recast-navigation refused the baked mesh';
+      return -1;
+    }
+    return wsNav.adopt(navMesh, HEAPF32.subarray(cfg >> 2, (cfg >> 2) + 16));
   },
 
   ws_nav_free__deps: ['$wsNav'],
