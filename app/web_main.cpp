@@ -39,34 +39,50 @@ void frame() {
     g.window->pollEvents();
     g.engine->step(real);
     g.window->present();
+    // The game's own share of the frame, for measurements (the page reads Module.frameStats).
+    EM_ASM({ var s = Module.frameStats || (Module.frameStats = {frames: 0, ms: 0}); s.frames++; s.ms += $0; },
+           emscripten_get_now() - now);
     if (!g.drawn) {
         g.drawn = true;
         EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
     }
 }
 
-void reportToPage(const std::string& title, const std::string& output) {
+// The title for people and tests; the driver's output and the whole developer log for tests.
+void reportToPage(const std::string& title, const std::string& output, const std::string& log) {
     EM_ASM(
         {
             document.title = UTF8ToString($0);
-            if (Module.onScriptDone) Module.onScriptDone(UTF8ToString($0), UTF8ToString($1));
+            if (Module.onScriptDone) Module.onScriptDone(UTF8ToString($0), UTF8ToString($1), UTF8ToString($2));
         },
-        title.c_str(), output.c_str());
+        title.c_str(), output.c_str(), log.c_str());
 }
 
-// Runs the whole script, headless as on the desktop; every line also goes to the console.
-int runScript(const std::string& file) {
+// Runs the whole script, headless as on the desktop (in `scene`, else the main menu); every
+// line also goes to the console.
+int runScript(const std::string& file, const std::optional<std::string>& scene, const std::optional<std::string>& note) {
     ws::EngineConfig config;
     config.contentDir = "/content";
     config.dataDir = "/data";
     config.headless = true;
     auto engine = ws::makeEngine(config, false);
-    engine->log().setEchoToStderr(false);
+    if (note) engine->log().line(*note);
+    auto wholeLog = [&] {
+        std::string text;
+        for (const auto& line : engine->log().lines()) text += line + "\n";
+        return text;
+    };
     std::ifstream in(file);
     if (!in) {
-        reportToPage("SCRIPT ERROR cannot read " + file, "");
+        reportToPage("SCRIPT ERROR cannot read " + file, "", wholeLog());
         return 2;
     }
+    std::string start = scene.value_or("Main Menu");
+    if (engine->sceneExists(start) && !engine->loadSceneNow(start)) {
+        reportToPage("SCRIPT ERROR scene '" + start + "' cannot start", "", wholeLog());
+        return 2;
+    }
+    engine->log().setEchoToStderr(false);
     std::ostringstream captured;
     ws::ScriptDriver driver(*engine, captured, {});
     int code = driver.run(in, file);
@@ -82,7 +98,7 @@ int runScript(const std::string& file) {
     std::cout.flush();
     std::string title = "PASS " + std::to_string(passed) + " FAIL " + std::to_string(failed);
     if (code == 2) title = "SCRIPT ERROR " + title;
-    reportToPage(title, output);
+    reportToPage(title, output, wholeLog());
     return code;
 }
 
@@ -98,7 +114,7 @@ int main(int argc, char** argv) {
         else std::cerr << "wildscope: ignoring the unknown argument '" << args[i] << "'\n";
     }
     try {
-        if (script) return runScript(*script);
+        if (script) return runScript(*script, scene, note);
 
         game = new Game;
         ws::EngineConfig config;
