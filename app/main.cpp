@@ -1,6 +1,5 @@
 // wildscope: the game's executable. Parses the command line, then runs the game in a window,
 // headless for a number of frames, under a script, or checks the content.
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,9 @@
 
 #include "app/driver.h"
 #include "app/setup.h"
+#include "engine/anim/animation.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/wav.h"
 #include "engine/core/scenefile.h"
 #include "engine/render/window.h"
 
@@ -24,8 +26,9 @@ constexpr std::string_view kUsage = R"(usage: wildscope [check] [options]
 
 Plays wildscope, a first-person hunting game.
 
-  check               validate every scene and prefab in the content folder and exit
+  check               validate every scene, prefab, model and mesh in the content folder and exit
                       (1 when there are errors, each naming its file and place)
+  sounds DIR          render every sound recipe to DIR/<name>.wav and print its level
 
 options:
   --help              show this help and exit
@@ -42,10 +45,13 @@ options:
                       headless unless --window is given
   --window            with --script: show the frames in a window
   --screenshot FILE   with --frames, in a window: save the last frame as a PNG
+  --audio-out FILE    headless: write the whole run's sound mix to FILE (16-bit WAV)
 )";
 
 struct Options {
     bool check = false;
+    std::optional<fs::path> soundsDir;
+    std::optional<fs::path> audioOut;
     bool help = false;
     bool version = false;
     std::optional<std::string> scene;
@@ -57,6 +63,7 @@ struct Options {
     std::optional<long> frames;
     std::optional<std::string> script;
     std::optional<fs::path> screenshot;
+    bool verbose = false;
 };
 
 int usageError(const std::string& message) {
@@ -109,6 +116,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         std::string v;
         if (arg == "check" && i == 0) {
             o.check = true;
+        } else if (arg == "sounds" && i == 0) {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return usageError("sounds needs a folder to write into");
+            o.soundsDir = fs::path(args[++i]);
+        } else if (arg == "--audio-out") {
+            if (!value(v) || v.empty()) return usageError("--audio-out needs a file name");
+            o.audioOut = fs::path(v);
         } else if (arg == "--help" || arg == "-h") {
             if (!flag()) return usageError("--help takes no value");
             o.help = true;
@@ -118,6 +131,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         } else if (arg == "--headless") {
             if (!flag()) return usageError("--headless takes no value");
             o.headless = true;
+        } else if (arg == "--verbose") {
+            if (!flag()) return usageError("--verbose takes no value");
+            o.verbose = true;
         } else if (arg == "--window") {
             if (!flag()) return usageError("--window takes no value");
             o.window = true;
@@ -157,13 +173,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         return usageError("--screenshot needs a window; headless runs draw nothing");
     if (o.check && (o.scene || o.script || o.frames || o.screenshot || o.window || o.dt))
         return usageError("check takes only --content and --data-dir");
+    if (o.soundsDir && (o.scene || o.script || o.frames || o.screenshot || o.window || o.dt || o.headless || o.audioOut))
+        return usageError("sounds takes only --content and --data-dir");
+    if (o.audioOut && !(o.headless || (o.script && !o.window)))
+        return usageError("--audio-out goes with --headless or --script (a window plays to the sound device)");
     return std::nullopt;
-}
-
-fs::path defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "wildscope";
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / "wildscope";
-    return fs::current_path() / "wildscope-data";
 }
 
 fs::path defaultContentDir() {
@@ -184,6 +198,7 @@ bool haveDisplay() {
 
 int runCheck(ws::Engine& engine) {
     ws::ContentCheck result = ws::checkContent(engine);
+    ws::checkModelContent(engine, result.errors);
     for (const auto& error : result.errors) std::cout << error << '\n';
     for (const auto& name : result.missingScenes)
         std::cout << "note: scene '" << name << "' is in the catalogue but has no file yet\n";
@@ -215,11 +230,25 @@ int runGame(const Options& o) {
 
     ws::EngineConfig config;
     config.contentDir = o.contentDir ? *o.contentDir : defaultContentDir();
-    config.dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
+    config.dataDir = o.dataDir ? *o.dataDir : ws::defaultDataFolder();
     config.headless = headless;
+    config.platform = headless ? ws::makeHeadlessPlatform() : ws::makeNativePlatform();
     std::unique_ptr<ws::Engine> engine = ws::makeEngine(config, !headless);
-    // Under a script the log reaches standard output as "log: ..." lines; once is enough.
-    if (o.script) engine->log().setEchoToStderr(false);
+    // The loopback device hands over every block it renders; the file takes it as it comes.
+    ws::WavWriter audioOut;
+    if (o.audioOut) {
+        std::string error;
+        if (!audioOut.open(*o.audioOut, ws::Audio::kChannels, ws::SoundClip::kSampleRate, error))
+            return usageError("--audio-out " + error);
+        auto* audio = engine->subsystem<ws::Audio>();
+        if (audio && audio->output() == ws::Audio::Output::Loopback)
+            audio->setMixSink([&](const float* pcm, int frames) { audioOut.append({pcm, std::size_t(frames) * 2}); });
+        else
+            std::cerr << "wildscope: --audio-out: this build has no loopback sound device; " << o.audioOut->string()
+                      << " stays silent\n";
+    }
+    // The log goes to its file; under a script it reaches standard output as "log: ..." lines.
+    engine->log().setEchoToStderr(o.verbose && !o.script);
     if (o.scene && !engine->sceneExists(*o.scene)) return usageError("there is no scene named '" + *o.scene + "'");
 
     std::unique_ptr<ws::Window> window;
@@ -272,16 +301,19 @@ int runGame(const Options& o) {
     } else if (headless) {
         for (long frame = 0; !engine->quitRequested() && (!o.frames || frame < *o.frames); ++frame) engine->step(fixedDelta);
     } else {
-        using Clock = std::chrono::steady_clock;
-        auto last = Clock::now();
-        for (long frame = 0; !engine->quitRequested() && (!o.frames || frame < *o.frames); ++frame) {
-            if (!window->pollEvents()) break;
-            auto now = Clock::now();
-            float real = std::chrono::duration<float>(now - last).count();
+        ws::Platform& platform = engine->platform();
+        double last = platform.seconds();
+        long frame = 0;
+        platform.runLoop([&] {
+            if (engine->quitRequested() || (o.frames && frame >= *o.frames) || !window->pollEvents()) return false;
+            double now = platform.seconds();
+            float real = float(now - last);
             last = now;
             engine->step(o.dt ? *o.dt : real);
             window->present();
-        }
+            ++frame;
+            return true;
+        });
         if (o.screenshot) {
             std::string error;
             if (!window->saveScreenshot(*o.screenshot, error)) {
@@ -291,6 +323,11 @@ int runGame(const Options& o) {
         }
     }
     engine->prefs().saveIfDirty();
+    if (auto* audio = engine->subsystem<ws::Audio>()) audio->setMixSink(nullptr);
+    if (o.audioOut && !audioOut.close()) {
+        std::cerr << "wildscope: --audio-out " << o.audioOut->string() << ": the disk refused the end of the file\n";
+        if (code == 0) code = 1;
+    }
     return code;
 }
 
@@ -311,10 +348,19 @@ int main(int argc, char** argv) {
         if (options.check) {
             ws::EngineConfig config;
             config.contentDir = options.contentDir ? *options.contentDir : defaultContentDir();
-            config.dataDir = options.dataDir ? *options.dataDir : defaultDataDir();
+            config.dataDir = options.dataDir ? *options.dataDir : ws::defaultDataFolder();
             config.headless = true;
             auto engine = ws::makeEngine(config, false);
             return runCheck(*engine);
+        }
+        if (options.soundsDir) {
+            ws::EngineConfig config;
+            config.contentDir = options.contentDir ? *options.contentDir : defaultContentDir();
+            config.dataDir = options.dataDir ? *options.dataDir : defaultDataDir();
+            config.headless = true;
+            auto engine = ws::makeEngine(config, false);
+            int failed = ws::writeSoundLibrary(*engine->subsystem<ws::Audio>(), *options.soundsDir, std::cout);
+            return failed ? 1 : 0;
         }
         return runGame(options);
     } catch (const std::exception& e) {

@@ -4,7 +4,7 @@
 //   --script FILE       run the driver script the page fetched (?script=URL); the document
 //                       title becomes "PASS n FAIL m" when it ends
 //   --note TEXT         a line for the developer log (the page's word on the saved data)
-// The frame loop is the browser's (requestAnimationFrame); a script runs its frames at once.
+// The frame loop is the browser's (the web platform's runLoop); a script runs its frames at once.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -25,27 +25,29 @@ namespace {
 struct Game {
     std::unique_ptr<ws::Engine> engine;
     std::unique_ptr<ws::Window> window;
-    double lastMs = 0;
+    double last = 0;
     bool drawn = false;
 };
 
-Game* game = nullptr;  // lives as long as the page
+Game* game = nullptr;  // lives as long as the page: the browser's loop outlives main
 
-void frame() {
+bool frame() {
     Game& g = *game;
-    double now = emscripten_get_now();
-    float real = float((now - g.lastMs) / 1000.0);
-    g.lastMs = now;
-    g.window->pollEvents();
+    ws::Platform& platform = g.engine->platform();
+    double now = platform.seconds();
+    float real = float(now - g.last);
+    g.last = now;
+    if (g.engine->quitRequested() || !g.window->pollEvents()) return false;
     g.engine->step(real);
     g.window->present();
     // The game's own share of the frame, for measurements (the page reads Module.frameStats).
     EM_ASM({ var s = Module.frameStats || (Module.frameStats = {frames: 0, ms: 0}); s.frames++; s.ms += $0; },
-           emscripten_get_now() - now);
+           (platform.seconds() - now) * 1000.0);
     if (!g.drawn) {
         g.drawn = true;
         EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
     }
+    return true;
 }
 
 // The title for people and tests; the driver's output and the whole developer log for tests.
@@ -65,6 +67,7 @@ int runScript(const std::string& file, const std::optional<std::string>& scene, 
     config.contentDir = "/content";
     config.dataDir = "/data";
     config.headless = true;
+    config.platform = ws::makeHeadlessPlatform();
     auto engine = ws::makeEngine(config, false);
     if (note) engine->log().line(*note);
     auto wholeLog = [&] {
@@ -121,6 +124,7 @@ int main(int argc, char** argv) {
         config.contentDir = "/content";
         config.dataDir = "/data";
         config.headless = false;
+        config.platform = ws::makeNativePlatform();
         game->engine = ws::makeEngine(config, true);
         ws::Engine& engine = *game->engine;
         if (note) engine.log().line(*note);
@@ -149,9 +153,8 @@ int main(int argc, char** argv) {
             EM_ASM({ if (Module.showError) Module.showError(UTF8ToString($0)); }, message.c_str());
             return 1;
         }
-        game->lastMs = emscripten_get_now();
-        EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(UTF8ToString($0)); }, start.c_str());
-        emscripten_set_main_loop(frame, 0, false);
+        game->last = engine.platform().seconds();
+        engine.platform().runLoop(frame);
     } catch (const std::exception& e) {
         std::string message = std::string("wildscope stopped: ") + e.what();
         EM_ASM({ if (Module.showError) Module.showError(UTF8ToString($0)); }, message.c_str());

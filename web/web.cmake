@@ -4,7 +4,7 @@ set(WS_WEB_OUT "${CMAKE_BINARY_DIR}/../web" CACHE PATH "The folder the browser b
 get_filename_component(WS_WEB_OUT "${WS_WEB_OUT}" ABSOLUTE)
 
 add_executable(wildscope ${CMAKE_SOURCE_DIR}/app/web_main.cpp)
-target_link_libraries(wildscope PRIVATE ws_game ws_driver)
+target_link_libraries(wildscope PRIVATE ws_game ws_driver ws_platform_native)
 set_target_properties(wildscope PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${WS_WEB_OUT}")
 
 set(WS_WEB_NAVMESHES "${CMAKE_BINARY_DIR}/../web-navmeshes" CACHE PATH "Navigation meshes baked by wildscope-navbake")

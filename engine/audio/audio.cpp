@@ -91,7 +91,10 @@ void AudioSource::onDestroy() {
     if (audio_) audio_->detach(*this);
 }
 
-float AudioSource::clipLength() const { return clip_ ? clip_->seconds() : 0.0f; }
+float AudioSource::clipLength() const {
+    if (!clip_) return 0.0f;
+    return float(clip_->take(std::min(take_, clip_->takeCount() - 1)).size()) / float(SoundClip::kSampleRate);
+}
 
 float AudioSource::playbackTime() const {
     if (voice_ >= 0 && audio_) {
@@ -114,6 +117,13 @@ void AudioSource::play() {
     position_ = 0;
     paused_ = false;
     playing_ = clip_ != nullptr;
+    if (clip_) {
+        // A repeated call is never the same take twice in a row, nor quite the same pitch.
+        int takes = clip_->takeCount();
+        if (takes > 1) take_ = (take_ + 1 + int((a->random() * 0.5f + 0.5f) * float(takes - 1) * 0.999f)) % takes;
+        else take_ = 0;
+        pitchVariation_ = 1 + clip_->playPitch * a->random();
+    }
     if (playing_) a->startVoice(*this);
 }
 
@@ -249,30 +259,84 @@ Audio::~Audio() {
     alcCloseDevice(al.device);
 }
 
-std::shared_ptr<const SoundClip> Audio::clip(std::string_view name) {
+const SoundMix& Audio::mixTable() {
+    std::lock_guard lock(cacheMutex_);
+    if (mixRead_) return mix_;
+    mixRead_ = true;
+    auto file = engine_.config().contentDir / "sounds" / "mix.json";
+    std::ifstream in(file);
+    if (!in) {
+        engine_.log().line(file.string() + ": no mix table; sounds keep their recipes' own levels");
+        return mix_;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    SoundMix mix;
+    nlohmann::json table;
+    if (!parseContentJson(text.str(), table, error)) error = file.string() + ": " + error;
+    else if (readSoundMix(table, file.string(), mix, error)) mix_ = std::move(mix);
+    if (!error.empty()) engine_.log().line(error + " (sounds keep their recipes' own levels)");
+    return mix_;
+}
+
+std::shared_ptr<const SoundClip> Audio::clip(std::string_view name) { return clip(name, space_); }
+
+std::shared_ptr<const SoundClip> Audio::clip(std::string_view name, std::string_view space) {
+    const SoundMix& mix = mixTable();
     std::lock_guard lock(cacheMutex_);
     std::string key(name);
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-    auto file = engine_.config().contentDir / "sounds" / (key + ".json");
+    if (auto it = cache_.find(key); it != cache_.end()) {
+        if (!it->second || it->second->space.empty() || it->second->space == space) return it->second;
+        key += "@" + std::string(space);
+        if (auto echoed = cache_.find(key); echoed != cache_.end()) return echoed->second;
+    }
+    auto file = engine_.config().contentDir / "sounds" / (std::string(name) + ".json");
     std::string label = file.string();
     std::shared_ptr<SoundClip> clip;
     std::ifstream in(file);
     if (!in) {
-        engine_.log().line(label + ": no such sound recipe (sound '" + key + "' stays silent)");
+        engine_.log().line(label + ": no such sound recipe (sound '" + std::string(name) + "' stays silent)");
     } else {
         std::stringstream text;
         text << in.rdbuf();
         std::string error;
         nlohmann::json recipe;
         if (parseContentJson(text.str(), recipe, error))
-            clip = renderSoundRecipe(recipe, label, error);
+            clip = renderSoundRecipe(recipe, label, error, mix.categories.empty() ? nullptr : &mix, space);
         else
             error = label + ": " + error;
-        if (!clip) engine_.log().line(error + " (sound '" + key + "' stays silent)");
+        if (!clip) engine_.log().line(error + " (sound '" + std::string(name) + "' stays silent)");
     }
-    if (clip) clip->name = key;
+    if (clip) clip->name = std::string(name);
     cache_[key] = clip;
     return clip;
+}
+
+std::string Audio::spaceOf(const Scene& scene) {
+    auto sound = scene.settings.find("sound");
+    if (sound == scene.settings.end()) return "plains";
+    auto space = sound->find("space");
+    if (!sound->is_object() || space == sound->end() || !space->is_string()) {
+        engine_.log().line("scene '" + scene.name() + "': settings.sound: expected {\"space\": NAME}; the echo of open plains is used");
+        return "plains";
+    }
+    std::string name = space->get<std::string>();
+    const SoundMix& mix = mixTable();
+    if (!mix.spaces.empty() && !mix.spaces.count(name)) {
+        std::string list;
+        for (auto& [n, sp] : mix.spaces) list += (list.empty() ? "" : ", ") + n;
+        engine_.log().line("scene '" + scene.name() + "': settings.sound.space: unknown space '" + name + "' (expected one of " + list + ")");
+        return mix.spaces.begin()->first;
+    }
+    return name;
+}
+
+float Audio::random() {
+    dice_ ^= dice_ << 13;
+    dice_ ^= dice_ >> 17;
+    dice_ ^= dice_ << 5;
+    return float(dice_) / 2147483648.0f - 1.0f;
 }
 
 AudioListener* Audio::listener() const {
@@ -302,16 +366,17 @@ void Audio::detach(AudioSource& source) {
     source.audio_ = nullptr;
 }
 
-unsigned Audio::bufferOf(const SoundClip& clip) {
-    if (auto it = buffers_.find(&clip); it != buffers_.end()) return it->second;
+unsigned Audio::bufferOf(const SoundClip& clip, int take) {
+    if (auto it = buffers_.find({&clip, take}); it != buffers_.end()) return it->second;
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
     // 16-bit PCM is the one format every OpenAL takes; the clips are made with headroom.
-    std::vector<ALshort> pcm(clip.samples.size());
+    const std::vector<float>& samples = clip.take(take);
+    std::vector<ALshort> pcm(samples.size());
     for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = ALshort(std::lround(std::clamp(clip.samples[i], -1.0f, 1.0f) * 32767.0f));
+        pcm[i] = ALshort(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
     alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(), ALsizei(pcm.size() * sizeof(ALshort)), SoundClip::kSampleRate);
-    buffers_[&clip] = buffer;
+    buffers_[{&clip, take}] = buffer;
     return buffer;
 }
 
@@ -334,7 +399,7 @@ void Audio::startVoice(AudioSource& s) {
     s.voice_ = index;
     s.placed_ = false;
     alSourceStop(v.source);
-    alSourcei(v.source, AL_BUFFER, ALint(bufferOf(*s.clip_)));
+    alSourcei(v.source, AL_BUFFER, ALint(bufferOf(*s.clip_, s.take_)));
     alSourcei(v.source, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
     applyVoice(s, listener(), 0);
     alSourcePlay(v.source);
@@ -376,7 +441,7 @@ void Audio::applyVoice(AudioSource& s, const AudioListener* l, float dt) {
     float bus = busVolume_[std::size_t(s.clip_ ? s.clip_->bus : AudioBus::Effects)];
     alSourcef(src, AL_GAIN, std::clamp(s.volume, 0.0f, 1.0f) * bus);
     // OpenAL cannot hold a sound at pitch 0; a tiny rate is as good as still.
-    alSourcef(src, AL_PITCH, std::clamp(s.pitch, 1e-3f, 8.0f));
+    alSourcef(src, AL_PITCH, std::clamp(s.pitch * s.pitchVariation_, 1e-3f, 8.0f));
     ALfloat p[3], vel[3] = {0, 0, 0};
     if (!s.spatial || !l) {
         alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
@@ -439,9 +504,12 @@ void Audio::placeListener(const AudioListener* l, float dt) {
 }
 
 void Audio::prepareScene(Scene& staged) {
+    std::string space = spaceOf(staged);
     for (auto* s : staged.componentsOf<AudioSource>())
-        if (!s->clip.empty()) clip(s->clip);
+        if (!s->clip.empty()) clip(s->clip, space);
 }
+
+void Audio::sceneStarted(Scene& scene) { space_ = spaceOf(scene); }
 
 void Audio::sceneEnding(Scene& scene) {
     std::vector<AudioSource*> leaving;
@@ -490,8 +558,8 @@ void Audio::endFrame() {
     if (!live()) {
         for (auto* s : sources_) {
             if (!s->playing_ || s->paused_ || !s->clip_) continue;
-            double length = s->clip_->seconds();
-            s->position_ += dt * std::max(0.0f, s->pitch);
+            double length = s->clipLength();
+            s->position_ += dt * std::max(0.0f, s->pitch * s->pitchVariation_);
             if (s->position_ >= length) {
                 if (s->loop && length > 0) s->position_ = std::fmod(s->position_, length);
                 else s->stop();
@@ -507,8 +575,8 @@ void Audio::endFrame() {
         if (s->voice_ >= 0) applyVoice(*s, l, dt);
         else if (s->playing_ && !s->paused_ && s->clip_) {
             // No voice was free: the sound is skipped but keeps its time.
-            s->position_ += dt * std::max(0.0f, s->pitch);
-            if (s->position_ >= s->clip_->seconds() && !s->loop) s->stop();
+            s->position_ += dt * std::max(0.0f, s->pitch * s->pitchVariation_);
+            if (s->position_ >= s->clipLength() && !s->loop) s->stop();
         }
     }
     if (al.deferred) al.processUpdates();

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,16 +36,45 @@ enum class AudioBus { Master, Music, Effects };
 struct SoundClip {
     static constexpr int kSampleRate = 44100;
     std::string name;
-    std::vector<float> samples;
-    bool loopable = false;  // the recipe asks for a seamless loop
+    std::vector<float> samples;            // the first take
+    std::vector<std::vector<float>> takes;  // the others, if the recipe asks for more
+    bool loopable = false;                 // the recipe asks for a seamless loop
+    std::string category;                  // in the mix table; empty when it has none
+    std::string space;                     // the level space its echo is for; empty: no echo
     AudioBus bus = AudioBus::Effects;
+    float playPitch = 0;  // each play picks a pitch within +- this fraction
     float seconds() const { return float(samples.size()) / float(kSampleRate); }
+    int takeCount() const { return 1 + int(takes.size()); }
+    const std::vector<float>& take(int i) const { return i == 0 ? samples : takes[std::size_t(i - 1)]; }
 };
+
+// The mix table, content/sounds/mix.json: the loudness and bus of each category of sound,
+// and the echo of each kind of level ("plains", "forest").
+struct SoundMix {
+    struct Category {
+        float gainDb = 0;
+        AudioBus bus = AudioBus::Effects;
+    };
+    struct Echo {
+        float delay = 0.5f, gainDb = -12;
+    };
+    struct Space {
+        std::vector<Echo> echoes;
+        float tail = 1, tailGainDb = -20, damping = 2000;
+    };
+    float referenceDb = -14;  // loudness of a category at gain 0, K-weighted, loudest 100 ms
+    std::map<std::string, Category> categories;
+    std::map<std::string, Space> spaces;
+};
+bool readSoundMix(const nlohmann::json& table, std::string_view fileLabel, SoundMix& mix, std::string& error);
 
 // Renders a recipe (see content/sounds/README.md). Null, with `error` naming `fileLabel` and the
 // place in the recipe, when the recipe is broken. The same recipe always gives the same samples.
+// With a mix table, a recipe of a category is normalised to its loudness, and a recipe that
+// asks for an echo gets the one of `space` (the first space when that one is not listed).
 std::shared_ptr<SoundClip> renderSoundRecipe(const nlohmann::json& recipe, std::string_view fileLabel,
-                                                   std::string& error);
+                                             std::string& error, const SoundMix* mix = nullptr,
+                                             std::string_view space = {});
 
 class Audio;
 
@@ -100,6 +130,8 @@ private:
     bool playing_ = false;
     bool paused_ = false;
     int voice_ = -1;  // OpenAL voice, -1 when silent or timed only
+    int take_ = 0;           // which take of the clip this play uses
+    float pitchVariation_ = 1;  // this play's own pitch, around `pitch`
     vec3 lastPosition_{0};
     bool placed_ = false;  // lastPosition_ is valid (for the Doppler velocity)
 };
@@ -121,7 +153,14 @@ public:
 
     // The rendered clip of a recipe, from the cache or rendered now; null (logged once per name)
     // when the recipe is missing or broken. Safe from the loader's worker thread.
+    // A clip with an echo is rendered for the running level's space.
     std::shared_ptr<const SoundClip> clip(std::string_view name);
+    std::shared_ptr<const SoundClip> clip(std::string_view name, std::string_view space);
+    // The mix table (content/sounds/mix.json), read once; empty when it is missing or broken.
+    const SoundMix& mixTable();
+    std::filesystem::path contentSoundsDir() const { return engine_.config().contentDir / "sounds"; }
+    // The running level's acoustic space, from its settings ("sound": {"space": "forest"}).
+    const std::string& space() const { return space_; }
     Output output() const { return output_; }
     bool deviceOpen() const { return output_ == Output::Device; }
     AudioListener* listener() const;
@@ -138,6 +177,7 @@ public:
     std::uint64_t renderedFrames() const { return rendered_; }
 
     void prepareScene(Scene& staged) override;
+    void sceneStarted(Scene& scene) override;
     void sceneEnding(Scene& scene) override;
     void endFrame() override;
 
@@ -160,7 +200,9 @@ private:
     void placeListener(const AudioListener* listener, float dt);
     void retireFadedVoices();
     void render(float* out, int frames);
-    unsigned bufferOf(const SoundClip& clip);
+    unsigned bufferOf(const SoundClip& clip, int take);
+    std::string spaceOf(const Scene& scene);
+    float random();  // -1 .. 1, the same sequence every run
     bool live() const { return output_ != Output::Silent; }
     std::uint64_t fadeClock() const;
 
@@ -169,7 +211,11 @@ private:
     Output output_ = Output::Silent;
     std::mutex cacheMutex_;
     std::unordered_map<std::string, std::shared_ptr<const SoundClip>> cache_;  // null: broken, logged
-    std::unordered_map<const SoundClip*, unsigned> buffers_;                  // game thread only
+    std::map<std::pair<const SoundClip*, int>, unsigned> buffers_;            // game thread only
+    SoundMix mix_;
+    bool mixRead_ = false;
+    std::string space_ = "plains";
+    std::uint32_t dice_ = 0x2545f491u;
 
     std::vector<AudioSource*> sources_;
     std::vector<AudioListener*> listeners_;

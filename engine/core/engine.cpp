@@ -1,13 +1,9 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 #include "engine/core/engine_impl.h"
 #include "engine/core/mesh_renderer.h"
@@ -15,8 +11,6 @@
 #include "engine/core/scatter.h"
 #include "engine/core/terrain.h"
 #include "engine/core/ui.h"
-
-extern char** environ;
 
 namespace ws {
 
@@ -260,7 +254,7 @@ void Engine::Impl::startScene(std::unique_ptr<Scene> next) {
 }
 
 void Engine::Impl::cancelAsync() {
-    if (loader.joinable()) loader.join();
+    joinLoader();
     async.reset();
     asyncBuild = {};
 }
@@ -292,13 +286,12 @@ void Engine::Impl::applyPendingSwitch() {
         return;
     }
     if (!async) return;
-    loader.poll();
     // Headless runs step frames far faster than a worker builds a level; waiting for it at
     // the frame boundary keeps them deterministic (the load is staged one frame after it began).
-    if (engine.config_.headless && !async->staged_.load() && loader.joinable()) loader.join();
+    if (engine.config_.headless && !async->staged_.load()) joinLoader();
     if (!async->staged_.load()) return;
     if (!asyncBuild.scene) {
-        if (loader.joinable()) loader.join();
+        joinLoader();
         std::string name = async->name_;
         auto errors = std::move(asyncBuild.errors);
         asyncBuild = {};
@@ -307,7 +300,7 @@ void Engine::Impl::applyPendingSwitch() {
         return;
     }
     if (!async->allow_.load()) return;
-    if (loader.joinable()) loader.join();
+    joinLoader();
     std::shared_ptr<AsyncLoad> handle = std::move(async);
     SceneBuild build = std::move(asyncBuild);
     asyncBuild = {};
@@ -319,6 +312,7 @@ void Engine::Impl::applyPendingSwitch() {
 // ---------------------------------------------------------------- engine
 
 Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>(*this)), config_(std::move(config)) {
+    platform_ = config_.platform ? config_.platform : std::shared_ptr<Platform>(makeHeadlessPlatform());
     if (!config_.dataDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(config_.dataDir, ec);
@@ -385,7 +379,7 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(std::string_view name) {
         return handle;
     }
     impl_->async = handle;
-    impl_->loader = LoaderJob([this, handle] {
+    impl_->loader = platform_->startJob([this, handle] {
         SceneBuild build;
         try {
             build = buildSceneFromFile(*this, handle->name_);
@@ -488,31 +482,43 @@ void Engine::step(float unscaledDelta) {
     prefs_.saveIfDirty();
 }
 
-void Engine::openUrl(std::string_view url) {
-    if (!url.starts_with("http://") && !url.starts_with("https://")) {
-        log_.line(fmt::format("refusing to open '{}': only http:// and https:// addresses are opened", url));
-        return;
+std::string webAddressProblem(std::string_view url) {
+    auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    // Schemes ignore case: "HTTPS://" is as much a web address as "https://".
+    std::size_t colon = url.find("://");
+    std::string scheme = colon == std::string_view::npos ? std::string() : lower(url.substr(0, colon));
+    if (scheme != "http" && scheme != "https") return "only http:// and https:// addresses are opened";
+    std::string_view rest = url.substr(colon + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host = authority.substr(0, authority.starts_with('[') ? authority.find(']') + 1 : authority.rfind(':'));
+    if (host.empty() || host == "[]") return "the address has no host";
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return "the address holds blanks or control characters";
+    return {};
+}
+
+bool Engine::openUrl(std::string_view url) {
+    if (std::string problem = webAddressProblem(url); !problem.empty()) {
+        log_.line(fmt::format("refusing to open '{}': {}", url, problem));
+        return false;
+    }
+    // A headless run (tests, scripts, servers) has nobody to show a browser to.
+    if (config_.headless) {
+        log_.line(fmt::format("headless: would open {}", url));
+        return false;
+    }
+    std::string error;
+    if (!platform_->openUrl(url, error)) {
+        log_.line(fmt::format("cannot open {}: {}", url, error));
+        return false;
     }
     log_.line(fmt::format("opening {}", url));
-    std::string address(url);
-#ifdef __EMSCRIPTEN__
-    // The browser build opens the address in a new tab (moves into the platform layer with it).
-    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, address.c_str());
-#else
-    char program[] = "xdg-open";
-    char* argv[] = {program, address.data(), nullptr};
-    pid_t pid = 0;
-    int err = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
-    if (err != 0) {
-        log_.line(fmt::format("cannot open {}: xdg-open did not start ({})", url, std::strerror(err)));
-        return;
-    }
-    // Reap the opener without holding up the frame.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-#endif
+    return true;
 }
 
 void registerCoreComponents(Registry& registry) {

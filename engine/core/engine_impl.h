@@ -3,11 +3,9 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,35 +15,6 @@
 namespace ws {
 
 inline constexpr std::size_t kHookCount = 12;
-
-// The asynchronous scene load's worker. The browser build has no threads (so its page needs no
-// cross-origin isolation): there the work runs on the game thread at the next frame boundary,
-// after the frame that started it has drawn its loading screen. Platform-specific until the
-// platform layer takes over background jobs.
-class LoaderJob {
-public:
-    LoaderJob() = default;
-#ifdef __EMSCRIPTEN__
-    explicit LoaderJob(std::function<void()> work) : work_(std::move(work)) {}
-    bool joinable() const { return bool(work_); }
-    void join() { poll(); }
-    // Runs work that is waiting; a thread needs nothing.
-    void poll() {
-        if (auto work = std::exchange(work_, nullptr)) work();
-    }
-
-private:
-    std::function<void()> work_;
-#else
-    explicit LoaderJob(std::function<void()> work) : thread_(std::move(work)) {}
-    bool joinable() const { return thread_.joinable(); }
-    void join() { thread_.join(); }
-    void poll() {}
-
-private:
-    std::thread thread_;
-#endif
-};
 
 struct Engine::Impl {
     explicit Impl(Engine& e) : engine(e) {}
@@ -64,7 +33,11 @@ struct Engine::Impl {
     std::vector<std::unique_ptr<Component>> graveyard;  // removed components, kept until their object goes
 
     // Asynchronous load in flight.
-    LoaderJob loader;
+    std::unique_ptr<Job> loader;
+    void joinLoader() {
+        if (loader) loader->wait();
+        loader.reset();
+    }
     std::shared_ptr<AsyncLoad> async;
     SceneBuild asyncBuild;  // written by the worker before it sets staged_
 
