@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 CMAKE_CONFIGURE = cmake -G Ninja -S .
 HAVE_DISPLAY = $(or $(DISPLAY),$(WAYLAND_DISPLAY))
 
-.PHONY: play test check bench deps build-play build-test deps-web web-navmeshes web serve-web test-web
+.PHONY: play test check bench deps build-play build-test deps-web web-navmeshes web serve-web test-web measure-web
 
 deps:
 	scripts/install-deps
@@ -80,3 +80,7 @@ serve-web: web
 
 test-web: web
 	python3 scripts/web/test_web.py $(WEB_OUT)
+
+# The budgets of the browser build (download, page load, frame time against the desktop).
+measure-web: web build-test
+	python3 scripts/web/measure.py $(BUILD_DIR)

@@ -5,15 +5,21 @@
 2. The level-1 win script passes through ?script= (the document title reads PASS n FAIL 0).
 3. A save survives a page reload, and a damaged saved file in the browser store starts the
    game from the defaults with a line in the developer log.
+4. Agents walk the navigation mesh as on the desktop: a fleeing boar ends up where the desktop
+   build's run of the same script puts it (when build/app/wildscope is there to compare with).
 Prints the time from page load to the main menu's first frame and the frame times of level 1.
 Exits 1 when a check fails; the last line reads "N passed, M failed".
 
 Usage: test_web.py [BUILD_WEB_DIR]   (default build/web)
 """
+import math
 import os
 import re
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 import zlib
@@ -105,6 +111,29 @@ def run_script(browser, base, script, timeout=300):
                             " output: window.wildscope.scriptOutput, log: window.wildscope.scriptLog})")
 
 
+def positions(output):
+    """{object: (x, y, z)} from the driver's "position NAME = x,y,z" lines."""
+    found = {}
+    for line in (output or "").splitlines():
+        m = re.fullmatch(r"position (\S+) = (\S+),(\S+),(\S+)", line.strip())
+        if m:
+            found[m.group(1)] = tuple(float(v) for v in m.group(2, 3, 4))
+    return found
+
+
+def desktop_positions(script):
+    binary = os.path.join(ROOT, "build", "app", "wildscope")
+    if not os.path.exists(binary):
+        return None
+    data = tempfile.mkdtemp(prefix="wildscope-test-web-")
+    try:
+        out = subprocess.run([binary, "--headless", "--script", script, "--data-dir", data], capture_output=True,
+                             text=True, timeout=300).stdout
+    finally:
+        shutil.rmtree(data, ignore_errors=True)
+    return positions(out)
+
+
 def wait_saved(browser, timeout=30):
     browser.wait_for("Module.savesPending > 0 && Module.savesSynced === Module.savesPending", timeout,
                      "the save to reach the browser store")
@@ -185,6 +214,19 @@ def main():
                 frames = browser.evaluate(MEASURE_FRAMES, timeout=120)
                 print(f"measure: level 1 in the browser: {frames['frameMs']:.2f} ms of game per frame, frames every "
                       f"{frames['intervalMedianMs']:.1f} ms (median)", flush=True)
+
+            result = run_script(browser, base, "/webtests/prey_flees.script")
+            web = positions(result["output"])
+            boar = web.get("Boar1")
+            moved = boar is not None and math.dist((boar[0], boar[2]), (-14, -18)) > 2
+            run.check(moved, "a boar flees over the navigation mesh in the browser", f"Boar1 at {boar}")
+            desktop = desktop_positions(os.path.join(ROOT, "web", "tests", "prey_flees.script"))
+            if desktop is not None:
+                for name in ("Boar1", "Boar2"):
+                    a, b = web.get(name), desktop.get(name)
+                    gap = math.dist(a, b) if a and b else float("inf")
+                    run.check(gap < 1.0, f"{name} stands where the desktop build puts it",
+                              f"browser {a}, desktop {b}, {gap:.2f} m apart")
 
             result = run_script(browser, base, "/e2e/level1_win.script")
             m = re.fullmatch(r"PASS (\d+) FAIL (\d+)", result["title"] or "")
