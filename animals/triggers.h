@@ -80,10 +80,15 @@ public:
 };
 
 // The hunter's footsteps: start when he walks faster than 2 m/s on the ground, stop when he
-// stands still on it; anything in between keeps the sound as it is.
+// stands still on it; anything in between keeps the sound as it is. While they play, their
+// cadence follows his speed: the loop of steps plays faster when he runs.
 class FootSteps : public Component {
 public:
     static constexpr float kWalkingSpeed = 2;
+    // The speed the footstep loop is recorded at, and the range of its rate.
+    static constexpr float kCadenceSpeed = 7.5f;
+    static constexpr float kSlowestCadence = 0.7f, kFastestCadence = 1.4f;
+    static float cadence(float speed);
     static void describe(Describe<FootSteps>& d);
 
     Ref<CharacterController> cc;

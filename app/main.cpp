@@ -46,6 +46,7 @@ options:
   --window            with --script: show the frames in a window
   --screenshot FILE   with --frames, in a window: save the last frame as a PNG
   --audio-out FILE    headless: write the whole run's sound mix to FILE (16-bit WAV)
+  --verbose           echo the developer log on standard error
 )";
 
 struct Options {
@@ -356,9 +357,11 @@ int main(int argc, char** argv) {
         if (options.soundsDir) {
             ws::EngineConfig config;
             config.contentDir = options.contentDir ? *options.contentDir : defaultContentDir();
-            config.dataDir = options.dataDir ? *options.dataDir : defaultDataDir();
+            config.dataDir = options.dataDir ? *options.dataDir : ws::defaultDataFolder();
             config.headless = true;
             auto engine = ws::makeEngine(config, false);
+            // A tool run, not play: what it finds wrong with a recipe belongs on the terminal.
+            engine->log().setEchoToStderr(true);
             int failed = ws::writeSoundLibrary(*engine->subsystem<ws::Audio>(), *options.soundsDir, std::cout);
             return failed ? 1 : 0;
         }

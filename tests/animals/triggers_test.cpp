@@ -195,5 +195,30 @@ TEST(FootSteps, StartAboveTwoMetresASecondAndStopOnlyWhenStandingStillOnTheGroun
     }
 }
 
+TEST(FootSteps, TheirCadenceFollowsTheHuntersSpeed) {
+    World w;
+    w.load(test::flatLevel(R"({"name": "Hunter", "tag": "Player", "position": [30, 0, 30], "components": [
+        {"class": "CharacterController"}, {"class": "AudioSource", "clip": "footstep_grass", "loop": true}, {"class": "FootSteps"}]})"));
+    w.frames(2);
+    auto& cc = w.get<CharacterController>("Hunter");
+    auto& steps = w.get<AudioSource>("Hunter");
+    auto moveAt = [&](float speed) {
+        for (int i = 0; i < 6; ++i) {
+            cc.move(vec3(0, 0, speed * w.engine().deltaTime()));
+            w.frames(1);
+        }
+        return steps.pitch;
+    };
+    float walk = moveAt(7.5f), run = moveAt(11.5f), slow = moveAt(2.5f);
+    EXPECT_TRUE(steps.isPlaying());
+    EXPECT_NEAR(walk, 1.0f, 0.05f) << "the loop is recorded at walking speed";
+    EXPECT_NEAR(run, std::sqrt(11.5f / 7.5f), 0.05f);
+    EXPECT_EQ(slow, FootSteps::kSlowestCadence);
+    // Standing still stops them; the rate is kept for the next start.
+    moveAt(0);
+    EXPECT_FALSE(steps.isPlaying());
+    EXPECT_EQ(steps.pitch, slow);
+}
+
 }  // namespace
 }  // namespace ws
