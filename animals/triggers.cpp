@@ -25,10 +25,9 @@ void setShown(const Ref<Image>& image, bool shown) {
 }  // namespace
 
 Sequence WarningImage::show(Ref<Image> image) {
-    const int mine = ++latest_;
     setShown(image, true);
     co_await wait(kShowSeconds);
-    if (mine == latest_) setShown(image, false);
+    setShown(image, false);
 }
 
 void LionSoundOnTrigger::describe(Describe<LionSoundOnTrigger>& d) {

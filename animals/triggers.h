@@ -12,15 +12,12 @@ class AudioSource;
 class CharacterController;
 class Image;
 
-// Shows a warning picture for a while after each contact; several contacts keep it up until
-// the last of them has had its full time.
+// Shows a warning picture for a while after each contact: each contact's sequence hides it
+// when its time is up, so the banner never outlasts the first contact by more than that.
 class WarningImage {
 public:
     static constexpr float kShowSeconds = 8;
     Sequence show(Ref<Image> image);
-
-private:
-    int latest_ = 0;
 };
 
 // Warns of a lion near the hunter's path, and silences its chase once the lion is gone.

@@ -200,6 +200,10 @@ private:
         AudioSource* owner = nullptr;
         AudioSource* eventOf = nullptr;  // an ambience event scattered by that source
         bool fading = false;           // released: gain ramps to 0, then the source stops
+        struct Sent {                  // what this voice last told OpenAL; -1: nothing yet
+            float gain = -1, pitch = -1, refDistance = -1, maxDistance = -1, rolloff = -1, radius = -1, gainHF = -1;
+            int relative = -1;
+        } sent;
         std::uint64_t fadeDoneAt = 0;  // loopback frames, or real-time microseconds
     };
     struct Impl;
@@ -217,7 +221,7 @@ private:
     void retireFadedVoices();
     void render(float* out, int frames);
     unsigned bufferOf(const SoundClip& clip, int take);
-    std::string spaceOf(const Scene& scene);
+    std::string spaceOf(const Scene& scene, bool report);
     float random();  // -1 .. 1, the same sequence every run
     bool live() const { return output_ != Output::Silent; }
     std::uint64_t fadeClock() const;
