@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <istream>
 #include <mutex>
 #include <ostream>
@@ -69,6 +70,14 @@ double numberArgument(std::string_view text, std::string_view what) {
     return v;
 }
 
+// A number that a float holds (finite, within its range).
+float floatArgument(std::string_view text, std::string_view what) {
+    double v = numberArgument(text, what);
+    if (std::fabs(v) > double(std::numeric_limits<float>::max()))
+        throw CommandError(fmt::format("{} does not fit a float, got '{}'", what, text));
+    return float(v);
+}
+
 long wholeArgument(std::string_view text, std::string_view what, long min) {
     double v = numberArgument(text, what);
     if (v != std::floor(v) || v < double(min) || v > 2147483647.0)
@@ -78,8 +87,9 @@ long wholeArgument(std::string_view text, std::string_view what, long min) {
 
 std::string formatVec3(vec3 v) { return formatFloat(v.x) + "," + formatFloat(v.y) + "," + formatFloat(v.z); }
 
+// Scripts name a family by its stem (`*EnemyScript` finds an EnemyScriptLvl5 too).
 bool componentCarries(const GameObject& object, std::string_view className) {
-    return object.getComponent(className) != nullptr;
+    return object.getComponentOfFamily(className) != nullptr;
 }
 
 // The object itself when it carries a Camera, else its first descendant that does.
@@ -253,6 +263,13 @@ int ScriptDriver::run(std::istream& script, std::string_view scriptName) {
             return 2;
         }
         flush();
+        // The game asked to quit (an Exit handler, a closed window): the run ends here, as at
+        // the end of the script, and nothing more is read or printed.
+        if (engine_.quitRequested()) {
+            std::lock_guard lock(output_->mutex);
+            output_->out = nullptr;
+            return failed_ ? 1 : 0;
+        }
     }
     if (script.bad()) {
         print(fmt::format("{}:{}: cannot read the script", scriptName, number + 1));
@@ -314,7 +331,7 @@ void ScriptDriver::execute(const Command& c) {
 }
 
 void ScriptDriver::stepFrames(long count) {
-    for (long i = 0; i < count; ++i) {
+    for (long i = 0; i < count && !engine_.quitRequested(); ++i) {
         engine_.step(host_.frameDelta);
         if (host_.afterFrame) host_.afterFrame();
     }
@@ -325,7 +342,7 @@ void ScriptDriver::advanceSeconds(double seconds) {
     const double perFrame = std::min(double(host_.frameDelta), double(Engine::kMaxFrameDelta));
     if (perFrame <= 0) throw CommandError("the frame delta is zero, so time cannot pass");
     double elapsed = 0;
-    while (elapsed + 1e-6 < seconds) {
+    while (elapsed + 1e-6 < seconds && !engine_.quitRequested()) {
         stepFrames(1);
         elapsed += perFrame;
     }
@@ -440,9 +457,14 @@ void ScriptDriver::pointer(const Command& c) {
     Input& input = engine_.input();
 
     if (verb == "down" || verb == "up") {
-        int id = n == 3 ? int(numberArgument(c.words[2], "the pointer id")) : 0;
-        if (n == 3 && double(id) != numberArgument(c.words[2], "the pointer id"))
-            throw CommandError(fmt::format("expected a whole pointer id, got '{}'", c.words[2]));
+        int id = 0;
+        if (n == 3) {
+            // Range first: converting a double beyond int range is undefined.
+            double v = numberArgument(c.words[2], "the pointer id");
+            if (v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0)
+                throw CommandError(fmt::format("expected a whole pointer id, got '{}'", c.words[2]));
+            id = int(v);
+        }
         if (verb == "down") input.pointerDown(id, centre);
         else input.pointerUp(id, centre);
     } else if (verb == "click") {
@@ -451,7 +473,7 @@ void ScriptDriver::pointer(const Command& c) {
         input.pointerUp(kMousePointer, centre);
         stepFrames(1);
     } else {
-        const vec2 delta{float(numberArgument(c.words[2], "DX")), float(numberArgument(c.words[3], "DY"))};
+        const vec2 delta{floatArgument(c.words[2], "DX"), floatArgument(c.words[3], "DY")};
         const long frames = wholeArgument(c.words[4], "FRAMES", 1);
         input.pointerDown(0, centre);
         stepFrames(1);
@@ -489,7 +511,7 @@ void ScriptDriver::call(const Command& c) {
     float arg = 0;
     if (c.words.size() == 4) {
         if (!handler->takesFloat) throw CommandError(fmt::format("{}.{} takes no argument", className, handlerName));
-        arg = float(numberArgument(c.words[3], "the handler's argument"));
+        arg = floatArgument(c.words[3], "the handler's argument");
     } else if (handler->takesFloat) {
         throw CommandError(fmt::format("{}.{} takes a number", className, handlerName));
     }
@@ -508,7 +530,7 @@ void ScriptDriver::set(const Command& c) {
     }
     if (n >= 2 && c.words[1] == "timescale") {
         if (n != 3) throw CommandError("usage: set timescale VALUE");
-        engine_.setTimeScale(float(numberArgument(c.words[2], "the time scale")));
+        engine_.setTimeScale(floatArgument(c.words[2], "the time scale"));
         return;
     }
     if (n < 4) throw CommandError("usage: set OBJECT CLASS.FIELD VALUE");
@@ -654,7 +676,7 @@ void ScriptDriver::turnTowards(GameObject& object, float yaw, float pitch) {
 void ScriptDriver::teleport(const Command& c) {
     if (c.words.size() != 5) throw CommandError("usage: teleport OBJECT X Y Z");
     GameObject& object = resolve(c.words[1]);
-    vec3 p{float(numberArgument(c.words[2], "X")), float(numberArgument(c.words[3], "Y")), float(numberArgument(c.words[4], "Z"))};
+    vec3 p{floatArgument(c.words[2], "X"), floatArgument(c.words[3], "Y"), floatArgument(c.words[4], "Z")};
     object.transform.setPosition(p);
     reactivate(object);
 }
@@ -662,7 +684,7 @@ void ScriptDriver::teleport(const Command& c) {
 void ScriptDriver::face(const Command& c) {
     if (c.words.size() != 4) throw CommandError("usage: face OBJECT YAW PITCH");
     GameObject& object = resolve(c.words[1]);
-    turnTowards(object, float(numberArgument(c.words[2], "YAW")), float(numberArgument(c.words[3], "PITCH")));
+    turnTowards(object, floatArgument(c.words[2], "YAW"), floatArgument(c.words[3], "PITCH"));
     reactivate(object);
 }
 

@@ -13,6 +13,9 @@
 
 #include "app/driver.h"
 #include "app/setup.h"
+#include "engine/anim/animation.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/wav.h"
 #include "engine/core/scenefile.h"
 #include "engine/render/window.h"
 
@@ -24,8 +27,9 @@ constexpr std::string_view kUsage = R"(usage: wildscope [check] [options]
 
 Plays wildscope, a first-person hunting game.
 
-  check               validate every scene and prefab in the content folder and exit
+  check               validate every scene, prefab, model and mesh in the content folder and exit
                       (1 when there are errors, each naming its file and place)
+  sounds DIR          render every sound recipe to DIR/<name>.wav and print its level
 
 options:
   --help              show this help and exit
@@ -42,10 +46,13 @@ options:
                       headless unless --window is given
   --window            with --script: show the frames in a window
   --screenshot FILE   with --frames, in a window: save the last frame as a PNG
+  --audio-out FILE    headless: write the whole run's sound mix to FILE (16-bit WAV)
 )";
 
 struct Options {
     bool check = false;
+    std::optional<fs::path> soundsDir;
+    std::optional<fs::path> audioOut;
     bool help = false;
     bool version = false;
     std::optional<std::string> scene;
@@ -109,6 +116,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         std::string v;
         if (arg == "check" && i == 0) {
             o.check = true;
+        } else if (arg == "sounds" && i == 0) {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return usageError("sounds needs a folder to write into");
+            o.soundsDir = fs::path(args[++i]);
+        } else if (arg == "--audio-out") {
+            if (!value(v) || v.empty()) return usageError("--audio-out needs a file name");
+            o.audioOut = fs::path(v);
         } else if (arg == "--help" || arg == "-h") {
             if (!flag()) return usageError("--help takes no value");
             o.help = true;
@@ -157,6 +170,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         return usageError("--screenshot needs a window; headless runs draw nothing");
     if (o.check && (o.scene || o.script || o.frames || o.screenshot || o.window || o.dt))
         return usageError("check takes only --content and --data-dir");
+    if (o.soundsDir && (o.scene || o.script || o.frames || o.screenshot || o.window || o.dt || o.headless || o.audioOut))
+        return usageError("sounds takes only --content and --data-dir");
+    if (o.audioOut && !(o.headless || (o.script && !o.window)))
+        return usageError("--audio-out goes with --headless or --script (a window plays to the sound device)");
     return std::nullopt;
 }
 
@@ -184,6 +201,7 @@ bool haveDisplay() {
 
 int runCheck(ws::Engine& engine) {
     ws::ContentCheck result = ws::checkContent(engine);
+    ws::checkModelContent(engine, result.errors);
     for (const auto& error : result.errors) std::cout << error << '\n';
     for (const auto& name : result.missingScenes)
         std::cout << "note: scene '" << name << "' is in the catalogue but has no file yet\n";
@@ -218,6 +236,19 @@ int runGame(const Options& o) {
     config.dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
     config.headless = headless;
     std::unique_ptr<ws::Engine> engine = ws::makeEngine(config, !headless);
+    // The loopback device hands over every block it renders; the file takes it as it comes.
+    ws::WavWriter audioOut;
+    if (o.audioOut) {
+        std::string error;
+        if (!audioOut.open(*o.audioOut, ws::Audio::kChannels, ws::SoundClip::kSampleRate, error))
+            return usageError("--audio-out " + error);
+        auto* audio = engine->subsystem<ws::Audio>();
+        if (audio && audio->output() == ws::Audio::Output::Loopback)
+            audio->setMixSink([&](const float* pcm, int frames) { audioOut.append({pcm, std::size_t(frames) * 2}); });
+        else
+            std::cerr << "wildscope: --audio-out: this build has no loopback sound device; " << o.audioOut->string()
+                      << " stays silent\n";
+    }
     // Under a script the log reaches standard output as "log: ..." lines; once is enough.
     if (o.script) engine->log().setEchoToStderr(false);
     if (o.scene && !engine->sceneExists(*o.scene)) return usageError("there is no scene named '" + *o.scene + "'");
@@ -291,6 +322,11 @@ int runGame(const Options& o) {
         }
     }
     engine->prefs().saveIfDirty();
+    if (auto* audio = engine->subsystem<ws::Audio>()) audio->setMixSink(nullptr);
+    if (o.audioOut && !audioOut.close()) {
+        std::cerr << "wildscope: --audio-out " << o.audioOut->string() << ": the disk refused the end of the file\n";
+        if (code == 0) code = 1;
+    }
     return code;
 }
 
@@ -315,6 +351,15 @@ int main(int argc, char** argv) {
             config.headless = true;
             auto engine = ws::makeEngine(config, false);
             return runCheck(*engine);
+        }
+        if (options.soundsDir) {
+            ws::EngineConfig config;
+            config.contentDir = options.contentDir ? *options.contentDir : defaultContentDir();
+            config.dataDir = options.dataDir ? *options.dataDir : defaultDataDir();
+            config.headless = true;
+            auto engine = ws::makeEngine(config, false);
+            int failed = ws::writeSoundLibrary(*engine->subsystem<ws::Audio>(), *options.soundsDir, std::cout);
+            return failed ? 1 : 0;
         }
         return runGame(options);
     } catch (const std::exception& e) {

@@ -27,7 +27,7 @@ std::unique_ptr<Engine> makeEngine(const EngineConfig& config, bool openAudio) {
     registerRenderComponents(engine->registry());
     installPhysics(*engine);
     installNavigation(*engine);
-    installAudio(*engine, openAudio);
+    installAudio(*engine, openAudio ? Audio::Output::Device : Audio::Output::Loopback);
     installAnimation(*engine);
     installParticles(*engine);
     // A window installs the GPU renderer when it opens; headless runs still play the

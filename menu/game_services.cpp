@@ -1,5 +1,7 @@
 #include "menu/game_services.h"
 
+#include "engine/core/atomic_file.h"
+
 #include <fstream>
 #include <random>
 
@@ -143,22 +145,10 @@ LocalGameServices::Outcome LocalGameServices::readProfile(const std::filesystem:
 
 LocalGameServices::Outcome LocalGameServices::createProfile(const std::filesystem::path& file) {
     nlohmann::json profile = {{"id", "local-" + randomHex(16)}, {"name", kDefaultPlayerName}};
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
     // Written beside and renamed, so a crash never leaves half a profile.
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << profile.dump(2) << '\n';
-        out.flush();
-        if (!out) return {SignInStatus::Failed, fmt::format("cannot write player profile {}", temporary.string())};
-    }
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        return {SignInStatus::Failed, fmt::format("cannot write player profile {}", file.string())};
-    }
+    std::string error;
+    if (!writeFileAtomically(file, profile.dump(2) + "\n", error))
+        return {SignInStatus::Failed, fmt::format("cannot write player profile {}: {}", file.string(), error)};
     playerId_ = profile["id"].get<std::string>();
     playerName_ = profile["name"].get<std::string>();
     return {SignInStatus::Success, {}};

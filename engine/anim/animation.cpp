@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/mesh_renderer.h"
+#include "engine/core/content_json.h"
 #include "engine/core/reflect.h"
+#include "engine/shape/library.h"
 
 namespace ws {
 
@@ -34,11 +36,11 @@ std::shared_ptr<const Def> loadContent(Engine& engine, const char* folder, const
     text << in.rdbuf();
     std::string error;
     std::shared_ptr<const Def> def;
-    try {
-        def = parse(nlohmann::json::parse(text.str()), name, label, error);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = label + ": " + e.what();
-    }
+    nlohmann::json doc;
+    if (parseContentJson(text.str(), doc, error))
+        def = parse(doc, name, label, error);
+    else
+        error = label + ": " + error;
     if (!def) engine.log().line(error);
     return def;
 }
@@ -79,6 +81,15 @@ bool Model::ensureBuilt() {
         joint.transform.localPosition = p.position;
         joint.transform.localRotation = p.rotation;
         parts_[i] = &joint;
+        if (p.shape && meshInfo) {
+            // The shape is already in the joint's space: no offset, no scale.
+            GameObject& skin = scene().createObject("mesh", &joint);
+            skin.setLayer(object().layer());
+            auto& renderer = static_cast<MeshRenderer&>(skin.addComponent(*meshInfo));
+            renderer.mesh = std::string(kModelMeshPrefix) + def_->name + "/" + p.name;
+            renderer.color = p.color;
+            continue;
+        }
         if (p.mesh.empty() || !meshInfo) continue;
         GameObject& shape = scene().createObject("mesh", &joint);
         shape.setLayer(object().layer());
@@ -401,6 +412,10 @@ std::shared_ptr<const ModelDef> AnimationSystem::model(std::string_view name) {
     if (auto it = models_.find(key); it != models_.end()) return it->second;
     auto def = loadContent<ModelDef>(engine_, "models", "model", key, parseModel);
     models_[key] = def;
+    if (def)
+        if (auto* shapes = engine_.subsystem<ShapeLibrary>())
+            for (const PartDef& p : def->parts)
+                if (p.shape) shapes->add(key + "/" + p.name, p.shape);
     return def;
 }
 
@@ -422,8 +437,15 @@ void AnimationSystem::reportOnce(const std::string& key, const std::string& mess
 }
 
 void AnimationSystem::prepareScene(Scene& staged) {
-    for (auto* m : staged.componentsOf<Model>())
-        if (!m->model.empty()) model(m->model);
+    auto* shapes = engine_.subsystem<ShapeLibrary>();
+    for (auto* m : staged.componentsOf<Model>()) {
+        if (m->model.empty()) continue;
+        auto def = model(m->model);
+        // The parts' meshes are made here, off the game thread, when something will draw them.
+        if (def && shapes && shapes->prepareOnLoad())
+            for (const PartDef& p : def->parts)
+                if (p.shape) shapes->mesh(m->model + "/" + p.name);
+    }
     for (auto* a : staged.componentsOf<Animator>())
         if (!a->controller.empty()) controller(a->controller);
 }
@@ -469,10 +491,54 @@ void AnimationSystem::remove(Animator& machine) {
 }
 
 void installAnimation(Engine& engine) {
+    installShapes(engine);
     engine.registry().add<Model>("Model");
     engine.registry().add<Animation>("Animation");
     engine.registry().add<Animator>("Animator");
     engine.addSubsystem(std::make_unique<AnimationSystem>(engine));
+}
+
+}  // namespace ws
+
+namespace ws {
+
+void checkModelContent(Engine& engine, std::vector<std::string>& errors) {
+    namespace fs = std::filesystem;
+    auto filesIn = [](const fs::path& dir) {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (auto& entry : fs::directory_iterator(dir, ec))
+            if (entry.path().extension() == ".json") files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    auto read = [&](const fs::path& file, nlohmann::json& out) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        try {
+            out = nlohmann::json::parse(text.str());
+            return true;
+        } catch (const nlohmann::json::parse_error& e) {
+            errors.push_back(file.string() + ": " + e.what());
+            return false;
+        }
+    };
+    const fs::path content = engine.config().contentDir;
+    for (const fs::path& file : filesIn(content / "models")) {
+        nlohmann::json j;
+        std::string error;
+        if (read(file, j) && !parseModel(j, file.stem().string(), file.string(), error)) errors.push_back(error);
+    }
+    for (const fs::path& file : filesIn(content / "meshes")) {
+        nlohmann::json j;
+        if (!read(file, j)) continue;
+        try {
+            parseShape(j);
+        } catch (const ShapeError& e) {
+            errors.push_back(file.string() + ": " + (e.where.empty() ? "" : e.where + ": ") + e.what());
+        }
+    }
 }
 
 }  // namespace ws

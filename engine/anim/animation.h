@@ -17,6 +17,7 @@
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/handle.h"
+#include "engine/shape/shape.h"
 
 namespace ws {
 
@@ -34,6 +35,9 @@ struct PartDef {
     vec3 scale{1};             // size of the mesh
     vec3 offset{0};            // mesh centre relative to the joint (a leg hangs below its hip)
     Color color{0.8f, 0.8f, 0.8f, 1};
+    // A smooth shape in the joint's space instead of a primitive: drawn as the generated mesh
+    // "model:<model>/<part>", coloured by its own coat.
+    std::shared_ptr<const ShapeDef> shape;
 };
 
 enum class TrackProperty { Position, Rotation, Scale };
@@ -74,6 +78,7 @@ struct PartPose {
 using Pose = std::vector<PartPose>;
 
 // Parses a model; null with `error` naming `fileLabel` and the place when broken.
+// A part has either a "mesh" (a primitive, "model:<name>" or "none") or a "shape" (shape.h).
 std::shared_ptr<ModelDef> parseModel(const nlohmann::json& j, std::string_view name, std::string_view fileLabel,
                                      std::string& error);
 void bindPose(const ModelDef& model, Pose& out);
@@ -274,7 +279,12 @@ private:
     std::set<std::string> reported_;
 };
 
-// Registers Model, Animation and Animator and adds the animation subsystem.
+// Registers Model, Animation and Animator and adds the animation subsystem (and the shape
+// library that its models' shapes go to).
 void installAnimation(Engine& engine);
+
+// Reads every model in content/models and every mesh in content/meshes, as `wildscope
+// check` does; each error names the file and the place in it.
+void checkModelContent(Engine& engine, std::vector<std::string>& errors);
 
 }  // namespace ws

@@ -81,6 +81,15 @@ void parseModelInto(ModelDef& m, const nlohmann::json& j) {
                 part.parent = int(it - m.parts.begin());
             }
         }
+        if (p.contains("shape")) {
+            if (p.contains("mesh")) throw ContentError(where, "a part has a \"mesh\" or a \"shape\", not both");
+            try {
+                part.shape = parseShape(p.at("shape"));
+            } catch (const ShapeError& e) {
+                throw ContentError(where + ".shape" + (e.where.empty() ? "" : "." + e.where), e.what());
+            }
+            part.color = Color(1, 1, 1, 1);
+        }
         if (p.contains("mesh")) {
             part.mesh = text(p, "mesh", where);
             if (part.mesh == "none") part.mesh.clear();

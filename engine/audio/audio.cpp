@@ -1,16 +1,62 @@
 #include "engine/audio/audio.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
-#include <SDL.h>
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <AL/efx.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/content_json.h"
 #include "engine/core/reflect.h"
 
 namespace ws {
+
+namespace {
+
+// OpenAL is right-handed with -Z ahead; the engine has +Z ahead.
+void toAl(vec3 v, ALfloat out[3]) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = -v.z;
+}
+
+// A teleport is not a speed: Doppler only hears plausible motion.
+vec3 velocityOf(vec3 now, vec3 before, float dt) {
+    if (dt <= 0) return vec3(0);
+    vec3 v = (now - before) / dt;
+    constexpr float kFastest = 60;  // m/s, faster than any animal or the hunter
+    return glm::dot(v, v) > kFastest * kFastest ? vec3(0) : v;
+}
+
+}  // namespace
+
+// What OpenAL gave us, and the extensions found on this implementation. Everything beyond
+// the core AL/ALC API is optional, so the same code runs on Emscripten's OpenAL.
+struct Audio::Impl {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+    bool radius = false;  // AL_EXT_SOURCE_RADIUS: soft panning, the far ear is never silent
+    bool deferred = false;
+    LPALDEFERUPDATESSOFT deferUpdates = nullptr;
+    LPALPROCESSUPDATESSOFT processUpdates = nullptr;
+    // ALC_EXT_EFX: a sound behind the listener loses some treble, so front and back differ.
+    ALuint rearFilter = 0;
+    LPALGENFILTERS genFilters = nullptr;
+    LPALDELETEFILTERS deleteFilters = nullptr;
+    LPALFILTERI filteri = nullptr;
+    LPALFILTERF filterf = nullptr;
+
+    void makeCurrent() const {
+        if (context && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
+    }
+};
 
 // ---------------------------------------------------------------- sources and listener
 
@@ -45,7 +91,20 @@ void AudioSource::onDestroy() {
     if (audio_) audio_->detach(*this);
 }
 
-float AudioSource::clipLength() const { return clip_ ? clip_->seconds() : 0.0f; }
+float AudioSource::clipLength() const {
+    if (!clip_) return 0.0f;
+    return float(clip_->take(std::min(take_, clip_->takeCount() - 1)).size()) / float(SoundClip::kSampleRate);
+}
+
+float AudioSource::playbackTime() const {
+    if (voice_ >= 0 && audio_) {
+        audio_->al_->makeCurrent();
+        ALfloat seconds = 0;
+        alGetSourcef(audio_->voices_[voice_].source, AL_SEC_OFFSET, &seconds);
+        return seconds;
+    }
+    return float(position_);
+}
 
 void AudioSource::play() {
     Audio* a = audio();
@@ -54,23 +113,44 @@ void AudioSource::play() {
         loadedName_ = clip;
         clip_ = clip.empty() ? nullptr : a->clip(clip).get();
     }
+    if (voice_ >= 0) a->releaseVoice(*this);
     position_ = 0;
     paused_ = false;
     playing_ = clip_ != nullptr;
-    serial_ = a->nextSerial_++;
+    if (clip_) {
+        // A repeated call is never the same take twice in a row, nor quite the same pitch.
+        int takes = clip_->takeCount();
+        if (takes > 1) take_ = (take_ + 1 + int((a->random() * 0.5f + 0.5f) * float(takes - 1) * 0.999f)) % takes;
+        else take_ = 0;
+        pitchVariation_ = 1 + clip_->playPitch * a->random();
+    }
+    if (playing_) a->startVoice(*this);
 }
 
 void AudioSource::stop() {
+    if (voice_ >= 0 && audio_) audio_->releaseVoice(*this);
     playing_ = false;
     paused_ = false;
     position_ = 0;
 }
 
 void AudioSource::pause() {
-    if (playing_) paused_ = true;
+    if (!playing_ || paused_) return;
+    paused_ = true;
+    if (voice_ >= 0 && audio_) {
+        audio_->al_->makeCurrent();
+        alSourcePause(audio_->voices_[voice_].source);
+    }
 }
 
-void AudioSource::unPause() { paused_ = false; }
+void AudioSource::unPause() {
+    if (!paused_) return;
+    paused_ = false;
+    if (voice_ >= 0 && audio_) {
+        audio_->al_->makeCurrent();
+        alSourcePlay(audio_->voices_[voice_].source);
+    }
+}
 
 void AudioListener::awake() {
     if (auto* a = engine().subsystem<Audio>()) {
@@ -88,70 +168,170 @@ void AudioListener::onDestroy() {
 
 // ---------------------------------------------------------------- subsystem
 
-Audio::Audio(Engine& engine, bool openDevice) : engine_(engine) {
+Audio::Audio(Engine& engine, Output wanted) : engine_(engine), al_(std::make_unique<Impl>()) {
     for (int i = kMaxVoices - 1; i >= 0; --i) freeVoices_.push_back(i);
-    sources_.reserve(kMaxVoices);
-    if (openDevice) this->openDevice();
-    else engine_.log().line("sound is off: no audio device was asked for (headless run)");
+    sources_.reserve(256);
+    Impl& al = *al_;
+    std::string why;
+    if (wanted == Output::Device) {
+        al.device = alcOpenDevice(nullptr);
+        if (!al.device) why = "no audio output device could be opened";
+    } else if (wanted == Output::Loopback) {
+        auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        al.renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") && open && al.renderSamples) al.device = open(nullptr);
+        if (!al.device) why = "this OpenAL has no loopback device (headless run)";
+    } else {
+        why = "no sound output was asked for";
+    }
+    if (al.device) {
+        std::vector<ALCint> attrs;
+        if (wanted == Output::Loopback)
+            attrs = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, SoundClip::kSampleRate};
+        else
+            attrs = {ALC_FREQUENCY, SoundClip::kSampleRate, ALC_REFRESH, 100};  // 10 ms updates: short gain ramps
+        if (alcIsExtensionPresent(al.device, "ALC_SOFT_output_limiter")) attrs.insert(attrs.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE});
+        if (alcIsExtensionPresent(al.device, "ALC_SOFT_HRTF")) attrs.insert(attrs.end(), {ALC_HRTF_SOFT, ALC_FALSE});
+        attrs.push_back(0);
+        al.context = alcCreateContext(al.device, attrs.data());
+        if (!al.context) {
+            why = "OpenAL refused a context on the audio device";
+            alcCloseDevice(al.device);
+            al.device = nullptr;
+        }
+    }
+    if (!al.context) {
+        engine_.log().line("sound is off: " + why + "; the game runs silent");
+        return;
+    }
+    output_ = wanted;
+    if (wanted == Output::Device) {
+        const ALCchar* name = alcGetString(al.device, ALC_DEVICE_SPECIFIER);
+        engine_.log().line(std::string("sound: playing on ") + (name ? name : "the default device"));
+    }
+    al.makeCurrent();
+    alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
+    alDopplerFactor(1);
+    alSpeedOfSound(343.3f);
+    al.radius = alIsExtensionPresent("AL_EXT_SOURCE_RADIUS");
+    if (alIsExtensionPresent("AL_SOFT_deferred_updates")) {
+        al.deferUpdates = reinterpret_cast<LPALDEFERUPDATESSOFT>(alGetProcAddress("alDeferUpdatesSOFT"));
+        al.processUpdates = reinterpret_cast<LPALPROCESSUPDATESSOFT>(alGetProcAddress("alProcessUpdatesSOFT"));
+        al.deferred = al.deferUpdates && al.processUpdates;
+    }
+    if (alcIsExtensionPresent(al.device, "ALC_EXT_EFX")) {
+        al.genFilters = reinterpret_cast<LPALGENFILTERS>(alGetProcAddress("alGenFilters"));
+        al.deleteFilters = reinterpret_cast<LPALDELETEFILTERS>(alGetProcAddress("alDeleteFilters"));
+        al.filteri = reinterpret_cast<LPALFILTERI>(alGetProcAddress("alFilteri"));
+        al.filterf = reinterpret_cast<LPALFILTERF>(alGetProcAddress("alFilterf"));
+        if (al.genFilters && al.deleteFilters && al.filteri && al.filterf) {
+            al.genFilters(1, &al.rearFilter);
+            al.filteri(al.rearFilter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+            if (alGetError() != AL_NO_ERROR) al.rearFilter = 0;
+        }
+    }
+    if (output_ == Output::Loopback) block_.resize(std::size_t(kChannels) * 4096);
 }
 
 Audio::~Audio() {
-    if (device_) {
-        SDL_CloseAudioDevice(device_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    for (auto* s : sources_) {
+        s->audio_ = nullptr;
+        s->voice_ = -1;
     }
-    for (auto* s : sources_) s->audio_ = nullptr;
     for (auto* l : listeners_) l->audio_ = nullptr;
+    Impl& al = *al_;
+    if (!al.context) return;
+    al.makeCurrent();
+    for (auto& v : voices_)
+        if (v.source) {
+            alSourceStop(v.source);
+            alDeleteSources(1, &v.source);
+        }
+    for (auto& [clip, buffer] : buffers_) alDeleteBuffers(1, &buffer);
+    if (al.rearFilter) al.deleteFilters(1, &al.rearFilter);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(al.context);
+    alcCloseDevice(al.device);
 }
 
-void Audio::openDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        engine_.log().line(std::string("sound is off: ") + SDL_GetError());
-        return;
+const SoundMix& Audio::mixTable() {
+    std::lock_guard lock(cacheMutex_);
+    if (mixRead_) return mix_;
+    mixRead_ = true;
+    auto file = engine_.config().contentDir / "sounds" / "mix.json";
+    std::ifstream in(file);
+    if (!in) {
+        engine_.log().line(file.string() + ": no mix table; sounds keep their recipes' own levels");
+        return mix_;
     }
-    SDL_AudioSpec want{};
-    want.freq = SoundClip::kSampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = kChannels;
-    want.samples = 1024;
-    want.userdata = this;
-    want.callback = [](void* self, Uint8* stream, int bytes) {
-        static_cast<Audio*>(self)->mix(reinterpret_cast<float*>(stream), bytes / int(sizeof(float) * kChannels));
-    };
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!device_) {
-        engine_.log().line(std::string("sound is off: ") + SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
-    SDL_PauseAudioDevice(device_, 0);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    SoundMix mix;
+    nlohmann::json table;
+    if (!parseContentJson(text.str(), table, error)) error = file.string() + ": " + error;
+    else if (readSoundMix(table, file.string(), mix, error)) mix_ = std::move(mix);
+    if (!error.empty()) engine_.log().line(error + " (sounds keep their recipes' own levels)");
+    return mix_;
 }
 
-std::shared_ptr<const SoundClip> Audio::clip(std::string_view name) {
+std::shared_ptr<const SoundClip> Audio::clip(std::string_view name) { return clip(name, space_); }
+
+std::shared_ptr<const SoundClip> Audio::clip(std::string_view name, std::string_view space) {
+    const SoundMix& mix = mixTable();
     std::lock_guard lock(cacheMutex_);
     std::string key(name);
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-    auto file = engine_.config().contentDir / "sounds" / (key + ".json");
+    if (auto it = cache_.find(key); it != cache_.end()) {
+        if (!it->second || it->second->space.empty() || it->second->space == space) return it->second;
+        key += "@" + std::string(space);
+        if (auto echoed = cache_.find(key); echoed != cache_.end()) return echoed->second;
+    }
+    auto file = engine_.config().contentDir / "sounds" / (std::string(name) + ".json");
     std::string label = file.string();
     std::shared_ptr<SoundClip> clip;
     std::ifstream in(file);
     if (!in) {
-        engine_.log().line(label + ": no such sound recipe (sound '" + key + "' stays silent)");
+        engine_.log().line(label + ": no such sound recipe (sound '" + std::string(name) + "' stays silent)");
     } else {
         std::stringstream text;
         text << in.rdbuf();
         std::string error;
-        try {
-            clip = renderSoundRecipe(nlohmann::json::parse(text.str()), label, error);
-        } catch (const nlohmann::json::parse_error& e) {
-            error = label + ": " + e.what();
-        }
-        if (!clip) engine_.log().line(error + " (sound '" + key + "' stays silent)");
+        nlohmann::json recipe;
+        if (parseContentJson(text.str(), recipe, error))
+            clip = renderSoundRecipe(recipe, label, error, mix.categories.empty() ? nullptr : &mix, space);
+        else
+            error = label + ": " + error;
+        if (!clip) engine_.log().line(error + " (sound '" + std::string(name) + "' stays silent)");
     }
-    if (clip) clip->name = key;
+    if (clip) clip->name = std::string(name);
     cache_[key] = clip;
     return clip;
+}
+
+std::string Audio::spaceOf(const Scene& scene) {
+    auto sound = scene.settings.find("sound");
+    if (sound == scene.settings.end()) return "plains";
+    auto space = sound->find("space");
+    if (!sound->is_object() || space == sound->end() || !space->is_string()) {
+        engine_.log().line("scene '" + scene.name() + "': settings.sound: expected {\"space\": NAME}; the echo of open plains is used");
+        return "plains";
+    }
+    std::string name = space->get<std::string>();
+    const SoundMix& mix = mixTable();
+    if (!mix.spaces.empty() && !mix.spaces.count(name)) {
+        std::string list;
+        for (auto& [n, sp] : mix.spaces) list += (list.empty() ? "" : ", ") + n;
+        engine_.log().line("scene '" + scene.name() + "': settings.sound.space: unknown space '" + name + "' (expected one of " + list + ")");
+        return mix.spaces.begin()->first;
+    }
+    return name;
+}
+
+float Audio::random() {
+    dice_ ^= dice_ << 13;
+    dice_ ^= dice_ >> 17;
+    dice_ ^= dice_ << 5;
+    return float(dice_) / 2147483648.0f - 1.0f;
 }
 
 AudioListener* Audio::listener() const {
@@ -160,33 +340,171 @@ AudioListener* Audio::listener() const {
     return nullptr;
 }
 
+void Audio::setBusVolume(AudioBus bus, float volume) {
+    busVolume_[std::size_t(bus)] = std::clamp(std::isfinite(volume) ? volume : 1.0f, 0.0f, 1.0f);
+    if (!live()) return;
+    al_->makeCurrent();
+    alListenerf(AL_GAIN, busVolume_[std::size_t(AudioBus::Master)]);
+    const AudioListener* l = listener();
+    for (auto* s : sources_)
+        if (s->voice_ >= 0) applyVoice(*s, l, 0);
+}
+
 void Audio::attach(AudioSource& source) {
     source.audio_ = this;
     sources_.push_back(&source);
-    if (!freeVoices_.empty()) {
-        source.voice_ = freeVoices_.back();
-        freeVoices_.pop_back();
-    } else if (!warnedFull_) {
-        warnedFull_ = true;
-        engine_.log().line("sound: more than " + std::to_string(kMaxVoices) + " sound sources; the newest ones are silent");
-    }
 }
 
 void Audio::detach(AudioSource& source) {
+    if (source.voice_ >= 0) releaseVoice(source);
     sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
-    if (source.voice_ >= 0) {
-        std::lock_guard lock(voiceMutex_);
-        published_[source.voice_] = Voice{};
-        freeVoices_.push_back(source.voice_);
-    }
-    source.voice_ = -1;
     source.audio_ = nullptr;
 }
 
-void Audio::prepareScene(Scene& staged) {
-    for (auto* s : staged.componentsOf<AudioSource>())
-        if (!s->clip.empty()) clip(s->clip);
+unsigned Audio::bufferOf(const SoundClip& clip, int take) {
+    if (auto it = buffers_.find({&clip, take}); it != buffers_.end()) return it->second;
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    // 16-bit PCM is the one format every OpenAL takes; the clips are made with headroom.
+    const std::vector<float>& samples = clip.take(take);
+    std::vector<ALshort> pcm(samples.size());
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = ALshort(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+    alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(), ALsizei(pcm.size() * sizeof(ALshort)), SoundClip::kSampleRate);
+    buffers_[{&clip, take}] = buffer;
+    return buffer;
 }
+
+void Audio::startVoice(AudioSource& s) {
+    if (!live()) return;
+    if (freeVoices_.empty()) {
+        if (!warnedFull_) {
+            warnedFull_ = true;
+            engine_.log().line("sound: more than " + std::to_string(kMaxVoices) + " sounds at once; the newest ones are silent");
+        }
+        return;
+    }
+    al_->makeCurrent();
+    int index = freeVoices_.back();
+    freeVoices_.pop_back();
+    Voice& v = voices_[index];
+    if (!v.source) alGenSources(1, &v.source);
+    v.owner = &s;
+    v.fading = false;
+    s.voice_ = index;
+    s.placed_ = false;
+    alSourceStop(v.source);
+    alSourcei(v.source, AL_BUFFER, ALint(bufferOf(*s.clip_, s.take_)));
+    alSourcei(v.source, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
+    applyVoice(s, listener(), 0);
+    alSourcePlay(v.source);
+}
+
+void Audio::releaseVoice(AudioSource& s) {
+    Voice& v = voices_[s.voice_];
+    s.voice_ = -1;
+    v.owner = nullptr;
+    v.fading = true;
+    al_->makeCurrent();
+    alSourcef(v.source, AL_GAIN, 0);
+    // Loopback: the gain ramps over the first block of the next render. A device ramps over
+    // its next update (10 ms asked for); a few more let a late mixer thread catch up.
+    v.fadeDoneAt = output_ == Output::Loopback ? rendered_ + kFadeFrames : fadeClock() + 50000;
+}
+
+std::uint64_t Audio::fadeClock() const {
+    using namespace std::chrono;
+    return std::uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void Audio::retireFadedVoices() {
+    std::uint64_t now = output_ == Output::Loopback ? rendered_ : fadeClock();
+    for (int i = 0; i < kMaxVoices; ++i) {
+        Voice& v = voices_[i];
+        if (!v.fading || now < v.fadeDoneAt) continue;
+        alSourceStop(v.source);
+        alSourcei(v.source, AL_BUFFER, 0);
+        v.fading = false;
+        freeVoices_.push_back(i);
+    }
+}
+
+// Sets an OpenAL voice from its source: loudness on its bus, place, speed, spread and the
+// treble lost behind the listener. `dt` 0: a new voice or a changed bus, nothing moved.
+void Audio::applyVoice(AudioSource& s, const AudioListener* l, float dt) {
+    ALuint src = voices_[s.voice_].source;
+    float bus = busVolume_[std::size_t(s.clip_ ? s.clip_->bus : AudioBus::Effects)];
+    alSourcef(src, AL_GAIN, std::clamp(s.volume, 0.0f, 1.0f) * bus);
+    // OpenAL cannot hold a sound at pitch 0; a tiny rate is as good as still.
+    alSourcef(src, AL_PITCH, std::clamp(s.pitch * s.pitchVariation_, 1e-3f, 8.0f));
+    ALfloat p[3], vel[3] = {0, 0, 0};
+    if (!s.spatial || !l) {
+        alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(src, AL_POSITION, 0, 0, 0);
+        alSource3f(src, AL_VELOCITY, 0, 0, 0);
+        alSourcef(src, AL_ROLLOFF_FACTOR, 0);
+        if (al_->radius) alSourcef(src, AL_SOURCE_RADIUS, 0);
+        if (al_->rearFilter) alSourcei(src, AL_DIRECT_FILTER, AL_FILTER_NULL);
+        return;
+    }
+    vec3 pos = s.transform().position();
+    vec3 v = s.placed_ ? velocityOf(pos, s.lastPosition_, dt) : vec3(0);
+    if (dt > 0 || !s.placed_) {
+        s.lastPosition_ = pos;
+        s.placed_ = true;
+    }
+    toAl(pos, p);
+    toAl(v, vel);
+    alSourcei(src, AL_SOURCE_RELATIVE, AL_FALSE);
+    alSourcefv(src, AL_POSITION, p);
+    alSourcefv(src, AL_VELOCITY, vel);
+    float minD = std::max(0.0f, s.minDistance), maxD = std::max(minD + 1e-3f, s.maxDistance);
+    alSourcef(src, AL_REFERENCE_DISTANCE, minD);
+    alSourcef(src, AL_MAX_DISTANCE, maxD);
+    alSourcef(src, AL_ROLLOFF_FACTOR, 1);
+    vec3 d = pos - l->transform().position();
+    float dist = glm::length(d);
+    // A source spread over most of the sphere around its direction: panned, never one-eared.
+    if (al_->radius) alSourcef(src, AL_SOURCE_RADIUS, 0.9f * dist);
+    if (al_->rearFilter) {
+        float ahead = dist > 1e-4f ? glm::dot(d / dist, l->transform().forward()) : 1.0f;
+        float behind = std::clamp(-ahead, 0.0f, 1.0f);
+        al_->filterf(al_->rearFilter, AL_LOWPASS_GAIN, 1.0f);
+        al_->filterf(al_->rearFilter, AL_LOWPASS_GAINHF, 1.0f - 0.5f * behind);
+        alSourcei(src, AL_DIRECT_FILTER, ALint(al_->rearFilter));
+    }
+}
+
+void Audio::placeListener(const AudioListener* l, float dt) {
+    if (!l) {
+        alListener3f(AL_POSITION, 0, 0, 0);
+        alListener3f(AL_VELOCITY, 0, 0, 0);
+        listenerPlaced_ = false;
+        return;
+    }
+    const Transform& t = l->transform();
+    vec3 pos = t.position();
+    vec3 v = listenerPlaced_ ? velocityOf(pos, listenerLast_, dt) : vec3(0);
+    listenerLast_ = pos;
+    listenerPlaced_ = true;
+    ALfloat p[3], vel[3], at[3], up[3];
+    toAl(pos, p);
+    toAl(v, vel);
+    toAl(t.forward(), at);
+    toAl(t.up(), up);
+    ALfloat orientation[6] = {at[0], at[1], at[2], up[0], up[1], up[2]};
+    alListenerfv(AL_POSITION, p);
+    alListenerfv(AL_VELOCITY, vel);
+    alListenerfv(AL_ORIENTATION, orientation);
+}
+
+void Audio::prepareScene(Scene& staged) {
+    std::string space = spaceOf(staged);
+    for (auto* s : staged.componentsOf<AudioSource>())
+        if (!s->clip.empty()) clip(s->clip, space);
+}
+
+void Audio::sceneStarted(Scene& scene) { space_ = spaceOf(scene); }
 
 void Audio::sceneEnding(Scene& scene) {
     std::vector<AudioSource*> leaving;
@@ -203,97 +521,91 @@ void Audio::sceneEnding(Scene& scene) {
                                         return true;
                                     }),
                      listeners_.end());
-    publish();
 }
 
-void Audio::updateGains(AudioSource& s, const AudioListener* listener) const {
-    float base = std::max(0.0f, s.volume);
-    if (!s.spatial || !listener) {
-        s.gains_ = vec2(base);
+void Audio::render(float* out, int frames) {
+    while (frames > 0) {
+        int n = std::min(frames, 4096);
+        al_->renderSamples(al_->device, out, n);
+        rendered_ += std::uint64_t(n);
+        if (sink_) sink_(out, n);
+        out += std::size_t(n) * kChannels;
+        frames -= n;
+    }
+}
+
+void Audio::mix(float* out, int frames) {
+    if (output_ != Output::Loopback) {
+        std::fill(out, out + std::size_t(frames) * kChannels, 0.0f);
         return;
     }
-    vec3 d = s.transform().position() - listener->transform().position();
-    float dist = glm::length(d);
-    float att;
-    if (dist <= s.minDistance) att = 1;
-    else if (dist >= s.maxDistance) att = 0;
-    else att = 1 - (dist - s.minDistance) / (s.maxDistance - s.minDistance);
-    float pan = dist > 1e-4f ? std::clamp(glm::dot(d / dist, listener->transform().right()), -1.0f, 1.0f) : 0.0f;
-    s.gains_ = vec2(base * att * std::min(1.0f, 1 - pan), base * att * std::min(1.0f, 1 + pan));
+    al_->makeCurrent();
+    int first = std::min(frames, kFadeFrames);
+    render(out, first);
+    retireFadedVoices();
+    render(out + std::size_t(first) * kChannels, frames - first);
 }
 
-void Audio::frameStep(float) {
+void Audio::endFrame() {
     // Sounds run on real time: a pause of the game clock does not hold them.
-    double dt = engine_.unscaledDeltaTime();
+    const float dt = engine_.unscaledDeltaTime();
     const AudioListener* l = listener();
-    for (auto* s : sources_) {
-        if (s->playing_ && !s->paused_ && s->clip_) {
-            double length = s->clip_->seconds();
-            s->position_ += dt * std::max(0.0f, s->pitch);
+    if (!live()) {
+        for (auto* s : sources_) {
+            if (!s->playing_ || s->paused_ || !s->clip_) continue;
+            double length = s->clipLength();
+            s->position_ += dt * std::max(0.0f, s->pitch * s->pitchVariation_);
             if (s->position_ >= length) {
                 if (s->loop && length > 0) s->position_ = std::fmod(s->position_, length);
                 else s->stop();
             }
         }
-        updateGains(*s, l);
+        return;
     }
-    publish();
-}
-
-void Audio::publish() {
-    std::lock_guard lock(voiceMutex_);
+    Impl& al = *al_;
+    al.makeCurrent();
+    if (al.deferred) al.deferUpdates();
+    placeListener(l, dt);
     for (auto* s : sources_) {
-        if (s->voice_ < 0) continue;
-        Voice& v = published_[s->voice_];
-        v.clip = s->clip_;
-        v.gainL = s->gains_.x;
-        v.gainR = s->gains_.y;
-        v.pitch = std::max(0.0f, s->pitch);
-        v.serial = s->serial_;
-        v.playing = s->playing_;
-        v.paused = s->paused_;
-        v.loop = s->loop;
-    }
-}
-
-void Audio::mix(float* out, int frames) {
-    std::fill(out, out + std::size_t(frames) * kChannels, 0.0f);
-    {
-        std::lock_guard lock(voiceMutex_);
-        mixVoices_ = published_;
-    }
-    for (int i = 0; i < kMaxVoices; ++i) {
-        const Voice& v = mixVoices_[i];
-        MixState& st = mixState_[i];
-        if (!v.playing || !v.clip) continue;
-        if (st.serial != v.serial) st = MixState{0, v.serial, false};
-        if (v.paused || st.ended) continue;
-        const float* pcm = v.clip->samples.data();
-        const double n = double(v.clip->samples.size());
-        for (int f = 0; f < frames; ++f) {
-            std::size_t i0 = std::size_t(st.position);
-            double frac = st.position - double(i0);
-            std::size_t i1 = i0 + 1 < std::size_t(n) ? i0 + 1 : (v.loop ? 0 : i0);
-            float s = float(pcm[i0] * (1 - frac) + pcm[i1] * frac);
-            out[2 * f] += s * v.gainL;
-            out[2 * f + 1] += s * v.gainR;
-            st.position += v.pitch;
-            if (st.position >= n) {
-                if (v.loop) st.position = std::fmod(st.position, n);
-                else {
-                    st.ended = true;
-                    break;
-                }
-            }
+        if (s->voice_ >= 0) applyVoice(*s, l, dt);
+        else if (s->playing_ && !s->paused_ && s->clip_) {
+            // No voice was free: the sound is skipped but keeps its time.
+            s->position_ += dt * std::max(0.0f, s->pitch * s->pitchVariation_);
+            if (s->position_ >= s->clipLength() && !s->loop) s->stop();
         }
     }
-    for (int k = 0; k < frames * kChannels; ++k) out[k] = std::clamp(out[k], -1.0f, 1.0f);
+    if (al.deferred) al.processUpdates();
+
+    if (output_ == Output::Loopback) {
+        frameDebt_ += double(dt) * SoundClip::kSampleRate;
+        int frames = int(frameDebt_);
+        frameDebt_ -= frames;
+        if (block_.size() < std::size_t(frames) * kChannels) block_.resize(std::size_t(frames) * kChannels);
+        mix(block_.data(), frames);
+    } else {
+        retireFadedVoices();
+    }
+    // A one-shot ends when OpenAL has played its last sample, not on the game's clock.
+    for (auto* s : sources_) {
+        if (s->voice_ < 0 || s->paused_) continue;
+        ALint state = AL_STOPPED;
+        alGetSourcei(voices_[s->voice_].source, AL_SOURCE_STATE, &state);
+        if (state == AL_STOPPED) {
+            Voice& v = voices_[s->voice_];
+            v.owner = nullptr;
+            alSourcei(v.source, AL_BUFFER, 0);
+            freeVoices_.push_back(s->voice_);
+            s->voice_ = -1;
+            s->playing_ = false;
+            s->position_ = 0;
+        }
+    }
 }
 
-void installAudio(Engine& engine, bool openDevice) {
+void installAudio(Engine& engine, Audio::Output output) {
     engine.registry().add<AudioSource>("AudioSource");
     engine.registry().add<AudioListener>("AudioListener");
-    engine.addSubsystem(std::make_unique<Audio>(engine, openDevice));
+    engine.addSubsystem(std::make_unique<Audio>(engine, output));
 }
 
 }  // namespace ws

@@ -1,14 +1,17 @@
-// Sound: sources and a listener in the scene, a software mixer on the SDL2 audio device, and
-// clips synthesised from recipes in content/sounds/<name>.json (the game ships no recorded audio).
+// Sound: sources and a listener in the scene, played through OpenAL (OpenAL Soft on desktop
+// and headless, Emscripten's OpenAL on Web Audio in the browser), and clips synthesised from
+// recipes in content/sounds/<name>.json (the game ships no recorded audio).
 //
-// The game thread owns every source's play position; is-playing is answered from it, so it
-// is the same headless and with a device. The mixer thread only reads a snapshot of the
-// voices that the game thread publishes once per frame under a short mutex.
+// OpenAL does the mixing: distance, panning, Doppler, resampling, gain smoothing and the
+// output limiter. Headless runs mix through OpenAL Soft's loopback device, one frame's worth
+// of samples at the end of every frame, so tests hear what a player would, deterministically.
+// Without any device the game stays silent but timed: sources end on the real-time clock.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,19 +29,52 @@ namespace ws {
 template <class T>
 class Describe;
 
+// Where a sound's loudness is set by the settings screen. Master scales everything.
+enum class AudioBus { Master, Music, Effects };
+
 // Mono PCM at kSampleRate, rendered once from a recipe.
 struct SoundClip {
     static constexpr int kSampleRate = 44100;
     std::string name;
-    std::vector<float> samples;
-    bool loopable = false;  // the recipe asks for a seamless loop
+    std::vector<float> samples;            // the first take
+    std::vector<std::vector<float>> takes;  // the others, if the recipe asks for more
+    bool loopable = false;                 // the recipe asks for a seamless loop
+    std::string category;                  // in the mix table; empty when it has none
+    std::string space;                     // the level space its echo is for; empty: no echo
+    AudioBus bus = AudioBus::Effects;
+    float playPitch = 0;  // each play picks a pitch within +- this fraction
     float seconds() const { return float(samples.size()) / float(kSampleRate); }
+    int takeCount() const { return 1 + int(takes.size()); }
+    const std::vector<float>& take(int i) const { return i == 0 ? samples : takes[std::size_t(i - 1)]; }
 };
+
+// The mix table, content/sounds/mix.json: the loudness and bus of each category of sound,
+// and the echo of each kind of level ("plains", "forest").
+struct SoundMix {
+    struct Category {
+        float gainDb = 0;
+        AudioBus bus = AudioBus::Effects;
+    };
+    struct Echo {
+        float delay = 0.5f, gainDb = -12;
+    };
+    struct Space {
+        std::vector<Echo> echoes;
+        float tail = 1, tailGainDb = -20, damping = 2000;
+    };
+    float referenceDb = -14;  // loudness of a category at gain 0, K-weighted, loudest 100 ms
+    std::map<std::string, Category> categories;
+    std::map<std::string, Space> spaces;
+};
+bool readSoundMix(const nlohmann::json& table, std::string_view fileLabel, SoundMix& mix, std::string& error);
 
 // Renders a recipe (see content/sounds/README.md). Null, with `error` naming `fileLabel` and the
 // place in the recipe, when the recipe is broken. The same recipe always gives the same samples.
+// With a mix table, a recipe of a category is normalised to its loudness, and a recipe that
+// asks for an echo gets the one of `space` (the first space when that one is not listed).
 std::shared_ptr<SoundClip> renderSoundRecipe(const nlohmann::json& recipe, std::string_view fileLabel,
-                                                   std::string& error);
+                                             std::string& error, const SoundMix* mix = nullptr,
+                                             std::string_view space = {});
 
 class Audio;
 
@@ -67,18 +103,17 @@ public:
 
     static void describe(Describe<AudioSource>& d);
 
-    // Starts from the beginning, also when already playing.
+    // Starts from the beginning, also when already playing; a sound still playing fades out.
     void play();
+    // Fades out over a few milliseconds; is-playing is false at once.
     void stop();
     void pause();
     void unPause();
     bool isPlaying() const { return playing_ && !paused_; }
     bool isPaused() const { return playing_ && paused_; }
     // Seconds into the clip, and its length (0 while it has no clip).
-    float playbackTime() const { return float(position_); }
+    float playbackTime() const;
     float clipLength() const;
-    // Left and right gains the mixer applies now (volume, distance, pan).
-    vec2 outputGains() const { return gains_; }
 
     void awake() override;
     void onEnable() override;
@@ -91,81 +126,115 @@ private:
     Audio* audio_ = nullptr;
     const SoundClip* clip_ = nullptr;
     std::string loadedName_;
-    double position_ = 0;  // seconds of clip time
+    double position_ = 0;  // seconds of clip time, kept while no OpenAL voice plays it
     bool playing_ = false;
     bool paused_ = false;
-    std::uint32_t serial_ = 0;  // changes on every play, so the mixer rewinds
-    int voice_ = -1;            // mixer slot, -1 when all are taken
-    vec2 gains_{0};
+    int voice_ = -1;  // OpenAL voice, -1 when silent or timed only
+    int take_ = 0;           // which take of the clip this play uses
+    float pitchVariation_ = 1;  // this play's own pitch, around `pitch`
+    vec3 lastPosition_{0};
+    bool placed_ = false;  // lastPosition_ is valid (for the Doppler velocity)
 };
 
-// The sound subsystem: clip cache, sources, listener and mixer.
+// The sound subsystem: clip cache, sources, listener and the OpenAL device.
 class Audio : public Subsystem {
 public:
-    static constexpr int kMaxVoices = 256;
+    enum class Output { Device, Loopback, Silent };
     static constexpr int kChannels = 2;
+    static constexpr int kMaxVoices = 96;        // OpenAL sources, fading ones included
+    static constexpr int kFadeFrames = 256;      // a stop or restart fades over ~6 ms
+    using MixSink = std::function<void(const float* interleaved, int frames)>;
 
-    Audio(Engine& engine, bool openDevice);
+    // `wanted` Device opens the default output; Loopback renders in memory at the end of
+    // each frame. Either falls back to Silent with one log line when OpenAL cannot give it.
+    Audio(Engine& engine, Output wanted);
     ~Audio() override;
     const char* name() const override { return "audio"; }
 
     // The rendered clip of a recipe, from the cache or rendered now; null (logged once per name)
     // when the recipe is missing or broken. Safe from the loader's worker thread.
+    // A clip with an echo is rendered for the running level's space.
     std::shared_ptr<const SoundClip> clip(std::string_view name);
-    bool deviceOpen() const { return device_ != 0; }
+    std::shared_ptr<const SoundClip> clip(std::string_view name, std::string_view space);
+    // The mix table (content/sounds/mix.json), read once; empty when it is missing or broken.
+    const SoundMix& mixTable();
+    std::filesystem::path contentSoundsDir() const { return engine_.config().contentDir / "sounds"; }
+    // The running level's acoustic space, from its settings ("sound": {"space": "forest"}).
+    const std::string& space() const { return space_; }
+    Output output() const { return output_; }
+    bool deviceOpen() const { return output_ == Output::Device; }
     AudioListener* listener() const;
 
-    // Mixes `frames` stereo frames (interleaved floats) of what is playing; the device
-    // callback calls this, and tests and benchmarks may call it when no device is open.
+    // The settings' volumes, 0..1; they act on the buses at once, smoothed by OpenAL.
+    void setBusVolume(AudioBus bus, float volume);
+    float busVolume(AudioBus bus) const { return busVolume_[std::size_t(bus)]; }
+
+    // Loopback only: every rendered block is handed to `sink` (interleaved stereo floats).
+    void setMixSink(MixSink sink) { sink_ = std::move(sink); }
+    // Loopback only: renders `frames` stereo frames now (zeros otherwise). Tests and benches.
     void mix(float* out, int frames);
+    // Stereo frames the loopback device has rendered since it opened.
+    std::uint64_t renderedFrames() const { return rendered_; }
 
     void prepareScene(Scene& staged) override;
+    void sceneStarted(Scene& scene) override;
     void sceneEnding(Scene& scene) override;
-    void frameStep(float dt) override;
+    void endFrame() override;
 
 private:
     friend class AudioSource;
     friend class AudioListener;
     struct Voice {
-        const SoundClip* clip = nullptr;
-        float gainL = 0, gainR = 0;
-        float pitch = 1;
-        std::uint32_t serial = 0;
-        bool playing = false;  // and not paused
-        bool paused = false;
-        bool loop = false;
+        unsigned source = 0;  // OpenAL source name, 0 until first used
+        AudioSource* owner = nullptr;
+        bool fading = false;           // released: gain ramps to 0, then the source stops
+        std::uint64_t fadeDoneAt = 0;  // loopback frames, or real-time microseconds
     };
-    struct MixState {
-        double position = 0;  // in clip samples
-        std::uint32_t serial = 0;
-        bool ended = false;
-    };
+    struct Impl;
 
     void attach(AudioSource& source);
     void detach(AudioSource& source);
-    void updateGains(AudioSource& source, const AudioListener* listener) const;
-    void publish();
-    void openDevice();
+    void startVoice(AudioSource& source);
+    void releaseVoice(AudioSource& source);
+    void applyVoice(AudioSource& source, const AudioListener* listener, float dt);
+    void placeListener(const AudioListener* listener, float dt);
+    void retireFadedVoices();
+    void render(float* out, int frames);
+    unsigned bufferOf(const SoundClip& clip, int take);
+    std::string spaceOf(const Scene& scene);
+    float random();  // -1 .. 1, the same sequence every run
+    bool live() const { return output_ != Output::Silent; }
+    std::uint64_t fadeClock() const;
 
     Engine& engine_;
+    std::unique_ptr<Impl> al_;
+    Output output_ = Output::Silent;
     std::mutex cacheMutex_;
     std::unordered_map<std::string, std::shared_ptr<const SoundClip>> cache_;  // null: broken, logged
+    std::map<std::pair<const SoundClip*, int>, unsigned> buffers_;            // game thread only
+    SoundMix mix_;
+    bool mixRead_ = false;
+    std::string space_ = "plains";
+    std::uint32_t dice_ = 0x2545f491u;
 
     std::vector<AudioSource*> sources_;
     std::vector<AudioListener*> listeners_;
+    std::array<Voice, kMaxVoices> voices_{};
     std::vector<int> freeVoices_;
-    std::uint32_t nextSerial_ = 1;
-
-    std::mutex voiceMutex_;
-    std::array<Voice, kMaxVoices> published_{};
-    std::array<Voice, kMaxVoices> mixVoices_{};  // mixer-side copy
-    std::array<MixState, kMaxVoices> mixState_{};
-    std::uint32_t device_ = 0;
+    std::array<float, 3> busVolume_{1, 1, 1};
     bool warnedFull_ = false;
+
+    MixSink sink_;
+    std::vector<float> block_;  // one frame of loopback output
+    double frameDebt_ = 0;      // fraction of a sample frame carried to the next frame
+    std::uint64_t rendered_ = 0;
+    vec3 listenerLast_{0};
+    bool listenerPlaced_ = false;
 };
 
-// Registers AudioSource and AudioListener and adds the sound subsystem. With `openDevice`
-// false, or when no device opens, the mixer stays silent and one log line says why.
-void installAudio(Engine& engine, bool openDevice);
+// Registers AudioSource and AudioListener and adds the sound subsystem with that output:
+// the default device for a window, the loopback device headless. When it cannot open, the
+// game stays silent but timed, and one log line says why.
+void installAudio(Engine& engine, Audio::Output output);
 
 }  // namespace ws

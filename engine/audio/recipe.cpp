@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/analysis.h"
 #include "engine/audio/audio.h"
 
 namespace ws {
@@ -99,6 +100,11 @@ struct Filter {
     int order = 1;                          // one-pole stages in a row
 };
 
+// One resonance of a vocal tract: centre and width in Hz, level in dB.
+struct Formant {
+    float freq = 500, width = 100, gainDb = 0;
+};
+
 struct Layer {
     bool noise = true;
     enum Color { White, Pink, Brown } color = White;
@@ -108,6 +114,9 @@ struct Layer {
     float vibratoRate = 0, vibratoDepth = 0;
     float tremoloRate = 0, tremoloDepth = 0;
     std::vector<float> harmonics;  // weights of the partials of a sine tone
+    float breath = 0;              // tone: share of pulsed noise, for breathy voices
+    float jitter = 0;              // tone: slow random wander of the pitch, a fraction
+    std::vector<Formant> formants, formantsEnd;  // resonances of a throat, glided over the layer
     float start = 0, duration = 0.1f, gain = 1;
     Envelope envelope;
     std::vector<Filter> filters;
@@ -157,6 +166,47 @@ Filter readFilter(const Reader& r) {
     return f;
 }
 
+// Rough formants of a large throat: what a listener hears as that vowel.
+const std::vector<Formant>* vowel(std::string_view v) {
+    static const std::vector<Formant> a{{730, 110, 0}, {1090, 120, -4}, {2440, 170, -14}};
+    static const std::vector<Formant> e{{530, 80, 0}, {1840, 130, -6}, {2480, 170, -12}};
+    static const std::vector<Formant> i{{290, 60, 0}, {2250, 150, -10}, {2890, 200, -14}};
+    static const std::vector<Formant> o{{570, 80, 0}, {840, 90, -3}, {2410, 170, -18}};
+    static const std::vector<Formant> u{{300, 70, 0}, {870, 90, -8}, {2240, 170, -20}};
+    if (v == "a") return &a;
+    if (v == "e") return &e;
+    if (v == "i") return &i;
+    if (v == "o") return &o;
+    if (v == "u") return &u;
+    return nullptr;
+}
+
+// "formants": a vowel ("a" .. "u") or a list of {"freq", "width", "gain" (dB)}; "formantScale"
+// moves them all (a bigger animal, a lower throat).
+std::vector<Formant> readFormants(const Reader& r, std::string_view key, float scale) {
+    const auto& j = r.json().at(std::string(key));
+    std::vector<Formant> out;
+    if (j.is_string()) {
+        const auto* v = vowel(j.get<std::string>());
+        if (!v) throw RecipeError(r.at(key), "unknown vowel '" + j.get<std::string>() + "' (expected a, e, i, o or u)");
+        out = *v;
+    } else if (j.is_array() && !j.empty()) {
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            std::string path = r.at(key) + "[" + std::to_string(i) + "]";
+            if (!j[i].is_object()) throw RecipeError(path, "expected {\"freq\", \"width\", \"gain\"}");
+            Reader f(j[i], path);
+            out.push_back({f.required("freq", 20, 16000), f.number("width", 100, 5, 8000), f.number("gain", 0, -60, 24)});
+        }
+    } else {
+        throw RecipeError(r.at(key), "expected a vowel or a list of formants");
+    }
+    for (auto& f : out) {
+        f.freq = std::min(16000.0f, f.freq * scale);
+        f.width *= scale;
+    }
+    return out;
+}
+
 Layer readLayer(const Reader& r, int index) {
     Layer l;
     std::string type = r.text("type", "", {"noise", "tone"});
@@ -179,6 +229,17 @@ Layer readLayer(const Reader& r, int index) {
                 l.harmonics.push_back(h[i].get<float>());
             }
         }
+    }
+    if (!l.noise) {
+        l.breath = r.number("breath", 0, 0, 1);
+        l.jitter = r.number("jitter", 0, 0, 0.5f);
+    }
+    if (r.has("formants")) {
+        float scale = r.number("formantScale", 1, 0.1f, 4);
+        l.formants = readFormants(r, "formants", scale);
+        l.formantsEnd = r.has("formantsEnd") ? readFormants(r, "formantsEnd", scale) : l.formants;
+        if (l.formantsEnd.size() != l.formants.size())
+            throw RecipeError(r.at("formantsEnd"), "needs as many formants as \"formants\"");
     }
     if (r.has("vibrato")) {
         Reader v = r.object("vibrato");
@@ -220,20 +281,43 @@ Layer readLayer(const Reader& r, int index) {
 struct Recipe {
     float length = 0;
     float gain = 1;
-    float normalize = 0;
     bool loop = false;
     float loopFade = 0.05f;
+    std::string category;  // empty: the layers' own gains stand, nothing is normalised
+    float levelDb = 0;
+    int takes = 1;
+    float varyPitch = 0, varyTiming = 0;
+    float playPitch = 0;
+    bool echo = false;
     std::vector<Layer> layers;
 };
 
-Recipe readRecipe(const nlohmann::json& j) {
+Recipe readRecipe(const nlohmann::json& j, const SoundMix* mix) {
     if (!j.is_object()) throw RecipeError("", "a recipe is an object with \"layers\"");
     Reader r(j, "");
     Recipe rec;
     rec.gain = r.number("gain", 1, 0, 16);
-    rec.normalize = r.number("normalize", 0, 0, 1);
     rec.loop = r.boolean("loop", false);
     rec.loopFade = r.number("loopFade", 0.05f, 0, 10);
+    if (r.has("category")) {
+        const auto& c = j.at("category");
+        if (!c.is_string()) throw RecipeError("category", "expected a category name, got " + c.dump());
+        rec.category = c.get<std::string>();
+        if (mix && !mix->categories.count(rec.category)) {
+            std::string list;
+            for (auto& [name, cat] : mix->categories) list += (list.empty() ? "" : ", ") + name;
+            throw RecipeError("category", "unknown category '" + rec.category + "' (expected one of " + list + ")");
+        }
+    }
+    rec.levelDb = r.number("level", 0, -60, 24);
+    rec.takes = int(r.number("takes", 1, 1, 4));
+    if (r.has("vary")) {
+        Reader v = r.object("vary");
+        rec.varyPitch = v.number("pitch", 0, 0, 0.5f);
+        rec.varyTiming = v.number("timing", 0, 0, 0.5f);
+    }
+    rec.playPitch = r.number("playPitch", 0, 0, 0.5f);
+    rec.echo = r.boolean("echo", false);
     if (!j.contains("layers")) throw RecipeError("layers", "missing (a list of layers is needed)");
     const auto& layers = j.at("layers");
     if (!layers.is_array() || layers.empty()) throw RecipeError("layers", "expected a non-empty list of layers");
@@ -262,6 +346,7 @@ struct Noise {
         state ^= state << 5;
         return float(state) / 2147483648.0f - 1.0f;
     }
+    float unit() { return 0.5f + 0.5f * white(); }
     // Paul Kellet's pink filter over white noise.
     float pink() {
         float w = white();
@@ -282,20 +367,39 @@ struct Noise {
     }
 };
 
-float wave(Layer::Wave w, float phase, const std::vector<float>& harmonics) {
+// The polyBLEP correction: a step smoothed over one sample either side of each jump, so saw
+// and square waves carry no partials above the Nyquist frequency that fold back as aliases.
+float polyBlep(float t, float dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0f;
+    }
+    if (t > 1.0f - dt) {
+        t = (t - 1.0f) / dt;
+        return t * t + t + t + 1.0f;
+    }
+    return 0.0f;
+}
+
+float wave(Layer::Wave w, float phase, float dt, const std::vector<float>& harmonics) {
     switch (w) {
         case Layer::Sine:
             if (harmonics.empty()) return std::sin(kTwoPi * phase);
             else {
                 float s = 0, norm = 0;
                 for (std::size_t k = 0; k < harmonics.size(); ++k) {
+                    if (float(k + 1) * dt >= 0.5f) break;  // above Nyquist
                     s += harmonics[k] * std::sin(kTwoPi * phase * float(k + 1));
                     norm += std::abs(harmonics[k]);
                 }
                 return norm > 0 ? s / norm : 0;
             }
-        case Layer::Square: return phase < 0.5f ? 1.0f : -1.0f;
-        case Layer::Saw: return 2.0f * phase - 1.0f;
+        case Layer::Square: {
+            float s = phase < 0.5f ? 1.0f : -1.0f;
+            float other = phase + 0.5f;
+            return s + polyBlep(phase, dt) - polyBlep(other - std::floor(other), dt);
+        }
+        case Layer::Saw: return 2.0f * phase - 1.0f - polyBlep(phase, dt);
         case Layer::Triangle: return 1.0f - 4.0f * std::abs(phase - 0.5f);
     }
     return 0;
@@ -304,9 +408,47 @@ float wave(Layer::Wave w, float phase, const std::vector<float>& harmonics) {
 struct OnePole {
     float y = 0;
     float low(float x, float cutoff) {
-        float a = 1.0f - std::exp(-kTwoPi * cutoff / kRate);
+        float a = 1.0f - std::exp(-kTwoPi * std::min(cutoff, 0.45f * kRate) / kRate);
         y += a * (x - y);
         return y;
+    }
+};
+
+// A band-pass with 0 dB at its centre (the cookbook's constant-peak form).
+struct Resonator {
+    float b0 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    void tune(float freq, float width) {
+        float w = kTwoPi * std::min(freq, 0.45f * kRate) / kRate;
+        float q = std::max(0.5f, freq / std::max(width, 1.0f));
+        float alpha = std::sin(w) / (2 * q), a0 = 1 + alpha;
+        b0 = alpha / a0;
+        a1 = -2 * std::cos(w) / a0;
+        a2 = (1 - alpha) / a0;
+    }
+    float operator()(float x) {
+        float y = b0 * (x - x2) - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+// Smooth random wander in -1..1, new target every `period` samples.
+struct Wander {
+    Noise noise;
+    float from = 0, to = 0;
+    int period, n = 0;
+    Wander(std::uint32_t seed, int periodSamples) : noise(seed), period(std::max(1, periodSamples)) { to = noise.white(); }
+    float next() {
+        if (n == period) {
+            n = 0;
+            from = to;
+            to = noise.white();
+        }
+        float u = float(n++) / float(period);
+        return from + (to - from) * (u * u * (3 - 2 * u));
     }
 };
 
@@ -314,7 +456,11 @@ struct OnePole {
 void renderOnce(const Layer& l, float gain, float pitch, std::uint32_t seed, std::vector<float>& out, std::size_t first) {
     std::size_t n = std::size_t(l.duration * kRate);
     Noise noise(seed);
+    Noise breathNoise(seed ^ 0x5bd1e995u);
+    Wander wander(seed + 17, int(kRate / 18));
     std::vector<std::array<OnePole, 16>> poles(l.filters.size());
+    std::vector<Resonator> formants(l.formants.size());
+    std::vector<float> formantGain(l.formants.size());
     float phase = 0;
     for (std::size_t i = 0; i < n && first + i < out.size(); ++i) {
         float t = float(i) / kRate;
@@ -326,9 +472,27 @@ void renderOnce(const Layer& l, float gain, float pitch, std::uint32_t seed, std
             float f = l.expSweep ? l.freq * std::pow(l.freqEnd / l.freq, u) : l.freq + (l.freqEnd - l.freq) * u;
             f *= pitch;
             if (l.vibratoDepth > 0) f *= 1.0f + l.vibratoDepth * std::sin(kTwoPi * l.vibratoRate * t);
-            s = wave(l.wave, phase, l.harmonics);
-            phase += f / kRate;
+            if (l.jitter > 0) f *= 1.0f + l.jitter * wander.next();
+            float dt = std::min(0.5f, f / kRate);
+            s = wave(l.wave, phase, dt, l.harmonics);
+            if (l.breath > 0) {
+                // Air through the glottis: noise pulsed with each cycle, loudest as it opens.
+                float pulse = 0.5f + 0.5f * std::cos(kTwoPi * phase);
+                s = (1 - l.breath) * s + l.breath * 1.6f * breathNoise.white() * (0.25f + 0.75f * pulse);
+            }
+            phase += dt;
             phase -= std::floor(phase);
+        }
+        if (!formants.empty()) {
+            if (i % 32 == 0)
+                for (std::size_t k = 0; k < formants.size(); ++k) {
+                    const Formant &a = l.formants[k], &b = l.formantsEnd[k];
+                    formants[k].tune(a.freq + (b.freq - a.freq) * u, a.width + (b.width - a.width) * u);
+                    formantGain[k] = std::pow(10.0f, (a.gainDb + (b.gainDb - a.gainDb) * u) / 20);
+                }
+            float sum = 0;
+            for (std::size_t k = 0; k < formants.size(); ++k) sum += formantGain[k] * formants[k](s);
+            s = 2.0f * sum;
         }
         for (std::size_t k = 0; k < l.filters.size(); ++k) {
             const Filter& f = l.filters[k];
@@ -351,13 +515,169 @@ void renderOnce(const Layer& l, float gain, float pitch, std::uint32_t seed, std
     }
 }
 
+// Second-order high-pass at 20 Hz: no clip keeps a DC offset or sub-sonic drift.
+void removeDc(std::vector<float>& x) {
+    const double w = kTwoPi * 20.0 / kRate, c = std::cos(w), alpha = std::sin(w) / std::numbers::sqrt2, a0 = 1 + alpha;
+    const double b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (float& v : x) {
+        double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = v;
+        y2 = y1;
+        y1 = y;
+        v = float(y);
+    }
+}
+
+// The level's own echo: distinct reflections off distant hills or tree lines, then a diffuse
+// tail (four damped combs and two all-passes), as long as the space says.
+void addEcho(std::vector<float>& x, const SoundMix::Space& space) {
+    float lastEcho = 0;
+    for (auto& e : space.echoes) lastEcho = std::max(lastEcho, e.delay);
+    std::size_t dry = x.size();
+    x.resize(dry + std::size_t((lastEcho + space.tail) * kRate), 0.0f);
+    std::vector<float> wet(x.size(), 0.0f);
+    for (auto& e : space.echoes) {
+        std::size_t d = std::size_t(e.delay * kRate);
+        float g = std::pow(10.0f, e.gainDb / 20);
+        OnePole lp, lp2;
+        for (std::size_t i = 0; i < dry && i + d < wet.size(); ++i) wet[i + d] += g * lp2.low(lp.low(x[i], space.damping), space.damping);
+    }
+    static constexpr int kComb[4] = {1557, 1617, 1491, 1422}, kAll[2] = {225, 556};
+    float tailGain = std::pow(10.0f, space.tailGainDb / 20) * 0.25f;
+    for (int c = 0; c < 4; ++c) {
+        std::vector<float> line(std::size_t(kComb[c]), 0.0f);
+        float feedback = std::pow(10.0f, -3.0f * float(kComb[c]) / kRate / std::max(0.05f, space.tail));
+        OnePole damp;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            float y = line[at];
+            float in = i < dry ? x[i] : 0.0f;
+            line[at] = in + feedback * damp.low(y, space.damping * 2);
+            at = (at + 1) % line.size();
+            wet[i] += tailGain * y;
+        }
+    }
+    for (int a = 0; a < 2; ++a) {
+        std::vector<float> line(std::size_t(kAll[a]), 0.0f);
+        std::size_t at = 0;
+        // Only the tail part is diffused; the distinct echoes stay distinct enough.
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            float b = line[at];
+            float in = wet[i];
+            line[at] = in + 0.5f * b;
+            wet[i] = b - 0.5f * line[at];
+            at = (at + 1) % line.size();
+        }
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] += wet[i];
+    // The tail is cut where it has faded; a last 80 ms ramp makes the cut inaudible.
+    std::size_t fade = std::min(x.size(), std::size_t(0.08f * kRate));
+    for (std::size_t i = 0; i < fade; ++i) x[x.size() - 1 - i] *= float(i) / float(fade);
+}
+
+// A soft knee above 0.8: a normalised clip never reaches full scale.
+float softLimit(float x) {
+    float a = std::abs(x);
+    if (a <= 0.8f) return x;
+    return std::copysign(0.8f + 0.19f * std::tanh((a - 0.8f) / 0.19f), x);
+}
+
+// Per take: a pitch, a timing factor per layer and a seed, all from the take's number.
+std::vector<float> renderTake(const Recipe& rec, int take) {
+    Noise dice(std::uint32_t(take) * 7777u + 99u);
+    float takePitch = take == 0 ? 1.0f : 1.0f + rec.varyPitch * dice.white();
+    std::size_t length = std::max<std::size_t>(1, std::size_t(std::lround(rec.length * kRate)));
+    std::size_t fade = rec.loop ? std::min(length / 2, std::size_t(rec.loopFade * kRate)) : 0;
+    std::vector<float> buffer(length + fade, 0.0f);
+    for (const Layer& base : rec.layers) {
+        Layer l = base;
+        if (take > 0 && rec.varyTiming > 0) {
+            l.start = std::max(0.0f, l.start * (1 + rec.varyTiming * dice.white()));
+            l.duration *= 1 + 0.5f * rec.varyTiming * dice.white();
+            l.spacing *= 1 + rec.varyTiming * dice.white();
+        }
+        float gain = l.gain, pitch = takePitch;
+        for (int r = 0; r < l.repeats; ++r) {
+            std::size_t first = std::size_t(std::lround((l.start + float(r) * l.spacing) * kRate));
+            renderOnce(l, gain, pitch, l.seed + std::uint32_t(r) * 7919u + std::uint32_t(take) * 104729u, buffer, first);
+            gain *= l.gainStep;
+            pitch *= l.pitchStep;
+        }
+    }
+    removeDc(buffer);
+    // A loop's tail is folded over its head so the seam does not click.
+    for (std::size_t i = 0; i < fade; ++i) {
+        float w = float(i) / float(fade);
+        buffer[i] = buffer[i] * w + buffer[length + i] * (1 - w);
+    }
+    buffer.resize(length);
+    if (!rec.loop) {
+        // Half a millisecond in and two out: a one-shot starts and ends on silence.
+        std::size_t in = std::min(length, std::size_t(0.0005f * kRate)), out = std::min(length, std::size_t(0.002f * kRate));
+        for (std::size_t i = 0; i < in; ++i) buffer[i] *= float(i) / float(in);
+        for (std::size_t i = 0; i < out; ++i) buffer[length - 1 - i] *= float(i) / float(out);
+    }
+    return buffer;
+}
+
 }  // namespace
 
-std::shared_ptr<SoundClip> renderSoundRecipe(const nlohmann::json& recipe, std::string_view fileLabel,
-                                                   std::string& error) {
+bool readSoundMix(const nlohmann::json& j, std::string_view fileLabel, SoundMix& mix, std::string& error) {
+    try {
+        if (!j.is_object()) throw RecipeError("", "the mix table is an object with \"categories\"");
+        Reader r(j, "");
+        mix.referenceDb = r.number("reference", -14, -60, 0);
+        if (!j.contains("categories") || !j.at("categories").is_object() || j.at("categories").empty())
+            throw RecipeError("categories", "expected an object of categories");
+        for (auto& [name, value] : j.at("categories").items()) {
+            std::string path = "categories." + name;
+            if (!value.is_object()) throw RecipeError(path, "expected {\"gain\", \"bus\"}");
+            Reader c(value, path);
+            SoundMix::Category cat;
+            cat.gainDb = c.number("gain", 0, -60, 12);
+            std::string bus = c.text("bus", "effects", {"effects", "music"});
+            cat.bus = bus == "music" ? AudioBus::Music : AudioBus::Effects;
+            mix.categories[name] = cat;
+        }
+        if (j.contains("spaces")) {
+            Reader spaces = r.object("spaces");
+            for (auto& [name, value] : j.at("spaces").items()) {
+                std::string path = "spaces." + name;
+                if (!value.is_object()) throw RecipeError(path, "expected {\"echoes\", \"tail\", ...}");
+                Reader sp(value, path);
+                SoundMix::Space space;
+                space.tail = sp.number("tail", 1, 0.05f, 10);
+                space.tailGainDb = sp.number("tailGain", -20, -80, 0);
+                space.damping = sp.number("damping", 2000, 100, 16000);
+                if (value.contains("echoes")) {
+                    const auto& echoes = value.at("echoes");
+                    if (!echoes.is_array()) throw RecipeError(path + ".echoes", "expected a list of {\"delay\", \"gain\"}");
+                    for (std::size_t i = 0; i < echoes.size(); ++i) {
+                        std::string at = path + ".echoes[" + std::to_string(i) + "]";
+                        if (!echoes[i].is_object()) throw RecipeError(at, "expected {\"delay\", \"gain\"}");
+                        Reader e(echoes[i], at);
+                        space.echoes.push_back({e.required("delay", 0.001f, 5), e.number("gain", -12, -80, 0)});
+                    }
+                }
+                mix.spaces[name] = space;
+            }
+        }
+        return true;
+    } catch (const RecipeError& e) {
+        error = std::string(fileLabel) + ": " + (e.where.empty() ? "" : e.where + ": ") + e.what();
+    } catch (const nlohmann::json::exception& e) {
+        error = std::string(fileLabel) + ": " + e.what();
+    }
+    return false;
+}
+
+std::shared_ptr<SoundClip> renderSoundRecipe(const nlohmann::json& recipe, std::string_view fileLabel, std::string& error,
+                                             const SoundMix* mix, std::string_view space) {
     Recipe rec;
     try {
-        rec = readRecipe(recipe);
+        rec = readRecipe(recipe, mix);
     } catch (const RecipeError& e) {
         error = std::string(fileLabel) + ": " + (e.where.empty() ? "" : e.where + ": ") + e.what();
         return nullptr;
@@ -367,32 +687,36 @@ std::shared_ptr<SoundClip> renderSoundRecipe(const nlohmann::json& recipe, std::
     }
     auto clip = std::make_shared<SoundClip>();
     clip->loopable = rec.loop;
-    std::size_t length = std::max<std::size_t>(1, std::size_t(std::lround(rec.length * kRate)));
-    std::size_t fade = rec.loop ? std::min(length / 2, std::size_t(rec.loopFade * kRate)) : 0;
-    std::vector<float> buffer(length + fade, 0.0f);
-    for (const Layer& l : rec.layers) {
-        float gain = l.gain, pitch = 1;
-        for (int r = 0; r < l.repeats; ++r) {
-            std::size_t first = std::size_t(std::lround((l.start + float(r) * l.spacing) * kRate));
-            renderOnce(l, gain, pitch, l.seed + std::uint32_t(r) * 7919u, buffer, first);
-            gain *= l.gainStep;
-            pitch *= l.pitchStep;
+    clip->category = rec.category;
+    clip->playPitch = rec.playPitch;
+    const SoundMix::Category* category = nullptr;
+    if (mix && !rec.category.empty()) {
+        category = &mix->categories.at(rec.category);
+        clip->bus = category->bus;
+    }
+    const SoundMix::Space* echo = nullptr;
+    if (rec.echo && mix) {
+        auto it = mix->spaces.find(std::string(space));
+        if (it == mix->spaces.end()) it = mix->spaces.begin();
+        if (it != mix->spaces.end()) {
+            echo = &it->second;
+            clip->space = it->first;
         }
     }
-    // A loop's tail is folded over its head so the seam does not click.
-    for (std::size_t i = 0; i < fade; ++i) {
-        float w = float(i) / float(fade);
-        buffer[i] = buffer[i] * w + buffer[length + i] * (1 - w);
+    for (int take = 0; take < rec.takes; ++take) {
+        std::vector<float> buffer = renderTake(rec, take);
+        if (echo) addEcho(buffer, *echo);
+        float scale = rec.gain;
+        if (category) {
+            // Loudness by intent: every take of a category lands on the same short-window
+            // loudness, then the recipe's own level moves it.
+            float loudness = measureSound(buffer, SoundClip::kSampleRate).loudness;
+            if (loudness > -100) scale *= std::pow(10.0f, (mix->referenceDb + category->gainDb + rec.levelDb - loudness) / 20);
+        }
+        for (float& s : buffer) s = softLimit(s * scale);
+        if (take == 0) clip->samples = std::move(buffer);
+        else clip->takes.push_back(std::move(buffer));
     }
-    buffer.resize(length);
-    float scale = rec.gain;
-    if (rec.normalize > 0) {
-        float peak = 0;
-        for (float s : buffer) peak = std::max(peak, std::abs(s));
-        if (peak > 0) scale *= rec.normalize / peak;
-    }
-    for (float& s : buffer) s = std::clamp(s * scale, -1.0f, 1.0f);
-    clip->samples = std::move(buffer);
     return clip;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <spawn.h>
@@ -485,9 +486,34 @@ void Engine::step(float unscaledDelta) {
     prefs_.saveIfDirty();
 }
 
+std::string webAddressProblem(std::string_view url) {
+    auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    // Schemes ignore case: "HTTPS://" is as much a web address as "https://".
+    std::size_t colon = url.find("://");
+    std::string scheme = colon == std::string_view::npos ? std::string() : lower(url.substr(0, colon));
+    if (scheme != "http" && scheme != "https") return "only http:// and https:// addresses are opened";
+    std::string_view rest = url.substr(colon + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host = authority.substr(0, authority.starts_with('[') ? authority.find(']') + 1 : authority.rfind(':'));
+    if (host.empty() || host == "[]") return "the address has no host";
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return "the address holds blanks or control characters";
+    return {};
+}
+
 void Engine::openUrl(std::string_view url) {
-    if (!url.starts_with("http://") && !url.starts_with("https://")) {
-        log_.line(fmt::format("refusing to open '{}': only http:// and https:// addresses are opened", url));
+    if (std::string problem = webAddressProblem(url); !problem.empty()) {
+        log_.line(fmt::format("refusing to open '{}': {}", url, problem));
+        return;
+    }
+    // A headless run (tests, scripts, servers) has nobody to show a browser to.
+    if (config_.headless) {
+        log_.line(fmt::format("headless: would open {}", url));
         return;
     }
     log_.line(fmt::format("opening {}", url));

@@ -76,6 +76,9 @@ private:
     std::atomic<bool> staged_{false};  // worker finished
 };
 
+// Why `url` is not a web address the game opens (empty when it is one).
+std::string webAddressProblem(std::string_view url);
+
 class Engine {
 public:
     explicit Engine(EngineConfig config);
@@ -134,7 +137,8 @@ public:
     // --- application ---
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
-    // Opens a web address with the system's browser (http and https only).
+    // Opens a web address with the system's browser (http and https with a host only); a
+    // headless engine logs the address instead.
     void openUrl(std::string_view url);
 
     // Calls `fn` for every component of the running scene with hook `hook`, skipping

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <charconv>
 #include <cxxabi.h>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "engine/core/component.h"
@@ -15,6 +17,14 @@ std::string describeJson(const nlohmann::json& v) {
     constexpr std::size_t kMax = 48;
     if (s.size() > kMax) s = s.substr(0, kMax - 3) + "...";
     return s;
+}
+
+float jsonFloat(const nlohmann::json& v, const char* what) {
+    if (!v.is_number()) throw FieldError(std::string("expected ") + what + ", got " + describeJson(v));
+    double d = v.get<double>();
+    if (!(std::fabs(d) <= double(std::numeric_limits<float>::max())))
+        throw FieldError("number out of range for a float: " + describeJson(v));
+    return float(d);
 }
 
 std::string componentTypeName(const std::type_info& type) {
@@ -75,7 +85,7 @@ void FieldTraits<Color>::read(Color& out, const nlohmann::json& v, FieldContext&
         float c[4] = {1, 1, 1, 1};
         for (std::size_t i = 0; i < v.size(); ++i) {
             if (!v[i].is_number()) throw FieldError(expected);
-            c[i] = v[i].get<float>();
+            c[i] = jsonFloat(v[i], "a colour [r, g, b]");
         }
         out = Color(c[0], c[1], c[2], c[3]);
         return;

@@ -39,6 +39,9 @@ struct FieldContext {
 using RemapFn = std::function<GameObject*(GameObject*)>;
 
 std::string describeJson(const nlohmann::json& v);  // short form for error messages
+// A JSON number as a finite float; throws FieldError ("expected <what>, got ...") for anything
+// else, and for a number a float cannot hold (1e300 would become infinity).
+float jsonFloat(const nlohmann::json& v, const char* what);
 std::string componentTypeName(const std::type_info& type);  // "Text" for ws::Text
 GameObject* resolveObjectPath(const nlohmann::json& v, FieldContext& ctx);  // null -> nullptr; throws when dangling
 std::string objectPathOf(const GameObject* object);  // "none" for nullptr
@@ -54,12 +57,10 @@ struct FieldTraits<int> {
     static std::string typeName() { return "int"; }
     static void read(int& out, const nlohmann::json& v, FieldContext&) {
         if (!v.is_number()) throw FieldError("expected an integer, got " + describeJson(v));
-        if (v.is_number_float()) {
-            double d = v.get<double>();
-            if (d != static_cast<double>(static_cast<std::int64_t>(d))) throw FieldError("expected an integer, got " + describeJson(v));
-        }
         double d = v.get<double>();
-        if (d < INT32_MIN || d > INT32_MAX) throw FieldError("integer out of range: " + describeJson(v));
+        // Range first: converting a double beyond 64 bits to an integer is undefined.
+        if (!(d >= INT32_MIN && d <= INT32_MAX)) throw FieldError("integer out of range: " + describeJson(v));
+        if (d != static_cast<double>(static_cast<std::int64_t>(d))) throw FieldError("expected an integer, got " + describeJson(v));
         out = static_cast<int>(d);
     }
     static std::string print(int v) { return std::to_string(v); }
@@ -70,8 +71,7 @@ template <>
 struct FieldTraits<float> {
     static std::string typeName() { return "float"; }
     static void read(float& out, const nlohmann::json& v, FieldContext&) {
-        if (!v.is_number()) throw FieldError("expected a number, got " + describeJson(v));
-        out = v.get<float>();
+        out = jsonFloat(v, "a number");
     }
     static std::string print(float v) { return formatFloat(v); }
     static void remap(float&, const RemapFn&) {}
@@ -104,7 +104,7 @@ inline void readFloats(float* out, const nlohmann::json& v, const char* what) {
     if (!v.is_array() || v.size() != N) throw FieldError(std::string("expected ") + what + ", got " + describeJson(v));
     for (int i = 0; i < N; ++i) {
         if (!v[i].is_number()) throw FieldError(std::string("expected ") + what + ", got " + describeJson(v));
-        out[i] = v[i].get<float>();
+        out[i] = jsonFloat(v[i], what);
     }
 }
 

@@ -32,14 +32,13 @@ struct Table {
     std::mutex mutex;
     std::vector<std::uint32_t> free;
     std::uint32_t used = 1;  // slot 0 stays unused so that a default Ref never matches
-    ~Table() {
-        for (auto& c : chunks) delete c.load();
-    }
 };
 
+// Never destroyed: an engine may be torn down by an exit handler or a static destructor that
+// runs after this table's would have, and its objects still release their slots then.
 Table& table() {
-    static Table t;
-    return t;
+    static Table* t = new Table;
+    return *t;
 }
 
 Entry* entry(std::uint32_t slot) {

@@ -86,9 +86,13 @@ Component* GameObject::getComponent(const ClassInfo& info) const {
 Component* GameObject::getComponent(std::string_view className) const {
     for (auto& c : components_)
         if (c->classInfo().name == className) return c.get();
-    // A family stem names any of its members.
+    return nullptr;
+}
+
+Component* GameObject::getComponentOfFamily(std::string_view name) const {
+    if (Component* exact = getComponent(name)) return exact;
     for (auto& c : components_)
-        if (c->classInfo().family == className) return c.get();
+        if (c->classInfo().family == name) return c.get();
     return nullptr;
 }
 

@@ -61,7 +61,11 @@ public:
     T* getComponentInParent() const;
     // The first component of the registered class (or family member) `info`.
     Component* getComponent(const ClassInfo& info) const;
+    // The first component registered under exactly `className`; another member of the same
+    // family does not count ("EnemyScript" never finds an "EnemyScriptLvl5").
     Component* getComponent(std::string_view className) const;
+    // The first component registered as `name` or belonging to the family with stem `name`.
+    Component* getComponentOfFamily(std::string_view name) const;
 
     // Adds a component; its creation hook runs at once when the object is active.
     Component& addComponent(const ClassInfo& info);

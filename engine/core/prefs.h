@@ -1,19 +1,25 @@
 // The preferences store: 32-bit integers by case-sensitive text key, kept in one file.
 //
-// Writes are atomic (temporary file, flush, rename): a crash mid-save leaves the previous
-// file whole. A damaged or unreadable file is moved aside with one log line and the store
-// starts empty.
+// Writes are atomic (a temporary file of this process, fsync, rename): a crash mid-save, or a
+// second game saving into the same folder, leaves a whole file. A bad value costs only its own
+// key: the other keys keep their values, each bad key is logged once, and the damaged
+// original is kept aside under a name with the time. A file that is unreadable as a whole is
+// moved aside the same way and the store starts empty.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
 namespace ws {
 
 class Log;
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or bytes past U+10FFFF).
+bool isValidUtf8(std::string_view text);
 
 class Prefs {
 public:
@@ -24,6 +30,7 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
     std::int32_t getInt(std::string_view key, std::int32_t fallback = 0) const;
+    // A key that is not valid UTF-8 is refused with one log line.
     void setInt(std::string_view key, std::int32_t value);
     bool hasKey(std::string_view key) const;
     void deleteKey(std::string_view key);
@@ -43,6 +50,7 @@ private:
     std::map<std::string, std::int32_t, std::less<>> values_;
     bool dirty_ = false;
     bool lastSaveFailed_ = false;  // a failing disk is reported once, not every frame
+    std::set<std::string, std::less<>> refusedKeys_;  // reported once each
 };
 
 }  // namespace ws

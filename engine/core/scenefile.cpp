@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/content_json.h"
 #include "engine/core/engine.h"
 #include "engine/core/mesh_renderer.h"
 #include "engine/core/reflect.h"
@@ -123,6 +124,7 @@ public:
     bool string(std::string& v) { return add(std::move(v)); }
     bool binary(json::binary_t& v) { return add(json::binary(std::move(v))); }
     bool start_object(std::size_t) {
+        if (tooDeep()) return false;
         json* j = place(json::object());
         doc_.objectAt[j->get_ptr<json::object_t*>()] = here() - 1;  // the '{' was just read
         stack_.push_back(j);
@@ -139,6 +141,7 @@ public:
         return true;
     }
     bool start_array(std::size_t) {
+        if (tooDeep()) return false;
         stack_.push_back(place(json::array()));
         return true;
     }
@@ -155,6 +158,13 @@ public:
     }
 
 private:
+    // Everything that later walks the tree recurses; a limit here keeps a hostile file from
+    // overflowing the stack.
+    bool tooDeep() {
+        if (stack_.size() < kMaxContentDepth) return false;
+        error = "nested deeper than " + std::to_string(kMaxContentDepth) + " levels at " + doc_.position(here() - 1);
+        return true;
+    }
     std::size_t here() const { return std::size_t(*cursor_ - doc_.text.data()); }
     // The key's opening quote: the parser has just read its closing one.
     std::size_t keyStart(const std::string& k) const {
@@ -195,6 +205,14 @@ bool parseDocument(std::string text, Document& doc, std::string& error) {
                               json::input_format_t::json, true, /*ignore_comments=*/true);
     if (!ok) error = reader.error.empty() ? "unreadable JSON" : reader.error;
     return ok;
+}
+
+// Why an object cannot have this name, or empty when it can.
+std::string nameProblem(const std::string& name) {
+    if (name.find('/') != std::string::npos) return "a name cannot hold '/': paths use it between names";
+    // A NUL would cut the name short wherever it is passed on as C text (logs, the driver, paths).
+    if (name.find('\0') != std::string::npos) return "a name cannot hold a NUL character";
+    return {};
 }
 
 std::string joinPlace(const std::string& a, const std::string& b) {
@@ -480,8 +498,8 @@ private:
             return nullptr;
         }
 
-        if (name->get_ref<const std::string&>().find('/') != std::string::npos)
-            error(src, joinPlace(place, "name"), "a name cannot hold '/': paths use it between names", &j, "name");
+        if (std::string problem = nameProblem(name->get_ref<const std::string&>()); !problem.empty())
+            error(src, joinPlace(place, "name"), problem, &j, "name");
 
         GameObject& obj = scene_.createObject(name->get<std::string>(), parent);
         if (src.baseIsNextRoot) {
@@ -538,7 +556,11 @@ private:
         }
         if (auto v = j.find("scale"); v != j.end()) {
             if (v->is_number()) {
-                obj.transform.localScale = vec3(v->get<float>());
+                try {
+                    obj.transform.localScale = vec3(jsonFloat(*v, "a number"));
+                } catch (const FieldError& e) {
+                    bad("scale", e.what());
+                }
             } else {
                 try {
                     FieldTraits<vec3>::read(obj.transform.localScale, *v, none);
@@ -654,8 +676,8 @@ private:
         }
         if (auto v = j.find("name"); v != j.end()) {
             if (!v->is_string()) error(src, joinPlace(place, "name"), "expected a text, got " + describeJson(*v), &j, "name");
-            else if (v->get_ref<const std::string&>().find('/') != std::string::npos)
-                error(src, joinPlace(place, "name"), "a name cannot hold '/': paths use it between names", &j, "name");
+            else if (std::string problem = nameProblem(v->get_ref<const std::string&>()); !problem.empty())
+                error(src, joinPlace(place, "name"), problem, &j, "name");
             else root->name = v->get<std::string>();
         }
         applyObjectKeys(j, *root, src, place);

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/atomic_file.h"
 #include "engine/core/field_traits.h"
 #include "engine/core/scene.h"
 #include "engine/core/terrain.h"
@@ -539,6 +540,81 @@ struct CacheHeader {
     std::uint32_t reserved;
 };
 
+// Detour trusts tile data completely: addTile sets pointers from the counts in the header and
+// queries follow the indices inside. A cache file is input from disk, so every count and index
+// is checked against the bytes that are really there before Detour sees the tile.
+std::string tileDataProblem(const unsigned char* data, std::size_t size) {
+    if (size < sizeof(dtMeshHeader)) return fmt::format("{} bytes is too short for a tile header", size);
+    if (reinterpret_cast<std::uintptr_t>(data) % alignof(dtMeshHeader) != 0) return "tile data is misaligned";
+    const auto& h = *reinterpret_cast<const dtMeshHeader*>(data);
+    if (h.magic != DT_NAVMESH_MAGIC) return "tile magic is wrong";
+    if (h.version != DT_NAVMESH_VERSION) return fmt::format("tile version {} (expected {})", h.version, DT_NAVMESH_VERSION);
+    const int counts[] = {h.polyCount, h.vertCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount,
+                          h.detailTriCount, h.bvNodeCount, h.offMeshConCount, h.offMeshBase};
+    for (int c : counts)
+        if (c < 0 || c > (1 << 20)) return fmt::format("tile count {} is out of range", c);
+    if (h.polyCount == 0 || h.maxLinkCount == 0) return "tile has no polygons or no links";
+    if (h.vertCount > 0xffff || h.detailMeshCount > h.polyCount || h.offMeshBase > h.polyCount ||
+        h.offMeshConCount > h.polyCount - h.offMeshBase)
+        return "tile counts do not agree";
+    auto align4 = [](std::uint64_t n) { return (n + 3) & ~std::uint64_t(3); };
+    const std::uint64_t expected = align4(sizeof(dtMeshHeader)) + align4(sizeof(float) * 3 * std::uint64_t(h.vertCount)) +
+                                   align4(sizeof(dtPoly) * std::uint64_t(h.polyCount)) +
+                                   align4(sizeof(dtLink) * std::uint64_t(h.maxLinkCount)) +
+                                   align4(sizeof(dtPolyDetail) * std::uint64_t(h.detailMeshCount)) +
+                                   align4(sizeof(float) * 3 * std::uint64_t(h.detailVertCount)) +
+                                   align4(4 * std::uint64_t(h.detailTriCount)) +
+                                   align4(sizeof(dtBVNode) * std::uint64_t(h.bvNodeCount)) +
+                                   align4(sizeof(dtOffMeshConnection) * std::uint64_t(h.offMeshConCount));
+    if (expected != size) return fmt::format("tile counts need {} bytes but it holds {}", expected, size);
+
+    const unsigned char* at = data + align4(sizeof(dtMeshHeader));
+    at += align4(sizeof(float) * 3 * std::uint64_t(h.vertCount));
+    const auto* polys = reinterpret_cast<const dtPoly*>(at);
+    at += align4(sizeof(dtPoly) * std::uint64_t(h.polyCount));
+    at += align4(sizeof(dtLink) * std::uint64_t(h.maxLinkCount));
+    const auto* details = reinterpret_cast<const dtPolyDetail*>(at);
+    at += align4(sizeof(dtPolyDetail) * std::uint64_t(h.detailMeshCount));
+    at += align4(sizeof(float) * 3 * std::uint64_t(h.detailVertCount));
+    const unsigned char* tris = at;
+    at += align4(4 * std::uint64_t(h.detailTriCount));
+    const auto* nodes = reinterpret_cast<const dtBVNode*>(at);
+    at += align4(sizeof(dtBVNode) * std::uint64_t(h.bvNodeCount));
+    const auto* cons = reinterpret_cast<const dtOffMeshConnection*>(at);
+
+    for (int i = 0; i < h.polyCount; ++i) {
+        const dtPoly& p = polys[i];
+        bool offMesh = p.getType() == DT_POLYTYPE_OFFMESH_CONNECTION;
+        if (p.vertCount < (offMesh ? 2 : 3) || p.vertCount > DT_VERTS_PER_POLYGON)
+            return fmt::format("polygon {} has {} vertices", i, p.vertCount);
+        for (int j = 0; j < p.vertCount; ++j) {
+            if (p.verts[j] >= h.vertCount) return fmt::format("polygon {} names vertex {} of {}", i, p.verts[j], h.vertCount);
+            unsigned short nei = p.neis[j];
+            if (nei != 0 && !(nei & DT_EXT_LINK) && nei - 1 >= h.polyCount)
+                return fmt::format("polygon {} names neighbour {} of {}", i, nei - 1, h.polyCount);
+        }
+    }
+    for (int i = 0; i < h.detailMeshCount; ++i) {
+        const dtPolyDetail& d = details[i];
+        if (std::uint64_t(d.vertBase) + d.vertCount > std::uint64_t(h.detailVertCount) ||
+            std::uint64_t(d.triBase) + d.triCount > std::uint64_t(h.detailTriCount))
+            return fmt::format("detail mesh {} reaches past its arrays", i);
+        for (int t = 0; t < d.triCount; ++t)
+            for (int k = 0; k < 3; ++k)
+                if (tris[(std::size_t(d.triBase) + std::size_t(t)) * 4 + std::size_t(k)] >= polys[i].vertCount + d.vertCount)
+                    return fmt::format("detail triangle {} of polygon {} names a missing vertex", t, i);
+    }
+    for (int i = 0; i < h.bvNodeCount; ++i) {
+        int n = nodes[i].i;
+        if (n >= 0 ? n >= h.polyCount : std::int64_t(i) - std::int64_t(n) > h.bvNodeCount)
+            return fmt::format("bounding-volume node {} points outside the tile", i);
+    }
+    for (int i = 0; i < h.offMeshConCount; ++i)
+        if (cons[i].poly >= h.polyCount) return fmt::format("off-mesh connection {} names polygon {}", i, cons[i].poly);
+    if (!std::isfinite(h.bvQuantFactor)) return "tile quantisation factor is not finite";
+    return {};
+}
+
 }  // namespace
 
 bool saveNavMesh(const dtNavMesh& mesh, std::uint64_t key, const std::filesystem::path& file, std::string& error) {
@@ -562,35 +638,12 @@ bool saveNavMesh(const dtNavMesh& mesh, std::uint64_t key, const std::filesystem
     Fnv sum;
     sum.bytes(body.data(), body.size());
 
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) {
-        error = fmt::format("cannot create {}: {}", file.parent_path().string(), ec.message());
-        return false;
-    }
-    // A unique temporary name: two processes sharing a data folder never write the same file.
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::filesystem::path tmp = file;
-    tmp += fmt::format(".{:x}.{:x}.tmp", std::hash<std::thread::id>{}(std::this_thread::get_id()), stamp);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(&header), sizeof header);
-        out.write(reinterpret_cast<const char*>(body.data()), std::streamsize(body.size()));
-        out.write(reinterpret_cast<const char*>(&sum.h), sizeof sum.h);
-        out.flush();
-        if (!out) {
-            error = fmt::format("cannot write {}", tmp.string());
-            out.close();
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        error = fmt::format("cannot rename {} to {}: {}", tmp.string(), file.string(), ec.message());
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
+    std::string data;
+    data.reserve(sizeof header + body.size() + sizeof sum.h);
+    data.append(reinterpret_cast<const char*>(&header), sizeof header);
+    data.append(reinterpret_cast<const char*>(body.data()), body.size());
+    data.append(reinterpret_cast<const char*>(&sum.h), sizeof sum.h);
+    if (!writeFileAtomically(file, data, error)) return false;
     return true;
 }
 
@@ -629,6 +682,13 @@ NavMeshPtr loadNavMesh(const std::filesystem::path& file, std::uint64_t key, std
         return nullptr;
     }
 
+    const dtNavMeshParams& params = header.params;
+    if (params.maxTiles < 1 || params.maxTiles > (1 << 16) || header.tileCount > std::uint32_t(params.maxTiles) ||
+        params.maxPolys < 1 || !(params.tileWidth > 0) || !(params.tileHeight > 0) || !std::isfinite(params.tileWidth) ||
+        !std::isfinite(params.tileHeight)) {
+        error = "bad mesh parameters";
+        return nullptr;
+    }
     NavMeshPtr mesh(dtAllocNavMesh());
     if (!mesh || dtStatusFailed(mesh->init(&header.params))) {
         error = "bad mesh parameters";
@@ -654,6 +714,11 @@ NavMeshPtr loadNavMesh(const std::filesystem::path& file, std::uint64_t key, std
         }
         std::memcpy(data, bytes.data() + at, size);
         at += size;
+        if (std::string why = tileDataProblem(data, size); !why.empty()) {
+            dtFree(data);
+            error = fmt::format("tile {}: {}", i, why);
+            return nullptr;
+        }
         if (dtStatusFailed(mesh->addTile(data, int(size), DT_TILE_FREE_DATA, 0, nullptr))) {
             dtFree(data);
             error = fmt::format("tile {} is not valid", i);

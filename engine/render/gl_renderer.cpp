@@ -13,6 +13,7 @@
 #include "engine/fx/particles.h"
 #include "engine/render/meshes.h"
 #include "engine/render/text.h"
+#include "engine/shape/library.h"
 
 namespace ws {
 
@@ -319,6 +320,8 @@ struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
     vec3 halfExtent{0.5f};
+    vec3 boundsCentre{0};  // a sphere holding the mesh, in its own space
+    float boundsRadius = 0.87f;
 };
 
 struct Instance {
@@ -354,6 +357,11 @@ struct GlRenderer::Impl {
     GLuint copyProgram = 0, litProgram = 0, skyProgram = 0, blobProgram = 0, particleProgram = 0, uiProgram = 0;
     std::map<const Shader*, GLuint> materialPrograms;  // 0: does not compile
     std::map<std::string, GpuMesh, std::less<>> primitives;
+    // Generated meshes ("model:<name>"), one per distinct shape however many names share it.
+    std::map<const ShapeMesh*, GpuMesh> generated;
+    std::map<std::string, const GpuMesh*, std::less<>> generatedByName;
+    std::vector<GpuMesh*> meshOrder;  // every mesh drawMeshes walks
+    std::vector<std::shared_ptr<const ShapeMesh>> keptShapes;  // keeps the keys of `generated` alive
     std::set<std::string, std::less<>> unknownMeshes;
     GLuint instanceVbo = 0;
     struct TerrainMesh {
@@ -465,6 +473,8 @@ struct GlRenderer::Impl {
 
     void init() {
         glGenVertexArrays(1, &emptyVao);
+        // Generated meshes are drawn here, so loads make them on the loader's thread.
+        if (auto* shapes = engine.subsystem<ShapeLibrary>()) shapes->setPrepareOnLoad(true);
         copyProgram = builtIn("copy", kFullscreenVs, kCopyFs);
         litProgram = builtIn("lit", kLitVs, header(true) + kLitFs);
         skyProgram = builtIn("sky", kFullscreenVs, header(true) + kSkyFs);
@@ -539,6 +549,7 @@ struct GlRenderer::Impl {
 
     ~Impl() {
         for (auto& [name, mesh] : primitives) destroyMesh(mesh);
+        for (auto& [shape, mesh] : generated) destroyMesh(mesh);
         for (auto& t : terrainMeshes) destroyMesh(t.mesh);
         destroyMesh(blobMesh);
         destroyMesh(particleQuad);
@@ -629,6 +640,7 @@ struct GlRenderer::Impl {
     const GpuMesh* primitive(const std::string& name, const MeshRenderer& r) {
         if (auto it = primitives.find(name); it != primitives.end()) return &it->second;
         if (unknownMeshes.count(name)) return nullptr;
+        if (std::string_view(name).starts_with(kModelMeshPrefix)) return generatedMesh(name);
         MeshData data;
         if (!buildPrimitive(name, data)) {
             unknownMeshes.insert(name);
@@ -636,14 +648,47 @@ struct GlRenderer::Impl {
             return nullptr;
         }
         GpuMesh& gpu = primitives[name];
+        meshOrder.push_back(&gpu);
         upload(gpu, data, true);
         vec3 lo(1e9f), hi(-1e9f);
         for (const MeshVertex& v : data.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
         gpu.halfExtent = (hi - lo) * 0.5f;
+        gpu.boundsCentre = (hi + lo) * 0.5f;
+        gpu.boundsRadius = glm::length(gpu.halfExtent);
         // Primitives carry no vertex colour: the instance colour is the colour.
         glBindVertexArray(gpu.vao);
         glDisableVertexAttribArray(2);
         glBindVertexArray(0);
+        return &gpu;
+    }
+
+    // Smooth shapes keep their vertex colours; the renderer's colour tints them.
+    const GpuMesh* generatedMesh(const std::string& name) {
+        if (auto it = generatedByName.find(name); it != generatedByName.end()) return it->second;
+        auto* shapes = engine.subsystem<ShapeLibrary>();
+        std::shared_ptr<const ShapeMesh> shape = shapes ? shapes->mesh(std::string_view(name).substr(kModelMeshPrefix.size())) : nullptr;
+        if (!shape || shape->indices.empty()) {
+            unknownMeshes.insert(name);
+            if (shape) engine.log().line("mesh '" + name + "': the shape has no inside, nothing to draw");
+            return nullptr;
+        }
+        auto [it, fresh] = generated.try_emplace(shape.get());
+        GpuMesh& gpu = it->second;
+        if (fresh) {
+            MeshData data;
+            data.vertices.reserve(shape->vertices.size());
+            for (const ShapeVertex& v : shape->vertices) data.vertices.push_back({v.position, v.normal, v.color});
+            data.indices = shape->indices;
+            upload(gpu, data, true);
+            vec3 lo(1e9f), hi(-1e9f);
+            for (const MeshVertex& v : data.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
+            gpu.halfExtent = (hi - lo) * 0.5f;
+            gpu.boundsCentre = shape->boundsCentre;
+            gpu.boundsRadius = shape->boundsRadius;
+            keptShapes.push_back(shape);
+            meshOrder.push_back(&gpu);
+        }
+        generatedByName.emplace(name, &gpu);
         return &gpu;
     }
 
@@ -877,7 +922,8 @@ struct GlRenderer::Impl {
         // Instanced per mesh: drawables of one mesh in one draw, whatever their number.
         glVertexAttrib4f(2, 1, 1, 1, 1);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        for (auto& [name, mesh] : primitives) {
+        for (GpuMesh* meshp : meshOrder) {
+            const GpuMesh& mesh = *meshp;
             instances.clear();
             bool translucent = false;
             for (const Drawable& d : drawables) {

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -143,6 +144,53 @@ TEST_F(CliTest, HeadlessFramesRunAndExit) {
     write("content/scenes/Start.json", R"({"objects": [{"name": "Label", "components": [{"class": "Text"}]}]})");
     Outcome o = wildscope("--headless --frames 30 --dt 0.05 " + isolated());
     EXPECT_EQ(o.code, 0) << o.out << o.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CliTest, SoundsWritesEveryRecipeAndNamesABrokenOne) {
+    write("content/sounds/mix.json", R"({"categories": {"ui": {"gain": -10}}})");
+    write("content/sounds/beep.json", R"({"category": "ui", "takes": 2, "layers": [{"type": "tone", "freq": 800, "duration": 0.2}]})");
+    write("content/sounds/bad.json", R"({"layers": [{"type": "tone", "wave": "saww", "freq": 1, "duration": 1}]})");
+    Outcome o = wildscope("sounds '" + (dir_ / "wav").string() + "' " + isolated());
+    EXPECT_EQ(o.code, 1) << "a broken recipe fails the run";
+    EXPECT_THAT(o.err, HasSubstr("bad.json: layers[0].wave: unknown value 'saww'"));
+    EXPECT_THAT(o.out, HasSubstr("beep"));
+    EXPECT_THAT(o.out, HasSubstr("ui"));
+    // 44 bytes of header and 16-bit mono samples, one file per take.
+    for (auto* file : {"beep.wav", "beep-2.wav"}) {
+        ASSERT_TRUE(fs::exists(dir_ / "wav" / file)) << file;
+        EXPECT_NEAR(double(fs::file_size(dir_ / "wav" / file)), 44 + 2 * 0.2 * 44100, 200) << file;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "wav" / "bad.wav"));
+}
+
+TEST_F(CliTest, AudioOutRecordsTheHeadlessMixOrSaysWhyNot) {
+    write("content/scenes/catalog.json", R"(["Start"])");
+    write("content/sounds/hum.json", R"({"loop": true, "layers": [{"type": "tone", "freq": 220, "duration": 1}]})");
+    write("content/scenes/Start.json",
+          R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "clip": "hum", "loop": true, "playOnAwake": true}]}]})");
+    const fs::path wav = dir_ / "mix.wav";
+    Outcome o = wildscope("--headless --frames 60 --audio-out '" + wav.string() + "' " + isolated());
+    ASSERT_EQ(o.code, 0) << o.err;
+    // One second of stereo 16-bit frames, and the hum is in them.
+    ASSERT_EQ(fs::file_size(wav), 44u + 4u * 44100u);
+    std::ifstream in(wav, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
+    int peak = 0;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+        peak = std::max(peak, std::abs(int(std::int16_t(std::uint16_t(std::uint8_t(bytes[i])) | std::uint16_t(std::uint8_t(bytes[i + 1]) << 8)))));
+    EXPECT_GT(peak, 3000);
+
+    Outcome bad = wildscope("--headless --frames 5 --audio-out '" + (dir_ / "no" / "such" / "dir.wav").string() + "' " + isolated());
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_THAT(bad.err, HasSubstr("--audio-out " + (dir_ / "no" / "such" / "dir.wav").string() + ": cannot write"));
+    Outcome windowed = wildscope("--audio-out x.wav " + isolated());
+    EXPECT_EQ(windowed.code, 2);
+    EXPECT_THAT(windowed.err, HasSubstr("--audio-out goes with --headless"));
 }
 
 }  // namespace

@@ -41,11 +41,12 @@ public:
             .field("downs", &Probe::downs)
             .field("ups", &Probe::ups)
             .field("lastPointer", &Probe::lastPointer);
-        d.handler("Bump", &Probe::bump).handler("Add", &Probe::add).handler("Shout", &Probe::shout);
+        d.handler("Bump", &Probe::bump).handler("Add", &Probe::add).handler("Shout", &Probe::shout).handler("Quit", &Probe::quit);
     }
     void bump() { ++count; }
     void add(float v) { speed += v; }
     void shout() { log("probe says " + label); }
+    void quit() { engine().quit(); }
     void onEnable() override { ++enables; }
     void onDisable() override { ++disables; }
     void onPointerDown(const PointerEvent& e) override {
@@ -402,6 +403,15 @@ TEST_F(DriverTest, ACommandThatCannotRunStopsWithItsLine) {
         {"expect time", "usage: expect QUERY OP VALUE"},
         {"screenshot a.png", "screenshot needs a window"},
         {"get text \"HUD/Score", "unclosed quote"},
+        {"down HUD/Fire 1e30", "expected a whole pointer id, got '1e30'"},
+        {"up HUD/Fire 2.5", "expected a whole pointer id"},
+        {"drag HUD/Zoom 1e39 0 2", "DX does not fit a float, got '1e39'"},
+        {"teleport Hunter 0 -1e300 0", "Y does not fit a float"},
+        {"set timescale 1e40", "the time scale does not fit a float"},
+        {"call Hunter Probe.Add 1e300", "the handler's argument does not fit a float"},
+        {"set Hunter Probe.count 1e30", "cannot set Probe.count (int) to '1e30'"},
+        {"set Hunter Probe.speed 1e300", "cannot set Probe.speed (float) to '1e300'"},
+        {"frames 1e30", "expected a whole number of at least 0"},
     };
     for (const Case& c : cases) {
         Result r = run(std::string("frames 1\n# a comment\n") + c.line + "\nget scene\n");
@@ -411,6 +421,34 @@ TEST_F(DriverTest, ACommandThatCannotRunStopsWithItsLine) {
         EXPECT_THAT(r.out, HasSubstr(c.message)) << c.line;
         EXPECT_THAT(r.out, Not(HasSubstr("scene = "))) << c.line << ": the script must stop at the bad line";
     }
+}
+
+// Quitting ends the run as the end of the script would: nothing more is stepped, read or printed.
+TEST_F(DriverTest, ExitAndAClosedWindowEndTheRun) {
+    const long before = engine_->frameCount();
+    Result r = run("get scene\ncall Hunter Probe.Quit\nframes 30\nget scene\nexpect scene == Nowhere\n");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.results(), std::vector<std::string>{"scene = Fixture"});
+    EXPECT_EQ(engine_->frameCount(), before);
+
+    // An expectation that failed before the end still counts.
+    SetUp();
+    r = run("expect scene == Nowhere\ncall Hunter Probe.Quit\nget scene\n");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(r.results().size(), 1u) << r.out;
+
+    // The window closes during the third of ten frames.
+    SetUp();
+    int presented = 0;
+    DriverHost host;
+    host.afterFrame = [&] {
+        if (++presented == 3) engine_->quit();
+    };
+    const long start = engine_->frameCount();
+    r = run("frames 10\nseconds 5\nget scene\n", host);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(engine_->frameCount() - start, 3);
+    EXPECT_TRUE(r.results().empty()) << r.out;
 }
 
 TEST_F(DriverTest, AnUnreadableScriptIsExitCodeTwo) {

@@ -2,11 +2,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/analysis.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 
@@ -19,7 +21,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 // An engine with sound only, over a content folder of inline recipes.
 class SoundWorld {
 public:
-    SoundWorld() {
+    explicit SoundWorld(Audio::Output output = Audio::Output::Loopback) {
         static int counter = 0;
         root_ = fs::temp_directory_path() / ("ws-audio-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(root_ / "content" / "sounds");
@@ -27,6 +29,10 @@ public:
         write("hum", R"({"loop": true, "layers": [{"type": "tone", "freq": 110, "duration": 0.25}]})");
         write("dc", R"({"layers": [{"type": "tone", "wave": "square", "freq": 1, "duration": 0.2,
                         "envelope": {"attack": 0, "release": 0}}]})");
+        write("hiss", R"({"loop": true, "layers": [{"type": "noise", "color": "pink", "duration": 1, "gain": 2}]})");
+        write("low", R"({"loop": true, "layers": [{"type": "tone", "freq": 55, "duration": 1, "envelope": {"attack": 0, "release": 0}}]})");
+        write("click_end", R"({"layers": [{"type": "tone", "freq": 80, "duration": 0.5, "gain": 0.1},
+                        {"type": "noise", "start": 0.49, "duration": 0.01, "envelope": {"attack": 0, "release": 0}}]})");
         write("broken", R"({"layers": [{"type": "tone", "freq": 440, "duration": 0.5, "filter": {"type": "lowpas"}}]})");
         EngineConfig config;
         config.contentDir = root_ / "content";
@@ -34,7 +40,7 @@ public:
         engine_ = std::make_unique<Engine>(config);
         engine_->log().setEchoToStderr(false);
         registerCoreComponents(engine_->registry());
-        installAudio(*engine_, false);
+        installAudio(*engine_, output);
     }
     ~SoundWorld() {
         engine_.reset();
@@ -81,8 +87,7 @@ TEST(AudioSource, IsPlayingTurnsFalseAfterTheClipLengthAndPlayRestarts) {
     EXPECT_TRUE(s.isPlaying());
     w.frames(2);
     EXPECT_FALSE(s.isPlaying());
-    // One line for the whole run, at set-up.
-    EXPECT_EQ(w.linesWith("sound is off: "), 1);
+    EXPECT_EQ(w.linesWith("sound is off: "), 0) << "headless runs mix through the loopback device";
 }
 
 TEST(AudioSource, SoundsRunOnRealTimeWhileTheGameIsPaused) {
@@ -139,50 +144,157 @@ TEST(AudioSource, MissingOrBrokenRecipeLogsOnceAndStaysSilent) {
     EXPECT_EQ(w.linesWith("nothing_here.json: no such sound recipe"), 1);
 }
 
-TEST(AudioSource, SpatialGainFallsOffWithDistanceAndPans) {
-    SoundWorld w;
-    w.load(R"({"objects": [
-        {"name": "Ears", "components": [{"class": "AudioListener"}]},
-        {"name": "Near", "position": [0, 0, 0.5], "components": [{"class": "AudioSource", "clip": "beep", "spatial": true, "minDistance": 1, "maxDistance": 21}]},
-        {"name": "Mid", "position": [0, 0, 11], "components": [{"class": "AudioSource", "clip": "beep", "spatial": true, "minDistance": 1, "maxDistance": 21}]},
-        {"name": "Far", "position": [0, 0, 30], "components": [{"class": "AudioSource", "clip": "beep", "spatial": true, "minDistance": 1, "maxDistance": 21}]},
-        {"name": "Right", "position": [5, 0, 0], "components": [{"class": "AudioSource", "clip": "beep", "spatial": true, "minDistance": 1, "maxDistance": 21, "volume": 0.5}]},
-        {"name": "Flat", "position": [50, 0, 0], "components": [{"class": "AudioSource", "clip": "beep", "volume": 0.5}]}]})");
-    w.frames(1);
-    struct Case {
-        const char* name;
-        float left, right;
-    } cases[] = {
-        {"Near", 1, 1}, {"Mid", 0.5f, 0.5f}, {"Far", 0, 0}, {"Right", 0, 0.4f}, {"Flat", 0.5f, 0.5f},
-    };
-    for (auto& c : cases) {
-        vec2 g = w.source(c.name).outputGains();
-        EXPECT_NEAR(g.x, c.left, 1e-4) << c.name;
-        EXPECT_NEAR(g.y, c.right, 1e-4) << c.name;
-    }
+// Left and right loudness of what the loopback device rendered over `frames` frames.
+struct Heard {
+    SoundMeasure left, right;
+    std::vector<float> pcm;
+};
+Heard listen(SoundWorld& w, int frames) {
+    Heard h;
+    w.audio().setMixSink([&](const float* p, int n) { h.pcm.insert(h.pcm.end(), p, p + 2 * n); });
+    w.frames(frames);
+    w.audio().setMixSink(nullptr);
+    h.left = measureChannel(h.pcm, 2, 0, SoundClip::kSampleRate);
+    h.right = measureChannel(h.pcm, 2, 1, SoundClip::kSampleRate);
+    return h;
 }
 
-TEST(Mixer, OutputsTheClipTimesItsGainsAndRewindsOnPlay) {
+TEST(AudioSource, SpatialSoundFallsOffWithDistancePansSoftlyAndDullsBehind) {
+    struct Case {
+        const char* name;
+        const char* position;
+    } cases[] = {{"near", "[0, 0, 0.5]"}, {"mid", "[0, 0, 11]"}, {"far", "[0, 0, 30]"}, {"right", "[5, 0, 0]"},
+                 {"behind", "[0, 0, -0.5]"}};
+    std::map<std::string, Heard> heard;
+    for (auto& c : cases) {
+        SoundWorld w;
+        w.load(std::string(R"({"objects": [
+            {"name": "Ears", "components": [{"class": "AudioListener"}]},
+            {"name": "S", "position": )") + c.position + R"(, "components": [{"class": "AudioSource", "clip": "hiss",
+              "spatial": true, "minDistance": 1, "maxDistance": 21, "loop": true, "playOnAwake": true}]}]})");
+        heard[c.name] = listen(w, 30);
+    }
+    auto db = [](const Heard& h) { return std::max(h.left.loudness, h.right.loudness); };
+    // Linear roll-off between the distances: half the amplitude half-way, silence beyond.
+    EXPECT_NEAR(db(heard["mid"]) - db(heard["near"]), -6.0, 1.0);
+    EXPECT_LT(db(heard["far"]), -100);
+    // To the right: the right ear is louder, the left one still hears it.
+    EXPECT_GT(heard["right"].right.loudness - heard["right"].left.loudness, 3.0);
+    EXPECT_GT(heard["right"].left.loudness, heard["right"].right.loudness - 20);
+    // Behind: about as loud, but duller than ahead (less energy in sample-to-sample change).
+    auto brightness = [](const Heard& h) {
+        double all = 0, change = 0;
+        for (std::size_t i = 2; i < h.pcm.size(); i += 2) {
+            all += double(h.pcm[i]) * h.pcm[i];
+            change += std::pow(double(h.pcm[i]) - h.pcm[i - 2], 2.0);
+        }
+        return change / all;
+    };
+    EXPECT_NEAR(db(heard["behind"]), db(heard["near"]), 6.0);
+    EXPECT_LT(brightness(heard["behind"]), 0.8 * brightness(heard["near"]));
+}
+
+TEST(Mixer, TheLoopbackMixIsTheSameEveryRun) {
+    auto run = [] {
+        SoundWorld w;
+        w.load(R"({"objects": [
+            {"name": "Ears", "components": [{"class": "AudioListener"}]},
+            {"name": "A", "position": [3, 0, 4], "components": [{"class": "AudioSource", "clip": "hiss", "spatial": true, "playOnAwake": true}]},
+            {"name": "B", "components": [{"class": "AudioSource", "clip": "beep", "playOnAwake": true, "pitch": 1.3}]}]})");
+        return listen(w, 40).pcm;
+    };
+    auto a = run(), b = run();
+    ASSERT_EQ(a.size(), std::size_t(2 * 40 * 735));
+    EXPECT_EQ(a, b);
+    EXPECT_GT(measureSound(a, SoundClip::kSampleRate).peak, 0.05f);
+}
+
+// The largest step between neighbouring samples of one channel: a cut shows as a jump.
+float largestStep(const std::vector<float>& pcm) {
+    float step = 0;
+    for (std::size_t i = 2; i < pcm.size(); i += 2) step = std::max(step, std::abs(pcm[i] - pcm[i - 2]));
+    return step;
+}
+
+TEST(Mixer, StopsAndRestartsFadeInAFewMilliseconds) {
     SoundWorld w;
-    w.load(R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "clip": "dc", "volume": 0.5}]}]})");
+    w.load(R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "clip": "low", "loop": true}]}]})");
     AudioSource& s = w.source("S");
-    std::vector<float> out(2 * 64);
-    w.audio().mix(out.data(), 64);
-    EXPECT_EQ(out[0], 0.0f) << "nothing plays yet";
     s.play();
-    w.frames(1);
-    w.audio().mix(out.data(), 64);
-    // The square wave at 1 Hz starts at +1 for half a second.
-    EXPECT_NEAR(out[0], 0.5f, 1e-5);
-    EXPECT_NEAR(out[127], 0.5f, 1e-5);
-    // Past the end of the 0.2 s clip the mixer is silent again.
-    std::vector<float> longer(2 * 10000);
-    w.audio().mix(longer.data(), 10000);
-    EXPECT_EQ(longer.back(), 0.0f);
+    Heard before = listen(w, 10);
+    float smooth = largestStep(before.pcm);
+    ASSERT_GT(before.left.peak, 0.2f);
+    s.stop();
+    EXPECT_FALSE(s.isPlaying());
+    Heard stop = listen(w, 2);
     s.play();
+    w.frames(5);
+    s.play();  // a restart while it plays
+    Heard restart = listen(w, 3);
+    // A 55 Hz wave moves little per sample; a cut would jump by most of its height.
+    EXPECT_LT(largestStep(stop.pcm), 2 * smooth);
+    EXPECT_LT(largestStep(restart.pcm), 2 * smooth);
+    // The fade is there (sound right after the stop) and short (silence after ~6 ms).
+    auto level = [&](std::size_t from, std::size_t to) {
+        float p = 0;
+        for (std::size_t i = 2 * from; i < 2 * to; ++i) p = std::max(p, std::abs(stop.pcm[i]));
+        return p;
+    };
+    EXPECT_GT(level(0, 32), 0.1f);
+    EXPECT_EQ(level(400, 1470), 0.0f);
+}
+
+TEST(Mixer, AOneShotPlaysToItsLastSample) {
+    SoundWorld w;
+    w.load(R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "clip": "click_end"}]}]})");
+    AudioSource& s = w.source("S");
+    s.play();
+    Heard h = listen(w, 60);
+    // The clip is 0.5 s of a low hum that ends on a loud click: both ends are heard.
+    std::size_t first = 0, last = 0;
+    for (std::size_t i = 0; i < h.pcm.size() / 2; ++i)
+        if (std::abs(h.pcm[2 * i]) > 1e-4f) {
+            if (!first) first = i;
+            last = i;
+        }
+    EXPECT_NEAR(double(last - first), 0.5 * SoundClip::kSampleRate, 80);
+    float endPeak = 0;
+    for (std::size_t i = last - 200; i <= last; ++i) endPeak = std::max(endPeak, std::abs(h.pcm[2 * i]));
+    EXPECT_GT(endPeak, 0.2f);
+    EXPECT_FALSE(s.isPlaying());
+}
+
+TEST(Mixer, BusVolumesScaleWhatIsHeard) {
+    SoundWorld w;
+    w.load(R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "clip": "hiss", "loop": true, "playOnAwake": true}]}]})");
+    float full = listen(w, 20).left.loudness;
+    w.audio().setBusVolume(AudioBus::Effects, 0.5f);
     w.frames(1);
-    w.audio().mix(out.data(), 64);
-    EXPECT_NEAR(out[0], 0.5f, 1e-5) << "a new play rewinds the mixer's voice";
+    float half = listen(w, 20).left.loudness;
+    w.audio().setBusVolume(AudioBus::Music, 0.0f);
+    float musicOff = listen(w, 20).left.loudness;
+    w.audio().setBusVolume(AudioBus::Master, 0.0f);
+    w.frames(1);
+    float masterOff = listen(w, 20).left.loudness;
+    EXPECT_NEAR(half - full, -6.0, 0.5);
+    EXPECT_NEAR(musicOff, half, 0.5) << "effects are not on the music bus";
+    EXPECT_LT(masterOff, -100);
+    EXPECT_EQ(w.audio().busVolume(AudioBus::Effects), 0.5f);
+}
+
+TEST(Mixer, WithoutAnOutputTheGameIsSilentButTimed) {
+    SoundWorld w(Audio::Output::Silent);
+    w.load(kOneSource);
+    AudioSource& s = w.source("S");
+    s.play();
+    w.frames(29);
+    EXPECT_TRUE(s.isPlaying());
+    w.frames(2);
+    EXPECT_FALSE(s.isPlaying());
+    std::vector<float> out(64, 1.0f);
+    w.audio().mix(out.data(), 32);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(w.linesWith("sound is off: "), 1);
 }
 
 // ---------------------------------------------------------------- recipes

@@ -211,9 +211,20 @@ TEST_F(CoreTest, DataFolderHoldsPrefsWrittenAtFrameEndAndTheLog) {
 }
 
 TEST_F(CoreTest, OpenUrlRefusesAnythingButWebAddresses) {
-    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.com", "; rm -rf ~"}) {
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.com", "; rm -rf ~", "https://",
+                            "http:///path", "https://:443/x", "http://user@/x", "https://[::1", "https://exa mple.com"}) {
         engine().openUrl(url);
         EXPECT_TRUE(logged(std::string("refusing to open '") + url + "'")) << url;
+    }
+}
+
+// Headless, a web address is logged and no browser is started; the scheme ignores case.
+TEST_F(CoreTest, HeadlessOpenUrlLogsTheAddressInstead) {
+    for (const char* url : {"HTTPS://example.com/privacy", "http://example.com", "Http://example.com:8080/x?y#z",
+                            "https://user@[::1]:80/"}) {
+        engine().openUrl(url);
+        EXPECT_TRUE(logged(std::string("headless: would open ") + url)) << url;
+        EXPECT_FALSE(logged(std::string("opening ") + url)) << url;
     }
 }
 

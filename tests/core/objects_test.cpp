@@ -105,6 +105,8 @@ TEST_F(ObjectsTest, LookupByNameTagAndClass) {
     EXPECT_EQ(hunter->getComponent("Marker"), hunter->getComponent<Marker>());
     EXPECT_EQ(hunter->getComponent(engine().registry().of<Recorder>()), hunter->getComponent<Recorder>());
     EXPECT_EQ(lion->getComponent("Recorder"), nullptr);
+    EXPECT_EQ(lion->getComponentOfFamily("Recorder"), nullptr);
+    EXPECT_EQ(hunter->getComponentOfFamily("Marker"), hunter->getComponent<Marker>());
 }
 
 const char* kTemplateScene = R"({"objects": [
@@ -249,6 +251,39 @@ TEST(Transforms, EulerAxesParentsAndLookAt) {
     kid.setParent(nullptr);
     EXPECT_NEAR(glm::distance(kid.transform.position(), vec3(0, 5, 0)), 0, 1e-5);
     EXPECT_EQ(kid.path(), "Kid");
+}
+
+}  // namespace
+}  // namespace ws::coretest
+
+namespace ws::coretest {
+namespace {
+
+// An engine that lives until the exit handlers run: its objects release their reference slots
+// after every static of the program may have been destroyed. Run in a fresh process so that the
+// exit handler is registered before the slot table is first used.
+std::unique_ptr<Engine>& engineKeptForExit() {
+    static auto* kept = new std::unique_ptr<Engine>;
+    return *kept;
+}
+
+TEST(ObjectSlots, AnEngineDestroyedByAnExitHandlerIsSafe) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] { engineKeptForExit().reset(); });
+            auto root = std::filesystem::temp_directory_path() / ("ws_exit_" + std::to_string(::getpid()));
+            std::filesystem::create_directories(root / "content" / "scenes");
+            std::ofstream(root / "content" / "scenes" / "Exit.json")
+                << R"({"objects": [{"name": "A", "children": [{"name": "B"}]}, {"name": "C"}]})";
+            engineKeptForExit() = std::make_unique<Engine>(EngineConfig{root / "content", root / "data", true});
+            engineKeptForExit()->log().setEchoToStderr(false);
+            engineKeptForExit()->loadSceneNow("Exit");
+            engineKeptForExit()->step(1.0f / 60);
+            std::filesystem::remove_all(root);
+            std::exit(engineKeptForExit()->scene() && engineKeptForExit()->scene()->find("B") ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

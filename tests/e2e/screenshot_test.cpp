@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -54,6 +55,41 @@ TEST(Level1Screenshot, ShowsTheLandscapeAndTheHuntersOverlay) {
         for (int y = 150; y < 180; ++y)
             if (rgb(x, y)[1] > 220) ++bright;
     EXPECT_GT(bright, 40);
+    fs::remove_all(dir);
+}
+
+// The animals' generated meshes are drawn with their coats: a zebra's stripes are black and
+// white. The gallery runs from a content folder that is the shipped one plus the gallery scene.
+TEST(GalleryScreenshot, ZebraShowsItsStripes) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (make test runs this under Xvfb)";
+    fs::path dir = fs::temp_directory_path() / ("wildscope-gallery-" + std::to_string(::getpid()));
+    fs::path content = dir / "content";
+    fs::create_directories(content / "scenes");
+    for (auto& entry : fs::directory_iterator(WS_CONTENT_DIR))
+        if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), content / entry.path().filename());
+    fs::copy_file(fs::path(WS_CONTENT_DIR).parent_path() / "scripts" / "gallery" / "Animal Gallery.json", content / "scenes" / "Animal Gallery.json");
+    std::ofstream(content / "scenes" / "catalog.json") << R"(["Animal Gallery"])";
+    fs::path png = dir / "zebra.png";
+    std::ofstream(dir / "look.script") << "load \"Animal Gallery\"\nframes 3\nteleport Camera -24.5 1.1 -4.5\nface Camera 0 3\n"
+                                          "frames 2\nscreenshot " << png.string() << "\n";
+    std::string command = std::string(WS_TEST_BIN_DIR) + "/app/wildscope --window --content " + content.string() + " --script " +
+                          (dir / "look.script").string() + " --data-dir " + (dir / "data").string() + " > " +
+                          (dir / "out.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Picture p;
+    int channels = 0;
+    p.pixels = stbi_load(png.string().c_str(), &p.width, &p.height, &channels, 3);
+    ASSERT_NE(p.pixels, nullptr);
+    int black = 0, white = 0;
+    for (int x = p.width / 2 - 200; x < p.width / 2 + 200; ++x)
+        for (int y = p.height / 2 - 150; y < p.height / 2 + 150; ++y) {
+            const unsigned char* c = p.at(x, y);
+            bool grey = std::abs(c[0] - c[1]) < 24 && std::abs(c[1] - c[2]) < 24;
+            black += grey && c[1] < 70;
+            white += grey && c[1] > 170;
+        }
+    EXPECT_GT(black, 2000) << "black stripes";
+    EXPECT_GT(white, 2000) << "white stripes";
     fs::remove_all(dir);
 }
 

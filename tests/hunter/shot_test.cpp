@@ -12,7 +12,8 @@ namespace {
 using test::World;
 
 // A camera looking along +z at an animal 10 m away, with fire and reload buttons.
-std::string range(std::string_view member, std::string_view tag, float health, std::string_view extra = "") {
+std::string range(std::string_view member, std::string_view tag, float health, std::string_view extra = "",
+                  std::string_view healthClass = "EnemyScript") {
     return R"({"objects": [
       {"name": "Cam", "position": [0, 1, 0]},
       {"name": "Fire", "components": [{"class": "FixedButton"}]},
@@ -23,7 +24,7 @@ std::string range(std::string_view member, std::string_view tag, float health, s
       {"name": "Bar", "components": [{"class": "Slider", "maxValue": 100, "value": 100}]},
       {"name": "Animal", "tag": ")" + std::string(tag) + R"(", "position": [0, 1, 10], "rotation": [0, 30, 0],
        "components": [{"class": "BoxCollider", "size": [1, 1, 1]},
-                      {"class": "EnemyScript", "health": )" + std::to_string(health) + R"(, "Deadbody": "Carcass", "slider": "Bar"}]},
+                      {"class": ")" + std::string(healthClass) + R"(", "health": )" + std::to_string(health) + R"(, "Deadbody": "Carcass", "slider": "Bar"}]},
       {"name": "Hunter", "components": [{"class": ")" + std::string(member) + R"(", "fpscam": "Cam",
         "FireButton": "Fire", "ReloadButton": "Reload", "bloodFx": "Blood", "impactEffect": "Impact")" +
            std::string(extra) + R"(}]})" + R"(
@@ -84,6 +85,22 @@ TEST(GunHit, EachMemberHurtsOnlyTheTagsItAccepts) {
         EXPECT_FLOAT_EQ(animal(w).health, c.hurts ? 4 : 5);
         EXPECT_FLOAT_EQ(w.get<Slider>("Bar").value, c.hurts ? 4 : 5);
         EXPECT_EQ(w.loggedLine("4"), c.hurts);
+    }
+}
+
+// Shots take health only from the component registered as EnemyScript, not from the other
+// members of its family.
+TEST(GunHit, OnlyTheEnemyScriptMemberLosesHealth) {
+    for (const char* healthClass : {"EnemyScriptLvl5", "RhinoDeathScript"}) {
+        SCOPED_TRACE(healthClass);
+        World w;
+        w.load(range("GunHitLvl1", "Enemy", 5, "", healthClass));
+        w.frames(1);
+        w.get<FixedButton>("Fire").Pressed = true;
+        w.frames(2);
+        EXPECT_EQ(gun(w, "GunHitLvl1").currentAmmo, 2);
+        EXPECT_FLOAT_EQ(static_cast<EnemyScript&>(w.get("Animal", healthClass)).health, 5);
+        EXPECT_FALSE(w.loggedLine("4"));
     }
 }
 

@@ -1,7 +1,10 @@
 // Navigation through the real engine, Recast and DetourCrowd, headless: a flat 40 x 40 m
 // terrain with a 20 m wall across the middle of it.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -456,6 +459,60 @@ TEST_F(NavTest, DamagedCacheFilesAreRebuiltWithALogLine) {
     makeEngine(root_ / "data");
     load(scene);
     EXPECT_EQ(nav().stats().cacheReads.load(), 1);
+}
+
+// A forged tile whose checksum matches: the counts in its header and the indices inside it are
+// checked against the bytes, so Detour never reads past the tile.
+TEST_F(NavTest, ForgedTilesWithMatchingChecksumsAreRebuilt) {
+    std::string scene = level(agentAt("Walker", {5, 0, 5}));
+    load(scene);
+    auto file = std::filesystem::directory_iterator(root_ / "data" / "navcache")->path();
+    std::vector<unsigned char> good;
+    {
+        std::ifstream in(file, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The first tile begins with Detour's magic 'DNAV' as a little-endian int, after its size.
+    const unsigned char magic[] = {'V', 'A', 'N', 'D'};
+    auto found = std::search(good.begin(), good.end(), std::begin(magic), std::end(magic));
+    ASSERT_NE(found, good.end());
+    const std::size_t tile = std::size_t(found - good.begin());
+    auto intAt = [](std::vector<unsigned char>& b, std::size_t at) -> std::int32_t& {
+        return *reinterpret_cast<std::int32_t*>(b.data() + at);
+    };
+    // Offsets in Detour's tile header; polygons follow the 100-byte header and the vertices.
+    constexpr std::size_t kPolyCount = 24, kVertCount = 28, kMaxLinks = 32, kBvNodes = 48, kHeaderSize = 100;
+    struct Forgery {
+        const char* what;
+        std::function<void(std::vector<unsigned char>&)> apply;
+    };
+    const Forgery forgeries[] = {
+        {"raised vertex count", [&](auto& b) { intAt(b, tile + kVertCount) += 1000; }},
+        {"negative polygon count", [&](auto& b) { intAt(b, tile + kPolyCount) = -1; }},
+        {"no links", [&](auto& b) { intAt(b, tile + kMaxLinks) = 0; }},
+        {"one more bounding-volume node", [&](auto& b) { intAt(b, tile + kBvNodes) += 1; }},
+        {"polygon vertex past the vertices",
+         [&](auto& b) {
+             std::size_t polys = tile + kHeaderSize + 12 * std::size_t(intAt(b, tile + kVertCount));
+             *reinterpret_cast<std::uint16_t*>(b.data() + polys + 4) = 0xfff0;
+         }},
+    };
+    for (const Forgery& f : forgeries) {
+        SCOPED_TRACE(f.what);
+        std::vector<unsigned char> bytes = good;
+        f.apply(bytes);
+        std::uint64_t sum = 14695981039346656037ull;  // FNV-1a over every tile, stored last
+        for (std::size_t i = tile - 4; i < bytes.size() - 8; ++i) sum = (sum ^ bytes[i]) * 1099511628211ull;
+        std::memcpy(bytes.data() + bytes.size() - 8, &sum, 8);
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                       std::streamsize(bytes.size()));
+        makeEngine(root_ / "data");
+        load(scene);
+        EXPECT_EQ(nav().stats().cacheRejected.load(), 1);
+        EXPECT_EQ(nav().stats().meshesBuilt.load(), 1);
+        EXPECT_EQ(logCount("is damaged (tile 0:"), 1);
+        EXPECT_TRUE(nav().hasNavMesh(this->scene()));
+    }
 }
 
 TEST_F(NavTest, NoDataFolderMeansNoCache) {

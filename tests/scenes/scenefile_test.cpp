@@ -201,7 +201,7 @@ TEST_F(ScenesTest, PrefabInstancesResolveTheirOwnChildrenAndTakeOverrides) {
 
 struct BrokenCase {
     const char* what;
-    const char* json;
+    std::string json;
     std::vector<std::string> expected;  // substrings of one error line
 };
 
@@ -210,6 +210,13 @@ TEST_F(ScenesTest, BrokenContentNamesFilePlaceAndFault) {
     prefab("loopB", R"({"name": "B", "children": [{"prefab": "loopA", "name": "Again"}]})");
     prefab("eye", R"({"name": "Eye", "components": [{"class": "FxProbe", "target": "Lens"}]})");
     prefab("cracked", "{\"name\": \"C\",\n \"tag\": }");
+    prefab("deep", "{\"name\": \"D\",\n \"position\": " + std::string(300, '[') + std::string(300, ']') + "}");
+    auto nested = [](const std::string& open, const std::string& close, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += open;
+        for (int i = 0; i < n; ++i) s += close;
+        return s;
+    };
 
     const std::vector<BrokenCase> cases = {
         {"unknown class", R"({"objects": [{"name": "HUD", "children": [{"name": "Timer", "components": [{"class": "Nope"}]}]}]})",
@@ -244,6 +251,27 @@ TEST_F(ScenesTest, BrokenContentNamesFilePlaceAndFault) {
         {"broken prefab file", R"({"objects": [{"prefab": "cracked"}]})", {"content/prefabs/cracked.json: ", "line 2"}},
         {"unknown instance key", R"({"objects": [{"prefab": "eye", "name": "E", "children": []}]})", {"unknown key 'children' in a prefab instance"}},
         {"settings not an object", R"({"settings": 3, "objects": []})", {"t.json: settings: expected an object"}},
+        {"20000 nested children",
+         "{\"objects\": [" + nested(R"({"name": "A", "children": [)", "]}", 20000) + "]}",
+         {"t.json: nested deeper than 256 levels at line 1, column "}},
+        {"100000 nested arrays in a position",
+         "{\"objects\": [\n{\"name\": \"A\", \"position\": " + nested("[", "]", 100000) + "}]}",
+         {"t.json: nested deeper than 256 levels at line 2, column "}},
+        {"100000 nested arrays in the settings", "{\"settings\": {\"sky\": " + nested("[", "]", 100000) + "}, \"objects\": []}",
+         {"t.json: nested deeper than 256 levels"}},
+        {"nested too deep in a prefab", R"({"objects": [{"prefab": "deep"}]})",
+         {"content/prefabs/deep.json: nested deeper than 256 levels at line 2"}},
+        {"position beyond a float", R"({"objects": [{"name": "A", "position": [0, 1e300, 0]}]})",
+         {"t.json: objects[0] \"A\" > position: number out of range for a float: 1e+300", "(line 1, column "}},
+        {"float field beyond a float", R"({"objects": [{"name": "A", "components": [{"class": "FxProbe", "speed": -1e39}]}]})",
+         {"FxProbe.speed: number out of range for a float"}},
+        {"integer field beyond 64 bits", R"({"objects": [{"name": "A", "components": [{"class": "FxProbe", "count": 1e30}]}]})",
+         {"FxProbe.count: integer out of range"}},
+        {"colour beyond a float", R"({"objects": [{"name": "A", "components": [{"class": "FxProbe", "tint": [1, 1e300, 1]}]}]})",
+         {"FxProbe.tint: number out of range for a float"}},
+        {"NUL in a name", R"({"objects": [{"name": "A\u0000B"}]})", {"> name: a name cannot hold a NUL character"}},
+        {"NUL in an instance name", R"({"objects": [{"prefab": "eye", "name": "E\u0000"}]})",
+         {"> name: a name cannot hold a NUL character"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

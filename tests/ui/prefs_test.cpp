@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -41,6 +43,16 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+
+    // The damaged originals kept beside the file, oldest name first.
+    std::vector<fs::path> asides() const {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(file.parent_path(), ec))
+            if (e.path().filename().string().rfind("prefs.json.damaged-", 0) == 0) found.push_back(e.path());
+        std::sort(found.begin(), found.end());
+        return found;
     }
 
     fs::path dir, file;
@@ -109,17 +121,17 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideWithOneLogLineAndDefaults) {
         {"no ints", R"({"version":1})", "no \"ints\""},
         {"ints not an object", R"({"version":1,"ints":[5]})", "\"ints\" is not an object"},
         {"wrong version", R"({"version":7,"ints":{}})", "version 7"},
-        {"text value", R"({"version":1,"ints":{"levelAt":"5"}})", "\"levelAt\" is not an integer"},
-        {"fraction", R"({"version":1,"ints":{"levelAt":5.5}})", "\"levelAt\" is not an integer"},
-        {"above int32", R"({"version":1,"ints":{"prefcash":2147483648}})", "\"prefcash\" is out of range"},
-        {"below int32", R"({"version":1,"ints":{"prefcash":-2147483649}})", "\"prefcash\" is out of range"},
+        {"bare number beyond double range", "7e775", "expected an object"},
+        {"text after the document", R"({"version":1,"ints":{}} x)", "not valid JSON at line 1, column 25"},
+        {"deeply nested, never closed", nullptr, "not valid JSON: it ends early"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir);
         Log caseLog;
         caseLog.setEchoToStderr(false);
-        writeFile(c.text);
+        const std::string text = c.text ? c.text : R"({"version":1,"ints":{"levelAt":)" + std::string(100000, '[');
+        writeFile(text);
         Prefs p(caseLog);
         p.open(file);
         EXPECT_EQ(p.getInt("levelAt", 2), 2);
@@ -128,7 +140,8 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideWithOneLogLineAndDefaults) {
         EXPECT_NE(caseLog.lines()[0].find(file.string()), std::string::npos) << caseLog.lines()[0];
         EXPECT_NE(caseLog.lines()[0].find(c.logSays), std::string::npos) << caseLog.lines()[0];
         EXPECT_FALSE(fs::exists(file));
-        EXPECT_EQ(readFile(fs::path(file) += ".damaged-1"), c.text);
+        ASSERT_EQ(asides().size(), 1u);
+        EXPECT_EQ(readFile(asides()[0]), text);
         // The store works from defaults and writes a sound file again.
         p.setInt("levelAt", 3);
         ASSERT_TRUE(p.save());
@@ -145,9 +158,147 @@ TEST_F(PrefsTest, SecondDamagedFileDoesNotOverwriteTheFirst) {
     p.open(file);
     writeFile("second");
     p.open(file);
-    EXPECT_EQ(readFile(fs::path(file) += ".damaged-1"), "first");
-    EXPECT_EQ(readFile(fs::path(file) += ".damaged-2"), "second");
+    // Both within the same second: the second name gets a counter.
+    auto kept = asides();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_TRUE(std::regex_match(kept[0].filename().string(), std::regex(R"(prefs\.json\.damaged-\d{8}-\d{6})")))
+        << kept[0];
+    EXPECT_EQ(readFile(kept[0]), "first");
+    EXPECT_EQ(readFile(kept[1]), "second");
+    EXPECT_EQ(kept[1].string(), kept[0].string() + "-2");
     EXPECT_EQ(log.lines().size(), 2u);
+}
+
+// One bad value costs only its own key, whatever is wrong with it and under whichever key.
+TEST_F(PrefsTest, ABadValueLosesOnlyItsOwnKey) {
+    struct Case {
+        const char* what;
+        std::string entry;  // one more member of "ints"
+        const char* logSays;
+    };
+    const Case cases[] = {
+        {"fraction", R"("prefcash": 5.5)", "\"prefcash\" is not an integer: 5.5"},
+        {"text", R"("prefcash": "5")", "\"prefcash\" is not an integer: \"5\""},
+        {"true", R"("prefcash": true)", "\"prefcash\" is not an integer: true"},
+        {"above 32 bits", R"("prefcash": 2147483648)", "\"prefcash\" is out of range"},
+        {"below 32 bits", R"("prefcash": -2147483649)", "\"prefcash\" is out of range"},
+        {"beyond 64 bits", R"("prefcash": 99999999999999999999999)", "\"prefcash\" is out of range"},
+        {"beyond double range, unknown key", R"("other": 1e400)", "\"other\" is out of range: 1e400"},
+        {"nested 100000 arrays", R"("prefcash": )" + std::string(100000, '[') + std::string(100000, ']'),
+         "\"prefcash\" is not an integer: [[[["},
+        {"key not UTF-8", "\"\xff\xfe\": 3", "\"\\xff\\xfe\" is not valid UTF-8"},
+        {"key with a lone surrogate", R"("\ud800x": 3)", "is not valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        Log caseLog;
+        caseLog.setEchoToStderr(false);
+        const std::string text =
+            R"({"version": 1, "ints": {"levelAt": 5, )" + c.entry + R"(, "CurrentL": 11, "big": 2e3, "low": -0.0}})";
+        writeFile(text);
+        Prefs p(caseLog);
+        p.open(file);
+        EXPECT_EQ(p.getInt("levelAt", 2), 5);
+        EXPECT_EQ(p.getInt("CurrentL", 1), 11);
+        EXPECT_EQ(p.getInt("big"), 2000);  // an integral number in another spelling is still that integer
+        EXPECT_TRUE(p.hasKey("low"));
+        EXPECT_FALSE(p.hasKey("prefcash"));
+        EXPECT_FALSE(p.hasKey("other"));
+        ASSERT_EQ(caseLog.lines().size(), 2u);
+        EXPECT_NE(caseLog.lines()[0].find(file.string()), std::string::npos) << caseLog.lines()[0];
+        EXPECT_NE(caseLog.lines()[0].find(c.logSays), std::string::npos) << caseLog.lines()[0];
+        EXPECT_LT(caseLog.lines()[0].size(), 400u);
+        // The original is kept aside, and a sound file with the good keys replaces it at once.
+        ASSERT_EQ(asides().size(), 1u);
+        EXPECT_EQ(readFile(asides()[0]), text);
+        EXPECT_NE(caseLog.lines()[1].find(asides()[0].string()), std::string::npos) << caseLog.lines()[1];
+        Log againLog;
+        againLog.setEchoToStderr(false);
+        Prefs again(againLog);
+        again.open(file);
+        EXPECT_TRUE(againLog.lines().empty());
+        EXPECT_EQ(again.getInt("levelAt", 2), 5);
+        EXPECT_EQ(again.getInt("CurrentL", 1), 11);
+    }
+}
+
+TEST_F(PrefsTest, EachBadKeyIsReportedOnce) {
+    writeFile(R"({"ints": {"a": 1.5, "b": 7, "c": "x"}, "version": 1})");
+    Prefs p(log);
+    p.open(file);
+    EXPECT_EQ(p.getInt("b"), 7);
+    EXPECT_FALSE(p.hasKey("a"));
+    EXPECT_FALSE(p.hasKey("c"));
+    ASSERT_EQ(log.lines().size(), 3u);  // a, c, and where the original went
+    EXPECT_NE(log.lines()[0].find("\"a\""), std::string::npos);
+    EXPECT_NE(log.lines()[1].find("\"c\""), std::string::npos);
+}
+
+// A key that is not UTF-8 cannot be written as JSON: refused once, and saves keep working.
+TEST_F(PrefsTest, KeyThatIsNotUtf8IsRefused) {
+    Prefs p(log);
+    p.open(file);
+    p.setInt("levelAt", 4);
+    p.setInt("bad\xc3(", 1);
+    p.setInt("bad\xc3(", 2);
+    p.setInt("\xed\xa0\x80", 3);  // an encoded surrogate
+    p.setInt("caf\xc3\xa9", 5);     // good UTF-8 is fine
+    EXPECT_FALSE(p.hasKey("bad\xc3("));
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_NE(log.lines()[0].find("is not valid UTF-8"), std::string::npos) << log.lines()[0];
+    ASSERT_TRUE(p.save());
+    Prefs again(log);
+    again.open(file);
+    EXPECT_EQ(again.getInt("levelAt"), 4);
+    EXPECT_EQ(again.getInt("caf\xc3\xa9"), 5);
+    EXPECT_EQ(log.lines().size(), 2u);
+}
+
+// Two games saving into one data folder: each writes its own temporary file, so a reader
+// never sees a partial file, and no temporary file is left behind.
+TEST_F(PrefsTest, TwoProcessesSavingIntoOneFolderNeverExposeAPartialFile) {
+    {
+        Prefs seed(log);
+        seed.open(file);
+        seed.setInt("counter", 0);
+        ASSERT_TRUE(seed.save());
+    }
+    pid_t children[2];
+    for (int k = 0; k < 2; ++k) {
+        children[k] = ::fork();
+        ASSERT_GE(children[k], 0);
+        if (children[k] == 0) {
+            Log childLog;
+            childLog.setEchoToStderr(false);
+            Prefs p(childLog);
+            p.open(file);
+            for (int v = 1; v <= 300; ++v) {
+                p.setInt("counter", v);
+                p.setInt("filler", v * (k + 1));
+                if (!p.save()) ::_exit(3);
+            }
+            ::_exit(0);
+        }
+    }
+    int reads = 0;
+    bool finished[2] = {false, false};
+    while (!finished[0] || !finished[1]) {
+        std::string text = readFile(file);
+        ASSERT_FALSE(text.empty()) << "read " << reads;
+        ASSERT_NO_THROW((void)nlohmann::json::parse(text)) << "read " << reads << ": " << text;
+        ++reads;
+        for (int k = 0; k < 2; ++k) {
+            int status = 0;
+            if (!finished[k] && ::waitpid(children[k], &status, WNOHANG) == children[k]) {
+                finished[k] = true;
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << k << " status " << status;
+            }
+        }
+    }
+    EXPECT_GT(reads, 0);
+    for (auto& e : fs::directory_iterator(file.parent_path()))
+        EXPECT_EQ(e.path().extension(), ".json") << "left behind: " << e.path();
 }
 
 TEST_F(PrefsTest, UnwritableFolderFailsTheSaveAndKeepsTheStoreDirty) {

@@ -1,0 +1,97 @@
+#include "engine/shape/library.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/mesh_renderer.h"
+
+namespace ws {
+
+void ShapeLibrary::add(const std::string& name, std::shared_ptr<const ShapeDef> shape) {
+    std::lock_guard lock(mutex_);
+    shapes_.emplace(name, std::move(shape));
+}
+
+std::shared_ptr<const ShapeDef> ShapeLibrary::shape(std::string_view name) {
+    std::string key(name);
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = shapes_.find(key); it != shapes_.end()) return it->second;
+    }
+    std::shared_ptr<const ShapeDef> def;
+    std::string problem;
+    if (name.find('/') != std::string_view::npos) {
+        problem = "mesh 'model:" + key + "': no such part with a shape (its model is read when a Model uses it)";
+    } else {
+        auto file = engine_.config().contentDir / "meshes" / (key + ".json");
+        std::ifstream in(file);
+        if (!in) {
+            problem = file.string() + ": no such mesh ('model:" + key + "')";
+        } else {
+            std::stringstream text;
+            text << in.rdbuf();
+            try {
+                def = parseShape(nlohmann::json::parse(text.str()));
+            } catch (const ShapeError& e) {
+                problem = file.string() + ": " + (e.where.empty() ? "" : e.where + ": ") + e.what();
+            } catch (const nlohmann::json::exception& e) {
+                problem = file.string() + ": " + e.what();
+            }
+        }
+    }
+    std::lock_guard lock(mutex_);
+    if (!def) {
+        if (reported_.insert(key).second) engine_.log().line(problem);
+        return nullptr;
+    }
+    return shapes_.emplace(key, def).first->second;
+}
+
+std::shared_ptr<const ShapeMesh> ShapeLibrary::mesh(std::string_view name) {
+    auto def = shape(name);
+    if (!def) return nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = meshes_.find(def->key); it != meshes_.end()) return it->second;
+    }
+    // Built outside the lock: the loader's thread may mesh while the game thread draws.
+    auto mesh = std::make_shared<ShapeMesh>();
+    std::filesystem::path file;
+    bool have = false;
+    if (!engine_.config().dataDir.empty()) {
+        file = shapeCacheFile(engine_.config().dataDir / "meshcache", def->key);
+        std::string error;
+        if (loadShapeMesh(file, def->key, *mesh, error)) {
+            have = true;
+            ++stats_.cacheReads;
+        } else if (error != "missing") {
+            ++stats_.cacheRejected;
+            engine_.log().line("shapes: cache file " + file.string() + " is damaged (" + error + "); meshing again");
+        }
+    }
+    if (!have) {
+        meshShape(*def, *mesh);
+        ++stats_.built;
+        std::string error;
+        if (!file.empty() && !saveShapeMesh(*mesh, def->key, file, error))
+            engine_.log().line("shapes: cannot write the mesh cache: " + error);
+    }
+    std::lock_guard lock(mutex_);
+    return meshes_.emplace(def->key, std::move(mesh)).first->second;
+}
+
+void ShapeLibrary::prepareScene(Scene& staged) {
+    if (!prepareOnLoad_) return;
+    for (auto* r : staged.componentsOf<MeshRenderer>())
+        if (std::string_view(r->mesh).starts_with(kModelMeshPrefix)) mesh(std::string_view(r->mesh).substr(kModelMeshPrefix.size()));
+}
+
+ShapeLibrary& installShapes(Engine& engine) {
+    if (auto* lib = engine.subsystem<ShapeLibrary>()) return *lib;
+    engine.addSubsystem(std::make_unique<ShapeLibrary>(engine));
+    return *engine.subsystem<ShapeLibrary>();
+}
+
+}  // namespace ws

@@ -1,0 +1,260 @@
+// The shipped sounds as a player hears them: the recipes through the mix table, and the real
+// level-6 scene mixed by the loopback device.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/setup.h"
+#include "engine/audio/analysis.h"
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+
+namespace ws {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kRate = SoundClip::kSampleRate;
+
+SoundMix shippedMix() {
+    std::ifstream in(fs::path(WS_CONTENT_DIR) / "sounds" / "mix.json");
+    SoundMix mix;
+    std::string error;
+    EXPECT_TRUE(readSoundMix(nlohmann::json::parse(in), "mix.json", mix, error)) << error;
+    return mix;
+}
+
+std::shared_ptr<SoundClip> shipped(const std::string& name, const SoundMix& mix, std::string_view space = "plains") {
+    std::ifstream in(fs::path(WS_CONTENT_DIR) / "sounds" / (name + ".json"));
+    std::string error;
+    auto clip = renderSoundRecipe(nlohmann::json::parse(in), name, error, &mix, space);
+    EXPECT_TRUE(clip) << error;
+    return clip;
+}
+
+std::shared_ptr<SoundClip> render(const std::string& text, const SoundMix* mix = nullptr, std::string* errorOut = nullptr) {
+    std::string error;
+    auto clip = renderSoundRecipe(nlohmann::json::parse(text), "test.json", error, mix);
+    if (errorOut) *errorOut = error;
+    return clip;
+}
+
+// Power of one frequency over the whole clip (Goertzel).
+double power(const std::vector<float>& x, double freq) {
+    double w = 2 * std::numbers::pi * freq / kRate, c = 2 * std::cos(w), s1 = 0, s2 = 0;
+    for (float v : x) {
+        double s = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return (s1 * s1 + s2 * s2 - c * s1 * s2) / double(x.size() * x.size());
+}
+
+const char* kAnimalCalls[] = {"lion_roar", "bear_roar", "wolf_howl", "elephant_trumpet", "rhino_snort", "boar_grunt", "croc_bite"};
+
+TEST(SoundDesign, EveryShippedTakeHasNoDcAndNeverReachesFullScale) {
+    SoundMix mix = shippedMix();
+    int recipes = 0;
+    for (auto& e : fs::directory_iterator(fs::path(WS_CONTENT_DIR) / "sounds")) {
+        if (e.path().extension() != ".json" || e.path().stem() == "mix") continue;
+        ++recipes;
+        auto clip = shipped(e.path().stem().string(), mix);
+        ASSERT_TRUE(clip);
+        EXPECT_FALSE(clip->category.empty()) << e.path() << " has no category in the mix table";
+        for (int t = 0; t < clip->takeCount(); ++t) {
+            SoundMeasure m = measureSound(clip->take(t), kRate);
+            EXPECT_LT(std::abs(m.dc), 1e-3f) << e.path() << " take " << t;
+            EXPECT_LT(m.peak, 0.99f) << e.path() << " take " << t;
+            EXPECT_GT(m.peak, 0.02f) << e.path() << " take " << t;
+        }
+    }
+    EXPECT_GT(recipes, 15);
+}
+
+TEST(SoundDesign, LoudnessFollowsIntentNotPeaks) {
+    SoundMix mix = shippedMix();
+    auto loud = [&](const char* name) { return measureSound(shipped(name, mix)->samples, kRate).loudness; };
+    float shot = loud("gunshot");
+    float loudestCall = -120;
+    for (auto* name : kAnimalCalls) loudestCall = std::max(loudestCall, loud(name));
+    EXPECT_NEAR(shot - loudestCall, 6.0f, 1.5f) << "the shot stands about 6 dB above the nearest animal call";
+    for (auto* name : {"reload", "empty_click", "animal_hit", "boar_hit", "player_scream", "warning", "button_click",
+                       "footstep_grass", "birds_ambience", "wind_ambience", "level_complete_jingle", "game_over_sting"})
+        EXPECT_LT(loud(name), shot) << name << " is louder than the shot";
+    // Every take of a call lands on the same loudness, whatever its layers' own gains.
+    auto lion = shipped("lion_roar", mix);
+    for (int t = 1; t < lion->takeCount(); ++t) EXPECT_NEAR(measureSound(lion->take(t), kRate).loudness, loudestCall, 0.5f);
+}
+
+TEST(SoundDesign, KeySoundsKeepAThirdOfTheirEnergyAbove300HzForPhoneSpeakers) {
+    SoundMix mix = shippedMix();
+    std::vector<std::string> key(std::begin(kAnimalCalls), std::end(kAnimalCalls));
+    for (auto* name : {"gunshot", "reload", "animal_hit", "boar_hit", "warning", "player_scream"}) key.push_back(name);
+    for (auto& name : key) {
+        auto clip = shipped(name, mix);
+        for (int t = 0; t < clip->takeCount(); ++t)
+            EXPECT_GE(measureSound(clip->take(t), kRate).above300Hz, 1.0f / 3) << name << " take " << t;
+    }
+}
+
+TEST(SoundDesign, TakesDifferAndTheShotEchoesAsLongAsItsLevel) {
+    SoundMix mix = shippedMix();
+    for (auto* name : kAnimalCalls) {
+        auto clip = shipped(name, mix);
+        ASSERT_GE(clip->takeCount(), 2) << name;
+        EXPECT_NE(clip->take(0), clip->take(1)) << name;
+        EXPECT_GT(clip->playPitch + float(clip->takeCount() > 1), 0) << name;
+    }
+    auto plains = shipped("gunshot", mix, "plains"), forest = shipped("gunshot", mix, "forest");
+    EXPECT_GT(plains->seconds(), forest->seconds() + 1.0f) << "open plains carry a longer echo than a forest";
+    // A real tail: well after the crack the shot is still heard, 15 to 50 dB down.
+    for (auto* clip : {plains.get(), forest.get()}) {
+        std::vector<float> late(clip->samples.begin() + kRate * 6 / 10, clip->samples.begin() + kRate * 11 / 10);
+        float drop = measureSound(clip->samples, kRate).loudness - measureSound(late, kRate).loudness;
+        EXPECT_GT(drop, 15) << clip->space;
+        EXPECT_LT(drop, 50) << clip->space;
+    }
+}
+
+TEST(Synthesiser, SawAndSquareAreBandLimited) {
+    // A 4.7 kHz wave's 10th partial (47 kHz) would fold back to 2.9 kHz.
+    for (auto* wave : {"saw", "square"}) {
+        std::string text = std::string(R"({"layers": [{"type": "tone", "wave": ")") + wave +
+                           R"(", "freq": 4700, "duration": 0.5, "envelope": {"attack": 0, "release": 0}}]})";
+        auto clip = render(text);
+        ASSERT_TRUE(clip);
+        double alias = power(clip->samples, 2900), fundamental = power(clip->samples, 4700);
+        EXPECT_LT(10 * std::log10(alias / fundamental), -45) << wave;
+    }
+}
+
+TEST(Synthesiser, FormantsResonateWhereAskedAndGlide) {
+    auto clip = render(R"({"layers": [{"type": "noise", "duration": 1, "envelope": {"attack": 0, "release": 0},
+        "formants": [{"freq": 600, "width": 80}], "formantsEnd": [{"freq": 2400, "width": 200}]}]})");
+    ASSERT_TRUE(clip);
+    std::vector<float> head(clip->samples.begin(), clip->samples.begin() + kRate / 5);
+    std::vector<float> tail(clip->samples.end() - kRate / 5, clip->samples.end());
+    auto band = [](const std::vector<float>& x, double f) {
+        double p = 0;
+        for (double d = -40; d <= 40; d += 10) p += power(x, f + d);
+        return p;
+    };
+    EXPECT_GT(band(head, 700), 10 * band(head, 2400)) << "the start resonates low";
+    EXPECT_GT(band(tail, 2300), 10 * band(tail, 700)) << "the end has glided up";
+    // A vowel shorthand and a broken one.
+    EXPECT_TRUE(render(R"({"layers": [{"type": "tone", "wave": "saw", "freq": 120, "duration": 0.2, "breath": 0.4, "formants": "a", "formantsEnd": "u"}]})"));
+    std::string error;
+    EXPECT_FALSE(render(R"({"layers": [{"type": "tone", "freq": 120, "duration": 0.2, "formants": "y"}]})", nullptr, &error));
+    EXPECT_NE(error.find("layers[0].formants: unknown vowel 'y'"), std::string::npos) << error;
+}
+
+TEST(Synthesiser, TheMixTableAndCategoriesReportTheirErrors) {
+    struct Case {
+        const char* table;
+        const char* message;
+    } cases[] = {
+        {R"({"categories": {}})", "mix.json: categories: expected an object of categories"},
+        {R"({"categories": {"weapon": {"gain": 40}}})", "mix.json: categories.weapon.gain: value 40 is outside"},
+        {R"({"categories": {"weapon": {"bus": "drums"}}})", "mix.json: categories.weapon.bus: unknown value 'drums'"},
+        {R"({"categories": {"weapon": {}}, "spaces": {"cave": {"echoes": [{"gain": -3}]}}})",
+         "mix.json: spaces.cave.echoes[0].delay: missing"},
+    };
+    for (auto& c : cases) {
+        SoundMix mix;
+        std::string error;
+        EXPECT_FALSE(readSoundMix(nlohmann::json::parse(c.table), "mix.json", mix, error)) << c.table;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    SoundMix mix = shippedMix();
+    std::string error;
+    EXPECT_FALSE(render(R"({"category": "weapons", "layers": [{"type": "noise", "duration": 0.1}]})", &mix, &error));
+    EXPECT_NE(error.find("test.json: category: unknown category 'weapons' (expected one of ambience, animal"), std::string::npos) << error;
+    auto music = render(R"({"category": "music", "layers": [{"type": "noise", "duration": 0.5}]})", &mix);
+    ASSERT_TRUE(music);
+    EXPECT_EQ(music->bus, AudioBus::Music);
+    EXPECT_NEAR(measureSound(music->samples, kRate).loudness, mix.referenceDb + mix.categories["music"].gainDb, 0.5f);
+}
+
+// ---------------------------------------------------------------- the real level, mixed
+
+class Level6 {
+public:
+    Level6() {
+        static int counter = 0;
+        data_ = fs::temp_directory_path() / ("ws-level6-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        EngineConfig config;
+        config.contentDir = WS_CONTENT_DIR;
+        config.dataDir = data_;
+        engine = makeEngine(config, false);
+        engine->log().setEchoToStderr(false);
+        EXPECT_TRUE(engine->loadSceneNow("6Level"));
+        audio().setMixSink([this](const float* p, int n) { pcm.insert(pcm.end(), p, p + 2 * n); });
+    }
+    ~Level6() {
+        audio().setMixSink(nullptr);
+        engine.reset();
+        std::error_code ec;
+        fs::remove_all(data_, ec);
+    }
+    Audio& audio() { return *engine->subsystem<Audio>(); }
+    AudioSource& source(const char* path) {
+        GameObject* o = engine->scene()->find(path);
+        EXPECT_TRUE(o) << path;
+        return *o->getComponent<AudioSource>();
+    }
+    AudioSource& firstWithClip(const char* clip) {
+        for (auto* s : engine->scene()->componentsOf<AudioSource>())
+            if (s->clip == clip) return *s;
+        ADD_FAILURE() << "no source plays " << clip;
+        return *engine->scene()->componentsOf<AudioSource>().front();
+    }
+    void seconds(float s) {
+        for (int i = 0; i < int(s * 60); ++i) engine->step(1.0f / 60);
+    }
+    std::unique_ptr<Engine> engine;
+    std::vector<float> pcm;
+
+private:
+    fs::path data_;
+};
+
+TEST(LevelMix, AScriptedLevel6EncounterNeverClips) {
+    Level6 level;
+    level.seconds(0.5f);  // the ambience is playing from the start
+    GameObject* hunter = level.engine->scene()->find("Hunter");
+    ASSERT_TRUE(hunter);
+    // Both lions close by, roaring, the warning roar, and the shot on top.
+    for (const char* lion : {"/Animals/Lion1", "/Animals/Lion2"}) {
+        level.engine->scene()->find(lion)->transform.setPosition(hunter->transform.position() + vec3(3, 0, 4));
+        level.source(lion).play();
+        level.source((std::string(lion) + "/AttackSound").c_str()).play();
+    }
+    level.source("/Sounds/LionNear").play();
+    level.seconds(0.2f);
+    level.firstWithClip("gunshot").play();
+    level.seconds(3);
+    ASSERT_GT(level.pcm.size(), std::size_t(2 * kRate * 3));
+    SoundMeasure left = measureChannel(level.pcm, 2, 0, kRate), right = measureChannel(level.pcm, 2, 1, kRate);
+    EXPECT_LT(std::max(left.peak, right.peak), 0.99f) << "a sample reached full scale";
+    EXPECT_GT(std::max(left.peak, right.peak), 0.1f) << "the encounter is heard";
+    EXPECT_LT(std::abs(left.dc), 1e-3f);
+}
+
+TEST(LevelMix, TheAmbienceSitsWellBelowTheShot) {
+    Level6 level;
+    level.seconds(2);
+    float ambience = measureChannel(level.pcm, 2, 0, kRate).loudness;
+    level.pcm.clear();
+    level.firstWithClip("gunshot").play();
+    level.seconds(0.5f);
+    float shot = measureChannel(level.pcm, 2, 0, kRate).loudness;
+    EXPECT_GE(shot - ambience, 14.0f);
+    EXPECT_LE(shot - ambience, 22.0f);
+}
+
+}  // namespace
+}  // namespace ws
