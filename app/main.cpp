@@ -1,6 +1,5 @@
 // wildscope: the game's executable. Parses the command line, then runs the game in a window,
 // headless for a number of frames, under a script, or checks the content.
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +46,7 @@ options:
   --window            with --script: show the frames in a window
   --screenshot FILE   with --frames, in a window: save the last frame as a PNG
   --audio-out FILE    headless: write the whole run's sound mix to FILE (16-bit WAV)
+  --verbose           echo the developer log on standard error
 )";
 
 struct Options {
@@ -64,6 +64,7 @@ struct Options {
     std::optional<long> frames;
     std::optional<std::string> script;
     std::optional<fs::path> screenshot;
+    bool verbose = false;
 };
 
 int usageError(const std::string& message) {
@@ -131,6 +132,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         } else if (arg == "--headless") {
             if (!flag()) return usageError("--headless takes no value");
             o.headless = true;
+        } else if (arg == "--verbose") {
+            if (!flag()) return usageError("--verbose takes no value");
+            o.verbose = true;
         } else if (arg == "--window") {
             if (!flag()) return usageError("--window takes no value");
             o.window = true;
@@ -175,12 +179,6 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     if (o.audioOut && !(o.headless || (o.script && !o.window)))
         return usageError("--audio-out goes with --headless or --script (a window plays to the sound device)");
     return std::nullopt;
-}
-
-fs::path defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "wildscope";
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / "wildscope";
-    return fs::current_path() / "wildscope-data";
 }
 
 fs::path defaultContentDir() {
@@ -233,8 +231,9 @@ int runGame(const Options& o) {
 
     ws::EngineConfig config;
     config.contentDir = o.contentDir ? *o.contentDir : defaultContentDir();
-    config.dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
+    config.dataDir = o.dataDir ? *o.dataDir : ws::defaultDataFolder();
     config.headless = headless;
+    config.platform = headless ? ws::makeHeadlessPlatform() : ws::makeNativePlatform();
     std::unique_ptr<ws::Engine> engine = ws::makeEngine(config, !headless);
     // The loopback device hands over every block it renders; the file takes it as it comes.
     ws::WavWriter audioOut;
@@ -249,8 +248,8 @@ int runGame(const Options& o) {
             std::cerr << "wildscope: --audio-out: this build has no loopback sound device; " << o.audioOut->string()
                       << " stays silent\n";
     }
-    // Under a script the log reaches standard output as "log: ..." lines; once is enough.
-    if (o.script) engine->log().setEchoToStderr(false);
+    // The log goes to its file; under a script it reaches standard output as "log: ..." lines.
+    engine->log().setEchoToStderr(o.verbose && !o.script);
     if (o.scene && !engine->sceneExists(*o.scene)) return usageError("there is no scene named '" + *o.scene + "'");
 
     std::unique_ptr<ws::Window> window;
@@ -303,16 +302,19 @@ int runGame(const Options& o) {
     } else if (headless) {
         for (long frame = 0; !engine->quitRequested() && (!o.frames || frame < *o.frames); ++frame) engine->step(fixedDelta);
     } else {
-        using Clock = std::chrono::steady_clock;
-        auto last = Clock::now();
-        for (long frame = 0; !engine->quitRequested() && (!o.frames || frame < *o.frames); ++frame) {
-            if (!window->pollEvents()) break;
-            auto now = Clock::now();
-            float real = std::chrono::duration<float>(now - last).count();
+        ws::Platform& platform = engine->platform();
+        double last = platform.seconds();
+        long frame = 0;
+        platform.runLoop([&] {
+            if (engine->quitRequested() || (o.frames && frame >= *o.frames) || !window->pollEvents()) return false;
+            double now = platform.seconds();
+            float real = float(now - last);
             last = now;
             engine->step(o.dt ? *o.dt : real);
             window->present();
-        }
+            ++frame;
+            return true;
+        });
         if (o.screenshot) {
             std::string error;
             if (!window->saveScreenshot(*o.screenshot, error)) {
@@ -347,7 +349,7 @@ int main(int argc, char** argv) {
         if (options.check) {
             ws::EngineConfig config;
             config.contentDir = options.contentDir ? *options.contentDir : defaultContentDir();
-            config.dataDir = options.dataDir ? *options.dataDir : defaultDataDir();
+            config.dataDir = options.dataDir ? *options.dataDir : ws::defaultDataFolder();
             config.headless = true;
             auto engine = ws::makeEngine(config, false);
             return runCheck(*engine);
@@ -355,9 +357,11 @@ int main(int argc, char** argv) {
         if (options.soundsDir) {
             ws::EngineConfig config;
             config.contentDir = options.contentDir ? *options.contentDir : defaultContentDir();
-            config.dataDir = options.dataDir ? *options.dataDir : defaultDataDir();
+            config.dataDir = options.dataDir ? *options.dataDir : ws::defaultDataFolder();
             config.headless = true;
             auto engine = ws::makeEngine(config, false);
+            // A tool run, not play: what it finds wrong with a recipe belongs on the terminal.
+            engine->log().setEchoToStderr(true);
             int failed = ws::writeSoundLibrary(*engine->subsystem<ws::Audio>(), *options.soundsDir, std::cout);
             return failed ? 1 : 0;
         }

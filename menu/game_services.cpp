@@ -1,6 +1,6 @@
 #include "menu/game_services.h"
 
-#include "engine/core/atomic_file.h"
+#include "engine/platform/platform.h"
 
 #include <fstream>
 #include <random>

@@ -4,8 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "engine/core/engine_impl.h"
 #include "engine/core/mesh_renderer.h"
@@ -14,8 +12,6 @@
 #include "engine/core/terrain.h"
 #include "engine/core/water.h"
 #include "engine/core/ui.h"
-
-extern char** environ;
 
 namespace ws {
 
@@ -259,7 +255,7 @@ void Engine::Impl::startScene(std::unique_ptr<Scene> next) {
 }
 
 void Engine::Impl::cancelAsync() {
-    if (loader.joinable()) loader.join();
+    joinLoader();
     async.reset();
     asyncBuild = {};
 }
@@ -293,10 +289,10 @@ void Engine::Impl::applyPendingSwitch() {
     if (!async) return;
     // Headless runs step frames far faster than a worker builds a level; waiting for it at
     // the frame boundary keeps them deterministic (the load is staged one frame after it began).
-    if (engine.config_.headless && !async->staged_.load() && loader.joinable()) loader.join();
+    if (engine.config_.headless && !async->staged_.load()) joinLoader();
     if (!async->staged_.load()) return;
     if (!asyncBuild.scene) {
-        if (loader.joinable()) loader.join();
+        joinLoader();
         std::string name = async->name_;
         auto errors = std::move(asyncBuild.errors);
         asyncBuild = {};
@@ -305,7 +301,7 @@ void Engine::Impl::applyPendingSwitch() {
         return;
     }
     if (!async->allow_.load()) return;
-    if (loader.joinable()) loader.join();
+    joinLoader();
     std::shared_ptr<AsyncLoad> handle = std::move(async);
     SceneBuild build = std::move(asyncBuild);
     asyncBuild = {};
@@ -317,6 +313,7 @@ void Engine::Impl::applyPendingSwitch() {
 // ---------------------------------------------------------------- engine
 
 Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>(*this)), config_(std::move(config)) {
+    platform_ = config_.platform ? config_.platform : std::shared_ptr<Platform>(makeHeadlessPlatform());
     if (!config_.dataDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(config_.dataDir, ec);
@@ -383,7 +380,7 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(std::string_view name) {
         return handle;
     }
     impl_->async = handle;
-    impl_->loader = std::thread([this, handle] {
+    impl_->loader = platform_->startJob([this, handle] {
         SceneBuild build;
         try {
             build = buildSceneFromFile(*this, handle->name_);
@@ -506,31 +503,23 @@ std::string webAddressProblem(std::string_view url) {
     return {};
 }
 
-void Engine::openUrl(std::string_view url) {
+bool Engine::openUrl(std::string_view url) {
     if (std::string problem = webAddressProblem(url); !problem.empty()) {
         log_.line(fmt::format("refusing to open '{}': {}", url, problem));
-        return;
+        return false;
     }
     // A headless run (tests, scripts, servers) has nobody to show a browser to.
     if (config_.headless) {
         log_.line(fmt::format("headless: would open {}", url));
-        return;
+        return false;
+    }
+    std::string error;
+    if (!platform_->openUrl(url, error)) {
+        log_.line(fmt::format("cannot open {}: {}", url, error));
+        return false;
     }
     log_.line(fmt::format("opening {}", url));
-    std::string address(url);
-    char program[] = "xdg-open";
-    char* argv[] = {program, address.data(), nullptr};
-    pid_t pid = 0;
-    int err = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
-    if (err != 0) {
-        log_.line(fmt::format("cannot open {}: xdg-open did not start ({})", url, std::strerror(err)));
-        return;
-    }
-    // Reap the opener without holding up the frame.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
+    return true;
 }
 
 void registerCoreComponents(Registry& registry) {

@@ -20,7 +20,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "engine/core/input.h"
@@ -28,6 +27,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
+#include "engine/platform/platform.h"
 
 namespace ws {
 
@@ -35,6 +35,8 @@ struct EngineConfig {
     std::filesystem::path contentDir;  // holds scenes/, prefabs/, models/, sounds/ ...
     std::filesystem::path dataDir;     // preferences, log, caches
     bool headless = true;
+    // The window, clock, files, jobs and links; the headless platform when empty.
+    std::shared_ptr<Platform> platform;
 };
 
 // A subsystem hooks into the frame. Subsystems run in the order they were added.
@@ -91,6 +93,7 @@ public:
     Log& log() { return log_; }
     Prefs& prefs() { return prefs_; }
     Input& input() { return input_; }
+    Platform& platform() const { return *platform_; }
 
     void addSubsystem(std::unique_ptr<Subsystem> subsystem);
     template <class T>
@@ -137,9 +140,10 @@ public:
     // --- application ---
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
-    // Opens a web address with the system's browser (http and https with a host only); a
-    // headless engine logs the address instead.
-    void openUrl(std::string_view url);
+    // Opens a web address with the system's browser (http and https with a host only); false,
+    // with a logged line saying why, when it was not opened. A headless engine logs the
+    // address instead.
+    bool openUrl(std::string_view url);
 
     // Calls `fn` for every component of the running scene with hook `hook`, skipping
     // disabled ones and ones on inactive objects.
@@ -156,6 +160,7 @@ private:
     std::unique_ptr<Impl> impl_;
 
     EngineConfig config_;
+    std::shared_ptr<Platform> platform_;
     Log log_;
     Prefs prefs_{log_};
     Input input_;

@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,7 +33,11 @@ struct Engine::Impl {
     std::vector<std::unique_ptr<Component>> graveyard;  // removed components, kept until their object goes
 
     // Asynchronous load in flight.
-    std::thread loader;
+    std::unique_ptr<Job> loader;
+    void joinLoader() {
+        if (loader) loader->wait();
+        loader.reset();
+    }
     std::shared_ptr<AsyncLoad> async;
     SceneBuild asyncBuild;  // written by the worker before it sets staged_
 

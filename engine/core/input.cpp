@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace ws {
 
@@ -18,6 +20,12 @@ constexpr std::array<std::string_view, int(Key::Count)> kKeyNames = {
     "Up", "Down", "Left", "Right",
     "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
 };
+
+constexpr std::array<std::string_view, int(PadButton::Count)> kPadNames = {
+    "A", "B", "X", "Y", "LeftShoulder", "RightShoulder", "LeftTrigger", "RightTrigger", "Start", "Back",
+    "DPadUp", "DPadDown", "DPadLeft", "DPadRight",
+};
+constexpr std::array<std::string_view, int(MouseButton::Count)> kMouseNames = {"Left", "Right", "Middle"};
 
 // Keyboard keys that also hold a named button, so desktop players need no pad.
 Key defaultKeyOf(std::string_view button) {
@@ -39,6 +47,52 @@ std::string_view keyName(Key key) {
     int i = int(key);
     if (i < 0 || i >= int(Key::Count)) return kKeyNames[0];
     return kKeyNames[std::size_t(i)];
+}
+
+PadButton padButtonFromName(std::string_view name) {
+    for (int i = 0; i < int(PadButton::Count); ++i)
+        if (kPadNames[std::size_t(i)] == name) return PadButton(i);
+    return PadButton::Count;
+}
+
+std::string_view padButtonName(PadButton button) {
+    return button < PadButton::Count ? kPadNames[std::size_t(button)] : std::string_view("None");
+}
+
+MouseButton mouseButtonFromName(std::string_view name) {
+    for (int i = 0; i < int(MouseButton::Count); ++i)
+        if (kMouseNames[std::size_t(i)] == name) return MouseButton(i);
+    return MouseButton::Count;
+}
+
+std::string_view mouseButtonName(MouseButton button) {
+    return button < MouseButton::Count ? kMouseNames[std::size_t(button)] : std::string_view("None");
+}
+
+void Input::setPadButton(PadButton b, bool held) {
+    if (b < PadButton::Count) pendingPad_[int(b)] = held;
+}
+
+void Input::setPointerCaptured(bool captured) {
+    if (captured == captured_) return;
+    captured_ = captured;
+    std::fill(std::begin(pendingMouseButtons_), std::end(pendingMouseButtons_), false);
+    pendingMouseDelta_ = vec2(0);
+    pendingWheel_ = 0;
+    // A mouse held on a control when the capture begins lets go of it, so that nothing
+    // stays pressed while the mouse has no place on screen.
+    if (captured && mouseHeld_) pointerUp(kMousePointer, mouse_);
+}
+
+void Input::mousePress(MouseButton b, bool down) {
+    if (b >= MouseButton::Count) return;
+    if (captured_) {
+        pendingMouseButtons_[int(b)] = down;
+        return;
+    }
+    if (b != MouseButton::Left) return;
+    if (down) pointerDown(kMousePointer, latestMouse_);
+    else pointerUp(kMousePointer, latestMouse_);
 }
 
 const Touch* Input::touchById(int fingerId) const {
@@ -68,19 +122,40 @@ float Input::axis(std::string_view name) const {
     return it == axes_.end() ? 0.0f : it->second;
 }
 
-void Input::setButton(std::string_view name, bool held) { pendingButtons_[std::string(name)] = held; }
+void Input::setButton(std::string_view name, bool held) {
+    pendingButtons_[std::string(name)] = held;
+    if (name.starts_with("pad:")) setPadButton(padButtonFromName(name.substr(4)), held);
+}
 
 void Input::setAxis(std::string_view name, float value) { axes_[std::string(name)] = std::clamp(value, -1.0f, 1.0f); }
 
-void Input::pointerDown(int pointerId, vec2 position) { queue_.push_back({QueuedPointer::Down, {pointerId, position}}); }
-void Input::pointerMove(int pointerId, vec2 position) { queue_.push_back({QueuedPointer::Move, {pointerId, position}}); }
-void Input::pointerUp(int pointerId, vec2 position) { queue_.push_back({QueuedPointer::Up, {pointerId, position}}); }
+void Input::pointerDown(int pointerId, vec2 position) {
+    if (pointerId == kMousePointer) latestMouse_ = position;
+    queue_.push_back({QueuedPointer::Down, {pointerId, position}});
+}
+void Input::pointerMove(int pointerId, vec2 position) {
+    if (pointerId == kMousePointer) latestMouse_ = position;
+    queue_.push_back({QueuedPointer::Move, {pointerId, position}});
+}
+void Input::pointerUp(int pointerId, vec2 position) {
+    if (pointerId == kMousePointer) latestMouse_ = position;
+    queue_.push_back({QueuedPointer::Up, {pointerId, position}});
+}
 
 std::vector<Input::QueuedPointer> Input::beginFrame() {
     std::memcpy(prevKeys_, keys_, sizeof keys_);
     std::memcpy(keys_, pendingKeys_, sizeof keys_);
     prevButtons_ = buttons_;
     buttons_ = pendingButtons_;
+    std::memcpy(prevPad_, pad_, sizeof pad_);
+    std::memcpy(pad_, pendingPad_, sizeof pad_);
+    std::memcpy(prevMouseButtons_, mouseButtons_, sizeof mouseButtons_);
+    std::memcpy(mouseButtons_, pendingMouseButtons_, sizeof mouseButtons_);
+    mouseDelta_ = std::exchange(pendingMouseDelta_, vec2(0));
+    wheel_ = std::exchange(pendingWheel_, 0.0f);
+    // A finger on the screen hands the game back to touch.
+    for (auto& q : queue_)
+        if (q.kind == QueuedPointer::Down && isTouchPointer(q.event.pointerId)) setPointerCaptured(false);
 
     // Touches that ended last frame are gone; the rest start the frame at rest.
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });

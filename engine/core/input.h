@@ -27,6 +27,21 @@ enum class Key {
 Key keyFromName(std::string_view name);
 std::string_view keyName(Key key);
 
+// Game-pad buttons by position (Xbox names); the triggers count as held past half way.
+enum class PadButton {
+    A, B, X, Y, LeftShoulder, RightShoulder, LeftTrigger, RightTrigger, Start, Back,
+    DPadUp, DPadDown, DPadLeft, DPadRight,
+    Count
+};
+// "A", "RightTrigger", "DPadUp" ...; PadButton::Count for anything else.
+PadButton padButtonFromName(std::string_view name);
+std::string_view padButtonName(PadButton button);
+
+enum class MouseButton { Left, Right, Middle, Count };
+// "Left", "Right", "Middle"; MouseButton::Count for anything else.
+MouseButton mouseButtonFromName(std::string_view name);
+std::string_view mouseButtonName(MouseButton button);
+
 // The mouse is pointer -1; touches use their finger ids (0, 1, ...); keys and pad buttons
 // that press on-screen controls use ids from kSyntheticPointerBase up.
 inline constexpr int kMousePointer = -1;
@@ -71,11 +86,31 @@ public:
 
     vec2 screenSize() const { return screen_; }
 
+    bool padButton(PadButton b) const { return b < PadButton::Count && pad_[int(b)]; }
+    bool padButtonDown(PadButton b) const { return padButton(b) && !prevPad_[int(b)]; }
+
+    // --- the captured pointer (desktop mouse look) ---
+    // While captured the mouse has no place on screen: it reports motion, its buttons and
+    // its wheel, and presses no widget. A touch releases the capture.
+    bool pointerCaptured() const { return captured_; }
+    void setPointerCaptured(bool captured);
+    // This frame's motion in pixels (y up) and wheel steps (up positive), while captured.
+    vec2 mouseDelta() const { return mouseDelta_; }
+    float mouseWheel() const { return wheel_; }
+    bool mouseButton(MouseButton b) const { return b < MouseButton::Count && mouseButtons_[int(b)]; }
+    bool mouseButtonDown(MouseButton b) const { return mouseButton(b) && !prevMouseButtons_[int(b)]; }
+
     // --- fed by front ends; pointer events queue until the next frame's input step ---
     void setKey(Key k, bool held) { pendingKeys_[int(k)] = held; }
     void setButton(std::string_view name, bool held);
     void setAxis(std::string_view name, float value);
     void setScreenSize(vec2 size) { screen_ = size; }
+    void setPadButton(PadButton b, bool held);
+    // A mouse button: while captured it is a button; otherwise the left one is the mouse
+    // pointer going down or up where the mouse is.
+    void mousePress(MouseButton b, bool down);
+    void addMouseMotion(vec2 delta) { pendingMouseDelta_ += delta; }
+    void addMouseWheel(float steps) { pendingWheel_ += steps; }
     void pointerDown(int pointerId, vec2 position);
     void pointerMove(int pointerId, vec2 position);
     void pointerUp(int pointerId, vec2 position);
@@ -94,8 +129,15 @@ private:
     bool pendingKeys_[int(Key::Count)]{};
     std::vector<Touch> touches_;
     vec2 mouse_{0};
+    vec2 latestMouse_{0};  // where the last queued mouse event put it
     bool mouseHeld_ = false;
     vec2 screen_{1280, 720};
+    bool pad_[int(PadButton::Count)]{}, prevPad_[int(PadButton::Count)]{}, pendingPad_[int(PadButton::Count)]{};
+    bool captured_ = false;
+    vec2 mouseDelta_{0}, pendingMouseDelta_{0};
+    float wheel_ = 0, pendingWheel_ = 0;
+    bool mouseButtons_[int(MouseButton::Count)]{}, prevMouseButtons_[int(MouseButton::Count)]{},
+        pendingMouseButtons_[int(MouseButton::Count)]{};
     std::unordered_map<std::string, bool> buttons_, prevButtons_, pendingButtons_;
     std::unordered_map<std::string, float> axes_;
     std::vector<QueuedPointer> queue_;

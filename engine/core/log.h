@@ -1,4 +1,5 @@
-// The developer log: plain text lines to stderr, to a log file and to any extra sink.
+// The developer log: plain text lines to a log file, to any extra sink and, when asked
+// (--verbose), to stderr.
 #pragma once
 
 #include <cstdio>
@@ -38,7 +39,7 @@ public:
 private:
     std::mutex mutex_;
     std::FILE* file_ = nullptr;
-    bool echo_ = true;
+    bool echo_ = false;
     std::vector<std::function<void(std::string_view)>> sinks_;
     std::vector<std::string> lines_;
 };

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/atomic_file.h"
+#include "engine/platform/platform.h"
 #include "engine/core/log.h"
 
 namespace ws {

@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/atomic_file.h"
+#include "engine/platform/platform.h"
 #include "engine/core/field_traits.h"
 #include "engine/core/scene.h"
 #include "engine/core/terrain.h"

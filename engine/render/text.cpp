@@ -11,18 +11,6 @@
 
 namespace ws {
 
-std::filesystem::path findFontFile(bool bold) {
-    const char* dirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/local/share/fonts/truetype/dejavu",
-                          "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF"};
-    const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-    std::error_code ec;
-    for (const char* dir : dirs) {
-        std::filesystem::path p = std::filesystem::path(dir) / name;
-        if (std::filesystem::is_regular_file(p, ec)) return p;
-    }
-    return {};
-}
-
 std::uint32_t nextCodepoint(std::string_view text, std::size_t& i) {
     auto byte = [&](std::size_t k) { return std::uint8_t(text[k]); };
     std::uint8_t b = byte(i++);

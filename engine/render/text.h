@@ -8,10 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace ws {
+#include "engine/platform/platform.h"  // findFontFile
 
-// Where the fonts are looked for, regular and bold (fonts-dejavu-core).
-std::filesystem::path findFontFile(bool bold);
+namespace ws {
 
 class FontAtlas {
 public:

@@ -1,21 +1,18 @@
-// The game window: SDL2 with an OpenGL ES 3.0 context, resizable, high-DPI aware, vsync,
-// F11 for full screen. Opening it installs the GPU renderer in place of the headless one;
-// its events feed engine.input() (keys, mouse, touch, game pad) and closing it quits.
+// The game's screen: the platform's window with its OpenGL ES 3.0 context and the GPU
+// renderer drawing into it. Opening it installs the GPU renderer in place of the headless
+// one; the window's events feed engine.input() (keys, mouse, touch, game pad) and closing
+// it quits.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "engine/platform/platform.h"
+
 namespace ws {
 
 class Engine;
-
-struct WindowOptions {
-    int width = 1280, height = 720;
-    bool fullscreen = false;
-    std::string title = "wildscope";
-};
 
 class Window {
 public:

@@ -146,6 +146,20 @@ TEST_F(CliTest, HeadlessFramesRunAndExit) {
     EXPECT_EQ(o.code, 0) << o.out << o.err;
 }
 
+TEST_F(CliTest, APlainRunIsQuietAndVerboseEchoesTheLog) {
+    // The shipped main menu logs its sign-in as it starts.
+    const std::string data = "--data-dir '" + (dir_ / "data").string() + "'";
+    Outcome quiet = wildscope("--headless --frames 3 " + data);
+    EXPECT_EQ(quiet.code, 0) << quiet.err;
+    EXPECT_EQ(quiet.out + quiet.err, "") << "the developer log stays in its file";
+    EXPECT_THAT(slurp(dir_ / "data" / "wildscope.log"), HasSubstr("Login Success"));
+
+    Outcome verbose = wildscope("--headless --frames 3 --verbose " + data);
+    EXPECT_EQ(verbose.code, 0) << verbose.err;
+    EXPECT_THAT(verbose.err, HasSubstr("Login Success"));
+    EXPECT_EQ(verbose.out, "");
+}
+
 }  // namespace
 
 namespace {

@@ -18,12 +18,14 @@ namespace ws::test {
 
 class RenderWorld {
 public:
-    RenderWorld() {
+    // The headless platform unless a test that opens a window passes the native one.
+    explicit RenderWorld(std::shared_ptr<Platform> platform = nullptr) {
         data_ = std::filesystem::temp_directory_path() / ("wildscope-render-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
         std::filesystem::create_directories(data_);
         EngineConfig config;
         config.contentDir = WS_CONTENT_DIR;
         config.dataDir = data_;
+        config.platform = std::move(platform);
         engine_ = std::make_unique<Engine>(config);
         engine_->log().setEchoToStderr(false);
         registerCoreComponents(engine_->registry());

@@ -116,7 +116,7 @@ protected:
         return pic;
     }
 
-    test::RenderWorld world;
+    test::RenderWorld world{makeNativePlatform()};
     std::unique_ptr<Window> window;
 };
 

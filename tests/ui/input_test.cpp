@@ -111,5 +111,55 @@ TEST(Input, TapWithinOneFrameStillGivesDownThenUpInArrivalOrder) {
     EXPECT_EQ(in.touchCount(), 0);
 }
 
+TEST(Input, CapturedMouseMovesAndPressesButtonsInsteadOfAPointer) {
+    Input in;
+    in.pointerMove(kMousePointer, {100, 100});
+    in.mousePress(MouseButton::Left, true);  // on a control: the mouse pointer goes down
+    auto events = in.beginFrame();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].kind, Q::Down);
+    EXPECT_EQ(events[1].event.position, vec2(100, 100));
+
+    in.setPointerCaptured(true);  // the held pointer lets go, so no control stays pressed
+    in.mousePress(MouseButton::Left, false);
+    in.mousePress(MouseButton::Right, true);
+    in.addMouseMotion({3, -2});
+    in.addMouseMotion({1, 0});
+    in.addMouseWheel(2);
+    events = in.beginFrame();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, Q::Up);
+    EXPECT_FALSE(in.mouseHeld());
+    EXPECT_TRUE(in.mouseButton(MouseButton::Right));
+    EXPECT_TRUE(in.mouseButtonDown(MouseButton::Right));
+    EXPECT_FALSE(in.mouseButton(MouseButton::Left));
+    EXPECT_EQ(in.mouseDelta(), vec2(4, -2));
+    EXPECT_EQ(in.mouseWheel(), 2.0f);
+    in.beginFrame();
+    EXPECT_EQ(in.mouseDelta(), vec2(0)) << "motion counts for the frame it arrived in";
+    EXPECT_EQ(in.mouseWheel(), 0.0f);
+    EXPECT_TRUE(in.mouseButton(MouseButton::Right));
+    EXPECT_FALSE(in.mouseButtonDown(MouseButton::Right));
+
+    // A finger on the screen hands the game back to touch.
+    in.pointerDown(0, {10, 10});
+    in.beginFrame();
+    EXPECT_FALSE(in.pointerCaptured());
+    in.mousePress(MouseButton::Right, true);  // not captured: the right button presses nothing
+    EXPECT_TRUE(in.beginFrame().empty());
+}
+
+TEST(Input, PadButtonsByNameAndThroughTheirNamedInput) {
+    for (int i = 0; i < int(PadButton::Count); ++i) EXPECT_EQ(padButtonFromName(padButtonName(PadButton(i))), PadButton(i));
+    EXPECT_EQ(padButtonFromName("a"), PadButton::Count);
+    Input in;
+    in.setButton("pad:Start", true);
+    in.setPadButton(PadButton::DPadUp, true);
+    in.beginFrame();
+    EXPECT_TRUE(in.padButton(PadButton::Start));
+    EXPECT_TRUE(in.padButtonDown(PadButton::DPadUp));
+    EXPECT_TRUE(in.button("pad:Start"));
+}
+
 }  // namespace
 }  // namespace ws

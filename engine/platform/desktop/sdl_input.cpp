@@ -1,9 +1,8 @@
-#include "engine/render/device_input.h"
+#include "engine/platform/desktop/sdl_input.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/engine.h"
 
 namespace ws {
 
@@ -32,7 +31,7 @@ Key keyFromScancode(SDL_Scancode code) {
     }
 }
 
-DeviceInput::DeviceInput(Engine& engine) : engine_(engine) {}
+DeviceInput::DeviceInput(Input& input) : input_(input) {}
 
 DeviceInput::~DeviceInput() {
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
@@ -41,7 +40,7 @@ DeviceInput::~DeviceInput() {
 void DeviceInput::setWindowSize(int pointsW, int pointsH, int pixelsW, int pixelsH) {
     points_ = vec2(std::max(pointsW, 1), std::max(pointsH, 1));
     pixels_ = vec2(std::max(pixelsW, 1), std::max(pixelsH, 1));
-    engine_.input().setScreenSize(pixels_);
+    input_.setScreenSize(pixels_);
 }
 
 vec2 DeviceInput::fromWindowPoints(int x, int y) const {
@@ -57,7 +56,7 @@ int DeviceInput::pointerOfFinger(SDL_FingerID finger) const {
     return it == fingers_.end() ? -1 : it->second;
 }
 
-void DeviceInput::updateJump() { engine_.input().setButton("Jump", spaceHeld_ || padJumpHeld_); }
+void DeviceInput::updateJump() { input_.setButton("Jump", spaceHeld_ || padJumpHeld_); }
 
 void DeviceInput::padButton(SDL_GameControllerButton button, bool held) {
     const char* name = nullptr;
@@ -70,9 +69,13 @@ void DeviceInput::padButton(SDL_GameControllerButton button, bool held) {
         case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: name = "pad:RightShoulder"; break;
         case SDL_CONTROLLER_BUTTON_START: name = "pad:Start"; break;
         case SDL_CONTROLLER_BUTTON_BACK: name = "pad:Back"; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: name = "pad:DPadUp"; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: name = "pad:DPadDown"; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: name = "pad:DPadLeft"; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: name = "pad:DPadRight"; break;
         default: return;
     }
-    engine_.input().setButton(name, held);
+    input_.setButton(name, held);
     if (button == SDL_CONTROLLER_BUTTON_A) {
         padJumpHeld_ = held;
         updateJump();
@@ -80,7 +83,7 @@ void DeviceInput::padButton(SDL_GameControllerButton button, bool held) {
 }
 
 void DeviceInput::padAxis(SDL_GameControllerAxis axis, Sint16 raw) {
-    Input& in = engine_.input();
+    Input& in = input_;
     float v = std::clamp(float(raw) / 32767.0f, -1.0f, 1.0f);
     if (axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
         in.setButton(axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? "pad:LeftTrigger" : "pad:RightTrigger", v > 0.5f);
@@ -99,7 +102,7 @@ void DeviceInput::padAxis(SDL_GameControllerAxis axis, Sint16 raw) {
 }
 
 bool DeviceInput::handle(const SDL_Event& e) {
-    Input& in = engine_.input();
+    Input& in = input_;
     switch (e.type) {
         case SDL_QUIT:
             return false;
@@ -117,14 +120,29 @@ bool DeviceInput::handle(const SDL_Event& e) {
             return true;
         }
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEBUTTONUP: {
             // Touches arrive as finger events; SDL's mouse copies of them would press twice.
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
-            if (e.type == SDL_MOUSEBUTTONDOWN) in.pointerDown(kMousePointer, fromWindowPoints(e.button.x, e.button.y));
-            else in.pointerUp(kMousePointer, fromWindowPoints(e.button.x, e.button.y));
+            if (e.button.which == SDL_TOUCH_MOUSEID) return true;
+            MouseButton b = e.button.button == SDL_BUTTON_LEFT    ? MouseButton::Left
+                            : e.button.button == SDL_BUTTON_RIGHT ? MouseButton::Right
+                            : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
+                                                                   : MouseButton::Count;
+            if (!in.pointerCaptured()) in.pointerMove(kMousePointer, fromWindowPoints(e.button.x, e.button.y));
+            in.mousePress(b, e.type == SDL_MOUSEBUTTONDOWN);
             return true;
+        }
         case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID) in.pointerMove(kMousePointer, fromWindowPoints(e.motion.x, e.motion.y));
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
+            if (in.pointerCaptured()) {
+                vec2 scale = pixels_ / points_;
+                in.addMouseMotion(vec2(float(e.motion.xrel) * scale.x, -float(e.motion.yrel) * scale.y));
+            } else {
+                in.pointerMove(kMousePointer, fromWindowPoints(e.motion.x, e.motion.y));
+            }
+            return true;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) return true;
+            in.addMouseWheel(float(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y));
             return true;
         case SDL_FINGERDOWN: {
             int id = 0;

@@ -1,11 +1,15 @@
-#include "engine/core/atomic_file.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "engine/platform/platform.h"
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -14,6 +18,18 @@ namespace ws {
 namespace fs = std::filesystem;
 
 namespace {
+
+class ThreadJob : public Job {
+public:
+    explicit ThreadJob(std::function<void()> work) : thread_(std::move(work)) {}
+    ~ThreadJob() override { wait(); }
+    void wait() override {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::thread thread_;
+};
 
 bool writeAll(int fd, std::string_view data) {
     const char* p = data.data();
@@ -38,6 +54,40 @@ void syncFolder(const fs::path& folder) {
 }
 
 }  // namespace
+
+double Platform::seconds() const {
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+std::unique_ptr<Job> Platform::startJob(std::function<void()> work) { return std::make_unique<ThreadJob>(std::move(work)); }
+
+void Platform::runLoop(const std::function<bool()>& frame) {
+    while (frame()) {
+    }
+}
+
+fs::path defaultDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "wildscope";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / "wildscope";
+    return fs::current_path() / "wildscope-data";
+}
+
+bool readTextFile(const fs::path& file, std::string& out, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = std::string("cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        error = std::string("cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    out = text.str();
+    return true;
+}
 
 bool writeFileAtomically(const fs::path& file, std::string_view data, std::string& error) {
     fs::path folder = file.parent_path();
@@ -75,6 +125,18 @@ bool writeFileAtomically(const fs::path& file, std::string_view data, std::strin
     }
     syncFolder(folder);
     return true;
+}
+
+fs::path findFontFile(bool bold) {
+    const char* dirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/local/share/fonts/truetype/dejavu",
+                          "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF"};
+    const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+    std::error_code ec;
+    for (const char* dir : dirs) {
+        fs::path p = fs::path(dir) / name;
+        if (fs::is_regular_file(p, ec)) return p;
+    }
+    return {};
 }
 
 }  // namespace ws

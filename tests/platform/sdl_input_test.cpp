@@ -1,7 +1,7 @@
 // Device events to engine input, without a window: SDL events are built by hand.
 #include "engine/core/reflect.h"
 #include "engine/core/ui.h"
-#include "engine/render/device_input.h"
+#include "engine/platform/desktop/sdl_input.h"
 #include "tests/render/render_world.h"
 
 namespace ws {
@@ -66,7 +66,7 @@ protected:
     }
     PointerLog& log(std::string_view path) { return *world.object(path).getComponent<PointerLog>(); }
     test::RenderWorld world;
-    DeviceInput devices{world.engine()};
+    DeviceInput devices{world.engine().input()};
 };
 
 TEST_F(DeviceInputTest, TwoFingersReachTheirOwnWidgetsWithSmallIds) {
@@ -108,6 +108,34 @@ TEST_F(DeviceInputTest, MouseIsPointerMinusOneAndTouchCopiesAreIgnored) {
     world.frames(1);
     EXPECT_EQ(world.engine().input().mousePosition(), vec2(200, 120));
     EXPECT_EQ(log("HUD/Right").ups.size(), 1u) << "the up goes to the widget the press went to";
+}
+
+TEST_F(DeviceInputTest, CapturedMouseGivesRelativeMotionButtonsAndWheelAndPressesNoWidget) {
+    devices.setWindowSize(640, 360, 1280, 720);
+    Input& in = world.engine().input();
+    in.setPointerCaptured(true);
+    SDL_Event move = mouse(SDL_MOUSEMOTION, 0, 0);
+    move.motion.xrel = 5, move.motion.yrel = 3;  // SDL's y grows downward
+    devices.handle(move);
+    SDL_Event right = mouse(SDL_MOUSEBUTTONDOWN, 500, 60);
+    right.button.button = SDL_BUTTON_RIGHT;
+    devices.handle(right);
+    devices.handle(mouse(SDL_MOUSEBUTTONDOWN, 500, 60));
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    devices.handle(wheel);
+    world.frames(1);
+    EXPECT_EQ(in.mouseDelta(), vec2(10, -6)) << "pixels, y up";
+    EXPECT_TRUE(in.mouseButton(MouseButton::Left));
+    EXPECT_TRUE(in.mouseButton(MouseButton::Right));
+    EXPECT_EQ(in.mouseWheel(), 1.0f);
+    EXPECT_TRUE(log("HUD/Right").downs.empty());
+
+    devices.handle(finger(SDL_FINGERDOWN, 3, 0.75f, 0.5f));
+    world.frames(1);
+    EXPECT_FALSE(in.pointerCaptured()) << "a touch releases the capture";
+    EXPECT_EQ(log("HUD/Right").downs.size(), 1u);
 }
 
 TEST_F(DeviceInputTest, KeysAndPadDriveAxesButtonsAndTheJoystick) {

@@ -1,5 +1,6 @@
-// SDL events to engine input: keys, the mouse as pointer -1 (origin bottom-left), touch
-// fingers as small pointer ids in arrival order, and game pads as named axes and buttons.
+// SDL events to engine input: keys, the mouse as pointer -1 (origin bottom-left) or, while
+// the pointer is captured, as relative motion, buttons and wheel; touch fingers as small
+// pointer ids in arrival order; game pads as named axes and buttons.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -11,13 +12,11 @@
 
 namespace ws {
 
-class Engine;
-
 Key keyFromScancode(SDL_Scancode code);
 
 class DeviceInput {
 public:
-    explicit DeviceInput(Engine& engine);
+    explicit DeviceInput(Input& input);
     ~DeviceInput();
     DeviceInput(const DeviceInput&) = delete;
     DeviceInput& operator=(const DeviceInput&) = delete;
@@ -39,7 +38,7 @@ private:
     void padAxis(SDL_GameControllerAxis axis, Sint16 value);
     void updateJump();
 
-    Engine& engine_;
+    Input& input_;
     vec2 points_{1280, 720}, pixels_{1280, 720};
     std::map<SDL_FingerID, int> fingers_;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;

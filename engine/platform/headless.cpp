@@ -1,0 +1,25 @@
+#include "engine/platform/platform.h"
+
+namespace ws {
+
+namespace {
+
+class HeadlessPlatform : public Platform {
+public:
+    std::string_view name() const override { return "headless"; }
+    // A test or a bot must never start a browser on the machine it runs on.
+    bool openUrl(std::string_view, std::string& error) override {
+        error = "a headless run opens no browser";
+        return false;
+    }
+    std::unique_ptr<PlatformWindow> openWindow(const WindowOptions&, Input&, std::string& error) override {
+        error = "a headless run has no window";
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> makeHeadlessPlatform() { return std::make_unique<HeadlessPlatform>(); }
+
+}  // namespace ws
