@@ -12,6 +12,8 @@ namespace ws {
 namespace {
 constexpr std::int32_t kLevelReward = 200;
 constexpr float kFailedMessageSeconds = 2;
+// "CurrentL" from which the first chapter-C level is open.
+constexpr std::int32_t kChapterCOpenFrom = 2;
 
 void setActive(const Ref<GameObject>& object, bool active) {
     if (object) object->setActive(active);
@@ -21,6 +23,7 @@ void setActive(const Ref<GameObject>& object, bool active) {
 void CashManager::describe(Describe<CashManager>& d) {
     d.field("CashText", &CashManager::CashText)
         .field("FailedTXT", &CashManager::FailedTXT)
+        .field("AlreadyUnlockedTXT", &CashManager::AlreadyUnlockedTXT)
         .field("levelToUnlock", &CashManager::levelToUnlock)
         .field("UnlockLvl4", &CashManager::UnlockLvl4)
         .field("UnlockLvl7", &CashManager::UnlockLvl7)
@@ -46,6 +49,11 @@ void CashManager::awake() {
     showBalance();
 }
 
+// Chapter C open already (bought, or unlocked otherwise): its buy button has nothing to sell.
+void CashManager::start() {
+    if (chapterCAt(engine().prefs()) >= kChapterCOpenFrom) setActive(Spend6000Button, false);
+}
+
 void CashManager::showBalance() {
     if (CashText) CashText->text = std::to_string(currentCash);
 }
@@ -61,6 +69,14 @@ void CashManager::Add200() {
 void CashManager::saveCash() { engine().prefs().setInt(prefCash, currentCash); }
 
 bool CashManager::spend(std::int32_t price, Counter counter, int unlockValue) {
+    // Paying for what is already open would take the cash and open nothing.
+    Prefs& prefs = engine().prefs();
+    bool inEffect = counter == Counter::ChapterC ? chapterCAt(prefs) >= kChapterCOpenFrom : levelAt(prefs) >= unlockValue;
+    if (inEffect) {
+        if (counter == Counter::ChapterC) setActive(Spend6000Button, false);
+        startSequence(ShowAlreadyUnlocked());
+        return false;
+    }
     if (currentCash < price) {
         startSequence(DisableCashTXT());
         return false;
@@ -73,8 +89,8 @@ bool CashManager::spend(std::int32_t price, Counter counter, int unlockValue) {
     setActive(UnlockdPanel, true);
     setActive(confettis, true);
     // A purchase only ever opens levels; it never closes ones already won.
-    if (counter == Counter::ChapterC) unlockChapterC(engine().prefs(), unlockValue);
-    else unlockLevelAt(engine().prefs(), unlockValue);
+    if (counter == Counter::ChapterC) unlockChapterC(prefs, unlockValue);
+    else unlockLevelAt(prefs, unlockValue);
     return true;
 }
 
@@ -89,6 +105,12 @@ Sequence CashManager::DisableCashTXT() {
     setActive(FailedTXT, true);
     co_await wait(kFailedMessageSeconds);
     setActive(FailedTXT, false);
+}
+
+Sequence CashManager::ShowAlreadyUnlocked() {
+    setActive(AlreadyUnlockedTXT, true);
+    co_await wait(kFailedMessageSeconds);
+    setActive(AlreadyUnlockedTXT, false);
 }
 
 void CashManager::Refresh() { engine().loadScene(kMainMenuScene); }

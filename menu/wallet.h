@@ -22,6 +22,7 @@ public:
 
     Ref<Text> CashText;
     Ref<GameObject> FailedTXT;
+    Ref<GameObject> AlreadyUnlockedTXT;  // "Already unlocked", shown for 2 seconds instead of a charge
     int levelToUnlock = 11;
     int UnlockLvl4 = 5;
     int UnlockLvl7 = 8;
@@ -35,6 +36,7 @@ public:
 
     static void describe(Describe<CashManager>& d);
     void awake() override;
+    void start() override;
 
     void Add200();
     void saveCash();
@@ -52,10 +54,12 @@ public:
 
 private:
     enum class Counter { MainCampaign, ChapterC };
-    // False, with the not-enough-cash message shown, when the balance is below `price`.
+    // False, with the not-enough-cash message shown, when the balance is below `price`; false
+    // with the already-unlocked message, charging nothing, when the unlock is already in effect.
     bool spend(std::int32_t price, Counter counter, int unlockValue);
     void showBalance();
     Sequence DisableCashTXT();
+    Sequence ShowAlreadyUnlocked();
 
     std::int32_t currentCash = 0;
     std::int32_t cashToAdd = 0;

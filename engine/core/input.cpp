@@ -70,13 +70,16 @@ std::string_view mouseButtonName(MouseButton button) {
 }
 
 void Input::setPadButton(PadButton b, bool held) {
-    if (b < PadButton::Count) pendingPad_[int(b)] = held;
+    if (b >= PadButton::Count) return;
+    pendingPad_[int(b)] = held;
+    if (held) latchedPad_[int(b)] = true;
 }
 
 void Input::setPointerCaptured(bool captured) {
     if (captured == captured_) return;
     captured_ = captured;
     std::fill(std::begin(pendingMouseButtons_), std::end(pendingMouseButtons_), false);
+    std::fill(std::begin(latchedMouseButtons_), std::end(latchedMouseButtons_), false);
     pendingMouseDelta_ = vec2(0);
     pendingWheel_ = 0;
     // A mouse held on a control when the capture begins lets go of it, so that nothing
@@ -88,6 +91,7 @@ void Input::mousePress(MouseButton b, bool down) {
     if (b >= MouseButton::Count) return;
     if (captured_) {
         pendingMouseButtons_[int(b)] = down;
+        if (down) latchedMouseButtons_[int(b)] = true;
         return;
     }
     if (b != MouseButton::Left) return;
@@ -124,6 +128,8 @@ float Input::axis(std::string_view name) const {
 
 void Input::setButton(std::string_view name, bool held) {
     pendingButtons_[std::string(name)] = held;
+    if (held && std::find(latchedButtons_.begin(), latchedButtons_.end(), name) == latchedButtons_.end())
+        latchedButtons_.emplace_back(name);
     if (name.starts_with("pad:")) setPadButton(padButtonFromName(name.substr(4)), held);
 }
 
@@ -144,18 +150,47 @@ void Input::pointerUp(int pointerId, vec2 position) {
 
 std::vector<Input::QueuedPointer> Input::beginFrame() {
     std::memcpy(prevKeys_, keys_, sizeof keys_);
-    std::memcpy(keys_, pendingKeys_, sizeof keys_);
+    for (int k = 0; k < int(Key::Count); ++k) keys_[k] = pendingKeys_[k] || latchedKeys_[k];
+    std::memset(latchedKeys_, 0, sizeof latchedKeys_);
     prevButtons_ = buttons_;
     buttons_ = pendingButtons_;
+    for (const std::string& name : latchedButtons_) buttons_[name] = true;
+    latchedButtons_.clear();
     std::memcpy(prevPad_, pad_, sizeof pad_);
-    std::memcpy(pad_, pendingPad_, sizeof pad_);
+    for (int b = 0; b < int(PadButton::Count); ++b) pad_[b] = pendingPad_[b] || latchedPad_[b];
+    std::memset(latchedPad_, 0, sizeof latchedPad_);
     std::memcpy(prevMouseButtons_, mouseButtons_, sizeof mouseButtons_);
-    std::memcpy(mouseButtons_, pendingMouseButtons_, sizeof mouseButtons_);
+    for (int b = 0; b < int(MouseButton::Count); ++b) mouseButtons_[b] = pendingMouseButtons_[b] || latchedMouseButtons_[b];
+    std::memset(latchedMouseButtons_, 0, sizeof latchedMouseButtons_);
     mouseDelta_ = std::exchange(pendingMouseDelta_, vec2(0));
     wheel_ = std::exchange(pendingWheel_, 0.0f);
     // A finger on the screen hands the game back to touch.
     for (auto& q : queue_)
         if (q.kind == QueuedPointer::Down && isTouchPointer(q.event.pointerId)) setPointerCaptured(false);
+
+    // The end of a press that began in this same batch waits for the next frame, together with
+    // whatever that pointer did after it, so the press is held for one frame.
+    std::vector<QueuedPointer> batch;
+    batch.swap(deferred_);
+    batch.insert(batch.end(), queue_.begin(), queue_.end());
+    queue_.clear();
+    std::vector<int> downNow, heldBack;
+    std::vector<QueuedPointer> applied;
+    applied.reserve(batch.size());
+    for (const QueuedPointer& q : batch) {
+        const int id = q.event.pointerId;
+        if (std::find(heldBack.begin(), heldBack.end(), id) != heldBack.end()) {
+            deferred_.push_back(q);
+            continue;
+        }
+        if (q.kind == QueuedPointer::Up && std::find(downNow.begin(), downNow.end(), id) != downNow.end()) {
+            heldBack.push_back(id);
+            deferred_.push_back(q);
+            continue;
+        }
+        if (q.kind == QueuedPointer::Down) downNow.push_back(id);
+        applied.push_back(q);
+    }
 
     // Touches that ended last frame are gone; the rest start the frame at rest.
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
@@ -168,7 +203,7 @@ std::vector<Input::QueuedPointer> Input::beginFrame() {
     }
     std::vector<bool> beganNow(touches_.size(), false);
 
-    for (auto& q : queue_) {
+    for (auto& q : applied) {
         const int id = q.event.pointerId;
         const vec2 p = q.event.position;
         if (id == kMousePointer) {
@@ -215,9 +250,7 @@ std::vector<Input::QueuedPointer> Input::beginFrame() {
         if (!beganNow[i]) t.deltaPosition = t.position - startOfFrame[i];
         if (t.phase == TouchPhase::Stationary && t.deltaPosition != vec2(0)) t.phase = TouchPhase::Moved;
     }
-    std::vector<QueuedPointer> events;
-    events.swap(queue_);
-    return events;
+    return applied;
 }
 
 bool Input::pointerPosition(int pointerId, vec2& out) const {

@@ -101,7 +101,13 @@ public:
     bool mouseButtonDown(MouseButton b) const { return mouseButton(b) && !prevMouseButtons_[int(b)]; }
 
     // --- fed by front ends; pointer events queue until the next frame's input step ---
-    void setKey(Key k, bool held) { pendingKeys_[int(k)] = held; }
+    // A press that begins and ends between two frames still counts: the key or button reads
+    // as held for one frame, and a pointer that goes down and up is down for one frame and
+    // up at the next, so every press is seen once however low the frame rate.
+    void setKey(Key k, bool held) {
+        pendingKeys_[int(k)] = held;
+        if (held) latchedKeys_[int(k)] = true;
+    }
     void setButton(std::string_view name, bool held);
     void setAxis(std::string_view name, float value);
     void setScreenSize(vec2 size) { screen_ = size; }
@@ -127,20 +133,24 @@ private:
     bool keys_[int(Key::Count)]{};
     bool prevKeys_[int(Key::Count)]{};
     bool pendingKeys_[int(Key::Count)]{};
+    bool latchedKeys_[int(Key::Count)]{};  // went down since the last frame
     std::vector<Touch> touches_;
     vec2 mouse_{0};
     vec2 latestMouse_{0};  // where the last queued mouse event put it
     bool mouseHeld_ = false;
     vec2 screen_{1280, 720};
     bool pad_[int(PadButton::Count)]{}, prevPad_[int(PadButton::Count)]{}, pendingPad_[int(PadButton::Count)]{};
+    bool latchedPad_[int(PadButton::Count)]{};  // went down since the last frame
     bool captured_ = false;
     vec2 mouseDelta_{0}, pendingMouseDelta_{0};
     float wheel_ = 0, pendingWheel_ = 0;
     bool mouseButtons_[int(MouseButton::Count)]{}, prevMouseButtons_[int(MouseButton::Count)]{},
-        pendingMouseButtons_[int(MouseButton::Count)]{};
+        pendingMouseButtons_[int(MouseButton::Count)]{}, latchedMouseButtons_[int(MouseButton::Count)]{};
     std::unordered_map<std::string, bool> buttons_, prevButtons_, pendingButtons_;
+    std::vector<std::string> latchedButtons_;  // went down since the last frame
     std::unordered_map<std::string, float> axes_;
     std::vector<QueuedPointer> queue_;
+    std::vector<QueuedPointer> deferred_;  // the ends of presses that began in the same frame
     std::unordered_map<int, vec2> synthetic_;
 };
 

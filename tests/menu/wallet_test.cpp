@@ -16,11 +16,12 @@ using test::World;
 constexpr const char* kMenu = R"({"objects": [
   {"name": "Cash", "components": [{"class": "Text"}]},
   {"name": "NotEnough", "active": false},
+  {"name": "Already", "active": false, "components": [{"class": "Text", "text": "Already unlocked"}]},
   {"name": "Unlocked", "active": false},
   {"name": "Confetti", "active": false},
   {"name": "BuyChapterC"},
   {"name": "Wallet", "components": [{"class": "CashManager", "CashText": "Cash", "FailedTXT": "NotEnough",
-    "Spend6000Button": "BuyChapterC", "UnlockdPanel": "Unlocked", "confettis": "Confetti"}]}]})";
+    "AlreadyUnlockedTXT": "Already", "Spend6000Button": "BuyChapterC", "UnlockdPanel": "Unlocked", "confettis": "Confetti"}]}]})";
 
 void call(CashManager& wallet, const char* handler) { wallet.classInfo().handler(handler)->invoke(wallet, 0); }
 
@@ -81,21 +82,53 @@ TEST(Wallet, SpendsCostTheirPriceAndOpenTheirLevels) {
     }
 }
 
-TEST(Wallet, PurchasesNeverCloseLevelsAlreadyOpen) {
+// A spend whose unlock is already in effect charges nothing, writes nothing and says so; one
+// that opens more is charged and never closes levels already open.
+TEST(Wallet, SpendsForUnlocksAlreadyInEffectChargeNothing) {
     World w;
     Prefs& prefs = w.engine().prefs();
     prefs.setInt("prefcash", 20000);
     prefs.setInt("levelAt", 12);
     prefs.setInt("CurrentL", 14);
-    w.load(R"({"objects": [{"name": "Wallet", "components": [{"class": "CashManager", "UnlockLvl9": 13}]}]})");
+    std::string menu = kMenu;
+    menu.replace(menu.find(R"("confettis": "Confetti")"), 23, R"("confettis": "Confetti", "UnlockLvl9": 13)");
+    w.load(menu);
     auto& wallet = w.get<CashManager>("Wallet");
-    call(wallet, "Spend2000");
-    EXPECT_EQ(levelAt(prefs), 12);
+    w.frames(1);
+    // Chapter C is open: its buy button is hidden at the menu's load, not only after buying.
+    EXPECT_FALSE(w.object("BuyChapterC").activeSelf());
+    for (const char* handler : {"Spend2000", "Spend5000", "Spend8000L9", "Spend6000"}) {
+        SCOPED_TRACE(handler);
+        call(wallet, handler);
+        EXPECT_EQ(wallet.balance(), 20000);
+        EXPECT_EQ(prefs.getInt("prefcash"), 20000);
+        EXPECT_EQ(levelAt(prefs), 12);
+        EXPECT_EQ(chapterCAt(prefs), 14);
+        EXPECT_TRUE(w.object("Already").activeSelf());
+        EXPECT_FALSE(w.object("Unlocked").activeSelf() || w.object("Confetti").activeSelf());
+        EXPECT_FALSE(w.object("NotEnough").activeSelf());
+    }
+    w.seconds(2.1f);
+    EXPECT_FALSE(w.object("Already").activeSelf());
     call(wallet, "Spend7000L7");  // the scene's value 13 is above the stored 12
     EXPECT_EQ(levelAt(prefs), 13);
-    call(wallet, "Spend6000");
-    EXPECT_EQ(chapterCAt(prefs), 14);
-    EXPECT_EQ(wallet.balance(), 5000);
+    EXPECT_EQ(wallet.balance(), 13000);
+    call(wallet, "Spend7000L7");  // bought twice: the second costs nothing
+    EXPECT_EQ(wallet.balance(), 13000);
+
+    // A fresh menu with chapter C closed shows its buy button; once bought, a reload hides it.
+    World fresh;
+    fresh.engine().prefs().setInt("prefcash", 6000);
+    fresh.load(kMenu);
+    fresh.frames(1);
+    EXPECT_TRUE(fresh.object("BuyChapterC").activeSelf());
+    call(fresh.get<CashManager>("Wallet"), "Spend6000");
+    fresh.load(kMenu);
+    fresh.frames(1);
+    EXPECT_FALSE(fresh.object("BuyChapterC").activeSelf());
+    call(fresh.get<CashManager>("Wallet"), "Spend6000");
+    EXPECT_EQ(fresh.get<CashManager>("Wallet").balance(), 0);
+    EXPECT_EQ(fresh.engine().prefs().getInt("prefcash"), 0);
 }
 
 TEST(Wallet, NotEnoughCashMessageHidesTwoSecondsAfterEachFailure) {

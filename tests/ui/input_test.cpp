@@ -89,26 +89,68 @@ TEST(Input, TouchListKeepsOrderPhasesAndDeltasAndLeavesTheMouseOut) {
     EXPECT_EQ(in.touches()[0].phase, TouchPhase::Stationary);
 }
 
-TEST(Input, TapWithinOneFrameStillGivesDownThenUpInArrivalOrder) {
+// A tap that begins and ends between two frames is down for one frame and up at the next, so a
+// hold button polled once a frame still sees it; other pointers are not held back.
+TEST(Input, TapWithinOneFrameIsDownForOneFrameThenUp) {
     Input in;
     in.pointerDown(1, {10, 10});
     in.pointerDown(kMousePointer, {5, 5});
     in.pointerUp(1, {12, 10});
+    in.pointerDown(2, {40, 40});
     in.pointerUp(kMousePointer, {6, 5});
+    in.pointerDown(1, {30, 30});  // the same finger again, after its held-back end
     auto events = in.beginFrame();
-    ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[0].kind, Q::Down);
+    ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].event.pointerId, 1);
-    EXPECT_EQ(events[1].kind, Q::Down);
     EXPECT_EQ(events[1].event.pointerId, kMousePointer);
-    EXPECT_EQ(events[2].kind, Q::Up);
-    EXPECT_EQ(events[2].event.position, vec2(12, 10));
-    EXPECT_EQ(events[3].kind, Q::Up);
+    EXPECT_EQ(events[2].event.pointerId, 2);
+    for (auto& e : events) EXPECT_EQ(e.kind, Q::Down);
+    EXPECT_TRUE(in.mouseHeld());
+    ASSERT_EQ(in.touchCount(), 2);
+    EXPECT_EQ(in.touchById(1)->phase, TouchPhase::Began);
+
+    events = in.beginFrame();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, Q::Up);
+    EXPECT_EQ(events[0].event.position, vec2(12, 10));
+    EXPECT_EQ(events[1].kind, Q::Up);
+    EXPECT_EQ(events[1].event.pointerId, kMousePointer);
+    EXPECT_EQ(events[2].kind, Q::Down);  // the second press of finger 1
     EXPECT_FALSE(in.mouseHeld());
-    ASSERT_EQ(in.touchCount(), 1);
-    EXPECT_EQ(in.touches()[0].phase, TouchPhase::Ended);
+    EXPECT_EQ(in.touchById(1)->phase, TouchPhase::Began);
+    EXPECT_EQ(in.touchById(1)->position, vec2(30, 30));
     EXPECT_TRUE(in.beginFrame().empty());
-    EXPECT_EQ(in.touchCount(), 0);
+}
+
+TEST(Input, KeyAndButtonTappedBetweenFramesAreHeldForOneFrame) {
+    Input in;
+    in.setKey(Key::Escape, true);
+    in.setKey(Key::Escape, false);
+    in.setButton("Start", true);
+    in.setButton("Start", false);
+    in.setPadButton(PadButton::B, true);
+    in.setPadButton(PadButton::B, false);
+    in.setPointerCaptured(true);
+    in.mousePress(MouseButton::Right, true);
+    in.mousePress(MouseButton::Right, false);
+    in.beginFrame();
+    EXPECT_TRUE(in.keyDown(Key::Escape));
+    EXPECT_TRUE(in.buttonDown("Start"));
+    EXPECT_TRUE(in.padButtonDown(PadButton::B));
+    EXPECT_TRUE(in.mouseButtonDown(MouseButton::Right));
+    in.beginFrame();
+    EXPECT_TRUE(in.keyUp(Key::Escape));
+    EXPECT_FALSE(in.button("Start"));
+    EXPECT_FALSE(in.padButton(PadButton::B));
+    EXPECT_FALSE(in.mouseButton(MouseButton::Right));
+    // Released and pressed again between frames: still held, no extra press.
+    in.setKey(Key::F, true);
+    in.beginFrame();
+    in.setKey(Key::F, false);
+    in.setKey(Key::F, true);
+    in.beginFrame();
+    EXPECT_TRUE(in.key(Key::F));
+    EXPECT_FALSE(in.keyDown(Key::F));
 }
 
 TEST(Input, CapturedMouseMovesAndPressesButtonsInsteadOfAPointer) {

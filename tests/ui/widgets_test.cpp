@@ -69,9 +69,11 @@ protected:
         if (!c) throw std::runtime_error("no component on " + std::string(path));
         return *c;
     }
+    // Down and up between two frames: the press is held for one frame and ends at the next.
     void tap(vec2 at, int pointer = 0) {
         engine->input().pointerDown(pointer, at);
         engine->input().pointerUp(pointer, at);
+        frame();
         frame();
     }
     bool logged(std::string_view text) const {
