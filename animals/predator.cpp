@@ -147,6 +147,8 @@ void FollowScript::fixedUpdate() {
 }
 
 void FollowScript::onTriggerEnter(Collider&) {
+    // A won level stays won: a touch after the kill target was reached changes nothing.
+    if (!scene().claimOutcome(SceneOutcome::Lost)) return;
     if (AudioSource* s = sound(PredatorField::AttackSound)) s->play();
     if (!row_.attackClip.empty()) play(row_.attackClip);
     startSequence(Attacked());
@@ -183,10 +185,12 @@ Sequence FollowScript::PopgameOverPanel() {
 void FollowScript::abandonAttacks() {
     if (pending_ == 0) return;
     pending_ = 0;
-    if (!scene().running() || engine().timeScale() != kSlowMotion) return;
+    if (!scene().running()) return;
     for (FollowScript* other : scene().componentsOf<FollowScript>())
         if (other != this && other->pending_ > 0 && other->object().activeInHierarchy()) return;
-    engine().setTimeScale(1);
+    // No attack will end the level now: it is open again for a win or another touch.
+    scene().reopenOutcome(SceneOutcome::Lost);
+    if (engine().timeScale() == kSlowMotion) engine().setTimeScale(1);
 }
 
 void FollowScript::onDisable() {

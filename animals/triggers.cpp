@@ -1,5 +1,8 @@
 #include "animals/triggers.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -22,10 +25,9 @@ void setShown(const Ref<Image>& image, bool shown) {
 }  // namespace
 
 Sequence WarningImage::show(Ref<Image> image) {
-    const int mine = ++latest_;
     setShown(image, true);
     co_await wait(kShowSeconds);
-    if (mine == latest_) setShown(image, false);
+    setShown(image, false);
 }
 
 void LionSoundOnTrigger::describe(Describe<LionSoundOnTrigger>& d) {
@@ -84,12 +86,19 @@ void FootSteps::start() {
     footstepssound = object().getComponent<AudioSource>();
 }
 
+// A runner's stride lengthens as well as quickens, so the step rate grows with the square
+// root of the speed rather than with the speed.
+float FootSteps::cadence(float speed) {
+    return std::clamp(std::sqrt(std::max(0.0f, speed) / kCadenceSpeed), kSlowestCadence, kFastestCadence);
+}
+
 void FootSteps::fixedUpdate() {
     const CharacterController* controller = cc.get();
     AudioSource* steps = footstepssound.get();
     if (!controller || !steps || !controller->isGrounded()) return;
     const vec3 v = controller->velocity();
     const float speed2 = glm::dot(v, v);
+    if (speed2 > 0) steps->pitch = cadence(std::sqrt(speed2));
     if (speed2 > kWalkingSpeed * kWalkingSpeed) {
         if (!steps->isPlaying()) steps->play();
     } else if (speed2 == 0) {

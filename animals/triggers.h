@@ -12,15 +12,12 @@ class AudioSource;
 class CharacterController;
 class Image;
 
-// Shows a warning picture for a while after each contact; several contacts keep it up until
-// the last of them has had its full time.
+// Shows a warning picture for a while after each contact: each contact's sequence hides it
+// when its time is up, so the banner never outlasts the first contact by more than that.
 class WarningImage {
 public:
     static constexpr float kShowSeconds = 8;
     Sequence show(Ref<Image> image);
-
-private:
-    int latest_ = 0;
 };
 
 // Warns of a lion near the hunter's path, and silences its chase once the lion is gone.
@@ -80,10 +77,15 @@ public:
 };
 
 // The hunter's footsteps: start when he walks faster than 2 m/s on the ground, stop when he
-// stands still on it; anything in between keeps the sound as it is.
+// stands still on it; anything in between keeps the sound as it is. While they play, their
+// cadence follows his speed: the loop of steps plays faster when he runs.
 class FootSteps : public Component {
 public:
     static constexpr float kWalkingSpeed = 2;
+    // The speed the footstep loop is recorded at, and the range of its rate.
+    static constexpr float kCadenceSpeed = 7.5f;
+    static constexpr float kSlowestCadence = 0.7f, kFastestCadence = 1.4f;
+    static float cadence(float speed);
     static void describe(Describe<FootSteps>& d);
 
     Ref<CharacterController> cc;

@@ -66,6 +66,8 @@ void ScoreScript::ShowKills() {
 Sequence ScoreScript::LvlComplte() {
     // At or past the target wins: two carcasses counted in one frame must not cost the level.
     if (kills < level_.killTarget) co_return;
+    // A predator's touch that came first has decided the level.
+    if (!scene().claimOutcome(SceneOutcome::Won)) co_return;
     if (hasBgSounds_ && bgSounds) bgSounds->setActive(false);
     // A won level is not lost to the clock during the wait.
     if (!countdownsStopped_) {

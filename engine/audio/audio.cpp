@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 
 #include <AL/al.h>
@@ -357,6 +358,7 @@ void Audio::attach(AudioSource& source) {
 
 void Audio::detach(AudioSource& source) {
     if (source.voice_ >= 0) releaseVoice(source);
+    else if (live()) releaseEvents(source);
     sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
     source.audio_ = nullptr;
 }
@@ -375,22 +377,34 @@ unsigned Audio::bufferOf(const SoundClip& clip, int take) {
     return buffer;
 }
 
-void Audio::startVoice(AudioSource& s) {
-    if (!live()) return;
+int Audio::takeVoice() {
     if (freeVoices_.empty()) {
         if (!warnedFull_) {
             warnedFull_ = true;
             engine_.log().line("sound: more than " + std::to_string(kMaxVoices) + " sounds at once; the newest ones are silent");
         }
-        return;
+        return -1;
     }
     al_->makeCurrent();
     int index = freeVoices_.back();
     freeVoices_.pop_back();
     Voice& v = voices_[index];
     if (!v.source) alGenSources(1, &v.source);
-    v.owner = &s;
+    v.owner = nullptr;
+    v.eventOf = nullptr;
     v.fading = false;
+    return index;
+}
+
+void Audio::startVoice(AudioSource& s) {
+    if (!live()) return;
+    s.nextEvent_.clear();
+    for (const SoundEvent& e : s.clip_->events)
+        s.nextEvent_.push_back(clock_ + e.minGap + (e.maxGap - e.minGap) * (0.5f + 0.5f * random()));
+    int index = takeVoice();
+    if (index < 0) return;
+    Voice& v = voices_[index];
+    v.owner = &s;
     s.voice_ = index;
     s.placed_ = false;
     alSourceStop(v.source);
@@ -401,15 +415,64 @@ void Audio::startVoice(AudioSource& s) {
 }
 
 void Audio::releaseVoice(AudioSource& s) {
+    al_->makeCurrent();
+    releaseEvents(s);
     Voice& v = voices_[s.voice_];
     s.voice_ = -1;
     v.owner = nullptr;
     v.fading = true;
-    al_->makeCurrent();
     alSourcef(v.source, AL_GAIN, 0);
     // Loopback: the gain ramps over the first block of the next render. A device ramps over
     // its next update (10 ms asked for); a few more let a late mixer thread catch up.
     v.fadeDoneAt = output_ == Output::Loopback ? rendered_ + kFadeFrames : fadeClock() + 50000;
+}
+
+void Audio::releaseEvents(const AudioSource& s) {
+    for (auto& v : voices_) {
+        if (v.eventOf != &s) continue;
+        v.eventOf = nullptr;
+        v.fading = true;
+        alSourcef(v.source, AL_GAIN, 0);
+        v.fadeDoneAt = output_ == Output::Loopback ? rendered_ + kFadeFrames : fadeClock() + 50000;
+    }
+}
+
+// Ambience is not one loop heard again every few seconds: its clip names events (birds,
+// gusts) that fall at random times, from random directions, each a random take.
+void Audio::scatterEvents(AudioSource& s) {
+    const auto& events = s.clip_->events;
+    for (std::size_t k = 0; k < events.size() && k < s.nextEvent_.size(); ++k) {
+        const SoundEvent& e = events[k];
+        while (clock_ >= s.nextEvent_[k]) {
+            playEvent(s, e);
+            s.nextEvent_[k] += e.minGap + (e.maxGap - e.minGap) * (0.5f + 0.5f * random());
+        }
+    }
+}
+
+void Audio::playEvent(AudioSource& s, const SoundEvent& e) {
+    auto clip = this->clip(e.clip);
+    if (!clip) return;
+    int index = takeVoice();
+    if (index < 0) return;
+    Voice& v = voices_[index];
+    v.eventOf = &s;
+    int take = int((0.5f + 0.5f * random()) * float(clip->takeCount()) * 0.999f);
+    float db = e.minGainDb + (e.maxGainDb - e.minGainDb) * (0.5f + 0.5f * random());
+    float bus = busVolume_[std::size_t(s.clip_->bus)];
+    float angle = random() * std::numbers::pi_v<float> * e.spread;
+    alSourceStop(v.source);
+    alSourcei(v.source, AL_BUFFER, ALint(bufferOf(*clip, take)));
+    alSourcei(v.source, AL_LOOPING, AL_FALSE);
+    alSourcef(v.source, AL_GAIN, std::clamp(s.volume * std::pow(10.0f, db / 20), 0.0f, 1.0f) * bus);
+    alSourcef(v.source, AL_PITCH, std::clamp(s.pitch * (1 + e.pitch * random()), 0.05f, 8.0f));
+    alSourcei(v.source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(v.source, AL_POSITION, 2 * std::sin(angle), 0, -2 * std::cos(angle));
+    alSource3f(v.source, AL_VELOCITY, 0, 0, 0);
+    alSourcef(v.source, AL_ROLLOFF_FACTOR, 0);
+    if (al_->radius) alSourcef(v.source, AL_SOURCE_RADIUS, 1.8f);
+    if (al_->rearFilter) alSourcei(v.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
+    alSourcePlay(v.source);
 }
 
 std::uint64_t Audio::fadeClock() const {
@@ -566,9 +629,12 @@ void Audio::endFrame() {
     al.makeCurrent();
     if (al.deferred) al.deferUpdates();
     placeListener(l, dt);
+    clock_ += dt;
     for (auto* s : sources_) {
-        if (s->voice_ >= 0) applyVoice(*s, l, dt);
-        else if (s->playing_ && !s->paused_ && s->clip_) {
+        if (s->voice_ >= 0) {
+            applyVoice(*s, l, dt);
+            if (!s->paused_ && !s->clip_->events.empty()) scatterEvents(*s);
+        } else if (s->playing_ && !s->paused_ && s->clip_) {
             // No voice was free: the sound is skipped but keeps its time.
             s->position_ += dt * std::max(0.0f, s->pitch * s->pitchVariation_);
             if (s->position_ >= s->clipLength() && !s->loop) s->stop();
@@ -586,6 +652,16 @@ void Audio::endFrame() {
         retireFadedVoices();
     }
     // A one-shot ends when OpenAL has played its last sample, not on the game's clock.
+    for (int i = 0; i < kMaxVoices; ++i) {
+        Voice& v = voices_[i];
+        if (!v.eventOf) continue;
+        ALint state = AL_STOPPED;
+        alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+        if (state != AL_STOPPED) continue;
+        v.eventOf = nullptr;
+        alSourcei(v.source, AL_BUFFER, 0);
+        freeVoices_.push_back(i);
+    }
     for (auto* s : sources_) {
         if (s->voice_ < 0 || s->paused_) continue;
         ALint state = AL_STOPPED;

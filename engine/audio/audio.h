@@ -32,6 +32,15 @@ class Describe;
 // Where a sound's loudness is set by the settings screen. Master scales everything.
 enum class AudioBus { Master, Music, Effects };
 
+// A sound a looping clip scatters over itself while it plays: a bird, a gust, a branch.
+struct SoundEvent {
+    std::string clip;
+    float minGap = 2, maxGap = 6;       // seconds between two of them
+    float minGainDb = -6, maxGainDb = 0;
+    float spread = 1;                   // 0 ahead .. 1 anywhere around the listener
+    float pitch = 0;                    // each one shifts its pitch by up to this fraction
+};
+
 // Mono PCM at kSampleRate, rendered once from a recipe.
 struct SoundClip {
     static constexpr int kSampleRate = 44100;
@@ -43,6 +52,7 @@ struct SoundClip {
     std::string space;                     // the level space its echo is for; empty: no echo
     AudioBus bus = AudioBus::Effects;
     float playPitch = 0;  // each play picks a pitch within +- this fraction
+    std::vector<SoundEvent> events;
     float seconds() const { return float(samples.size()) / float(kSampleRate); }
     int takeCount() const { return 1 + int(takes.size()); }
     const std::vector<float>& take(int i) const { return i == 0 ? samples : takes[std::size_t(i - 1)]; }
@@ -130,6 +140,7 @@ private:
     bool playing_ = false;
     bool paused_ = false;
     int voice_ = -1;  // OpenAL voice, -1 when silent or timed only
+    std::vector<double> nextEvent_;  // audio-clock time of each of the clip's events
     int take_ = 0;           // which take of the clip this play uses
     float pitchVariation_ = 1;  // this play's own pitch, around `pitch`
     vec3 lastPosition_{0};
@@ -187,6 +198,7 @@ private:
     struct Voice {
         unsigned source = 0;  // OpenAL source name, 0 until first used
         AudioSource* owner = nullptr;
+        AudioSource* eventOf = nullptr;  // an ambience event scattered by that source
         bool fading = false;           // released: gain ramps to 0, then the source stops
         std::uint64_t fadeDoneAt = 0;  // loopback frames, or real-time microseconds
     };
@@ -196,6 +208,10 @@ private:
     void detach(AudioSource& source);
     void startVoice(AudioSource& source);
     void releaseVoice(AudioSource& source);
+    void releaseEvents(const AudioSource& source);
+    void scatterEvents(AudioSource& source);
+    void playEvent(AudioSource& source, const SoundEvent& event);
+    int takeVoice();
     void applyVoice(AudioSource& source, const AudioListener* listener, float dt);
     void placeListener(const AudioListener* listener, float dt);
     void retireFadedVoices();
@@ -228,6 +244,7 @@ private:
     std::vector<float> block_;  // one frame of loopback output
     double frameDebt_ = 0;      // fraction of a sample frame carried to the next frame
     std::uint64_t rendered_ = 0;
+    double clock_ = 0;  // seconds of real time, the clock of ambience events
     vec3 listenerLast_{0};
     bool listenerPlaced_ = false;
 };

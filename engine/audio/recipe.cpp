@@ -289,6 +289,7 @@ struct Recipe {
     float varyPitch = 0, varyTiming = 0;
     float playPitch = 0;
     bool echo = false;
+    std::vector<SoundEvent> events;
     std::vector<Layer> layers;
 };
 
@@ -318,6 +319,34 @@ Recipe readRecipe(const nlohmann::json& j, const SoundMix* mix) {
     }
     rec.playPitch = r.number("playPitch", 0, 0, 0.5f);
     rec.echo = r.boolean("echo", false);
+    if (r.has("events")) {
+        const auto& events = j.at("events");
+        if (!events.is_array()) throw RecipeError("events", "expected a list of {\"clip\", \"every\"}");
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            std::string path = "events[" + std::to_string(i) + "]";
+            if (!events[i].is_object()) throw RecipeError(path, "expected {\"clip\", \"every\"}");
+            Reader e(events[i], path);
+            SoundEvent ev;
+            if (!events[i].contains("clip") || !events[i].at("clip").is_string() || events[i].at("clip").get<std::string>().empty())
+                throw RecipeError(e.at("clip"), "missing (the recipe name of the event)");
+            ev.clip = events[i].at("clip").get<std::string>();
+            auto range = [&](std::string_view key, float& lo, float& hi, float min, float max) {
+                if (!e.has(key)) return;
+                const auto& v = events[i].at(std::string(key));
+                if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+                    throw RecipeError(e.at(key), "expected [lowest, highest]");
+                lo = v[0].get<float>();
+                hi = v[1].get<float>();
+                if (!(lo >= min && hi <= max && lo <= hi))
+                    throw RecipeError(e.at(key), "expected lowest <= highest within " + std::to_string(min) + " .. " + std::to_string(max));
+            };
+            range("every", ev.minGap, ev.maxGap, 0.05f, 600);
+            range("gain", ev.minGainDb, ev.maxGainDb, -60, 12);
+            ev.spread = e.number("spread", 1, 0, 1);
+            ev.pitch = e.number("pitch", 0, 0, 0.5f);
+            rec.events.push_back(ev);
+        }
+    }
     if (!j.contains("layers")) throw RecipeError("layers", "missing (a list of layers is needed)");
     const auto& layers = j.at("layers");
     if (!layers.is_array() || layers.empty()) throw RecipeError("layers", "expected a non-empty list of layers");
@@ -689,6 +718,7 @@ std::shared_ptr<SoundClip> renderSoundRecipe(const nlohmann::json& recipe, std::
     clip->loopable = rec.loop;
     clip->category = rec.category;
     clip->playPitch = rec.playPitch;
+    clip->events = rec.events;
     const SoundMix::Category* category = nullptr;
     if (mix && !rec.category.empty()) {
         category = &mix->categories.at(rec.category);

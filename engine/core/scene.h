@@ -24,6 +24,10 @@ public:
     virtual ~SceneData() = default;
 };
 
+// How a play scene has been decided: by its win (the kill target reached) or its loss (a
+// predator's touch). The first to claim it decides; the other then leaves the scene alone.
+enum class SceneOutcome { Open, Won, Lost };
+
 class Scene {
 public:
     Scene(Engine& engine, std::string name);
@@ -37,6 +41,17 @@ public:
     // The scene file's "settings" object (sky, fog, light, physics layers, navigation ...);
     // each subsystem reads its own keys.
     nlohmann::json settings = nlohmann::json::object();
+
+    SceneOutcome outcome() const { return outcome_; }
+    // Claims the outcome; true when it was open or already `o`. Giving a claim back (an attack
+    // that will not end the level after all) opens it again.
+    bool claimOutcome(SceneOutcome o) {
+        if (outcome_ == SceneOutcome::Open) outcome_ = o;
+        return outcome_ == o;
+    }
+    void reopenOutcome(SceneOutcome o) {
+        if (outcome_ == o) outcome_ = SceneOutcome::Open;
+    }
 
     // A new object at the root (or under `parent`). In a running scene its components'
     // hooks run as they are added; in a scene being staged they wait for activation.
@@ -105,6 +120,7 @@ private:
     };
     std::vector<PendingDestroy> delayed_;
     bool running_ = false;
+    SceneOutcome outcome_ = SceneOutcome::Open;
 };
 
 }  // namespace ws

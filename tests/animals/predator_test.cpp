@@ -242,7 +242,27 @@ TEST(FollowScript, KillingThePredatorInTheSlowMotionCancelsTheGameOverAndTheSlow
         EXPECT_FALSE(scratchShown(w));
         EXPECT_TRUE(w.engine().requestedScene().empty());
         EXPECT_TRUE(sound(w, "Background").isPlaying());
+        EXPECT_EQ(w.scene().outcome(), SceneOutcome::Open);  // the level can still be won
     }
+}
+
+// A won level stays won: a touch once the kill target was reached slows nothing and loads no
+// game over; a touch that came first keeps the level lost.
+TEST(FollowScript, TheFirstOfTheWinAndTheTouchDecidesTheLevel) {
+    World w;
+    w.load(predatorScene(kMembers[7], {.hunterZ = 14}));
+    ASSERT_TRUE(w.scene().claimOutcome(SceneOutcome::Won));
+    w.seconds(8);
+    EXPECT_FLOAT_EQ(w.engine().timeScale(), 1);
+    EXPECT_FALSE(scratchShown(w));
+    EXPECT_TRUE(w.engine().requestedScene().empty());
+    EXPECT_EQ(predator(w).pendingAttacks(), 0);
+
+    World lost;
+    lost.load(predatorScene(kMembers[7], {.hunterZ = 14}));
+    ASSERT_TRUE(stepUntil(lost, [&] { return lost.engine().timeScale() != 1; }, 10));
+    EXPECT_EQ(lost.scene().outcome(), SceneOutcome::Lost);
+    EXPECT_FALSE(lost.scene().claimOutcome(SceneOutcome::Won));
 }
 
 TEST(FollowScript, AnotherPredatorsAttackKeepsTheSlowMotionWhenOneIsKilled) {

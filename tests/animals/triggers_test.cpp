@@ -50,7 +50,9 @@ void walkTo(World& w, vec3 p) {
     w.frames(3);
 }
 
-TEST(WarningZones, ShowTheWarningForEightSecondsAfterTheLastEntryOfTheRightZone) {
+// Each entry's sequence shows the picture and hides it eight seconds later, whatever later
+// entries did in between.
+TEST(WarningZones, EachEntryShowsTheWarningAndHidesItEightSecondsLater) {
     for (const Warning& c : kWarnings) {
         SCOPED_TRACE(c.component);
         World w;
@@ -74,11 +76,11 @@ TEST(WarningZones, ShowTheWarningForEightSecondsAfterTheLastEntryOfTheRightZone)
             EXPECT_LT(w.get<AudioSource>("Sounds/Nearby").playbackTime(), 0.1f);
         }
 
-        w.seconds(float(first + 8.3 - w.engine().unscaledTime()));
-        EXPECT_TRUE(warningShown(w));
-        w.seconds(float(second + 7.9 - w.engine().unscaledTime()));
+        w.seconds(float(first + 7.9 - w.engine().unscaledTime()));
         EXPECT_TRUE(warningShown(w));
         w.seconds(0.2f);
+        EXPECT_FALSE(warningShown(w));  // the first entry's sequence has ended
+        w.seconds(float(second + 8.2 - w.engine().unscaledTime()));
         EXPECT_FALSE(warningShown(w));
     }
 }
@@ -193,6 +195,31 @@ TEST(FootSteps, StartAboveTwoMetresASecondAndStopOnlyWhenStandingStillOnTheGroun
         EXPECT_EQ(cc.isGrounded(), !s.inAir);
         EXPECT_EQ(steps.isPlaying(), s.playing);
     }
+}
+
+TEST(FootSteps, TheirCadenceFollowsTheHuntersSpeed) {
+    World w;
+    w.load(test::flatLevel(R"({"name": "Hunter", "tag": "Player", "position": [30, 0, 30], "components": [
+        {"class": "CharacterController"}, {"class": "AudioSource", "clip": "footstep_grass", "loop": true}, {"class": "FootSteps"}]})"));
+    w.frames(2);
+    auto& cc = w.get<CharacterController>("Hunter");
+    auto& steps = w.get<AudioSource>("Hunter");
+    auto moveAt = [&](float speed) {
+        for (int i = 0; i < 6; ++i) {
+            cc.move(vec3(0, 0, speed * w.engine().deltaTime()));
+            w.frames(1);
+        }
+        return steps.pitch;
+    };
+    float walk = moveAt(7.5f), run = moveAt(11.5f), slow = moveAt(2.5f);
+    EXPECT_TRUE(steps.isPlaying());
+    EXPECT_NEAR(walk, 1.0f, 0.05f) << "the loop is recorded at walking speed";
+    EXPECT_NEAR(run, std::sqrt(11.5f / 7.5f), 0.05f);
+    EXPECT_EQ(slow, FootSteps::kSlowestCadence);
+    // Standing still stops them; the rate is kept for the next start.
+    moveAt(0);
+    EXPECT_FALSE(steps.isPlaying());
+    EXPECT_EQ(steps.pitch, slow);
 }
 
 }  // namespace

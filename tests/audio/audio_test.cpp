@@ -33,6 +33,9 @@ public:
         write("low", R"({"loop": true, "layers": [{"type": "tone", "freq": 55, "duration": 1, "envelope": {"attack": 0, "release": 0}}]})");
         write("click_end", R"({"layers": [{"type": "tone", "freq": 80, "duration": 0.5, "gain": 0.1},
                         {"type": "noise", "start": 0.49, "duration": 0.01, "envelope": {"attack": 0, "release": 0}}]})");
+        write("blip", R"({"takes": 3, "vary": {"pitch": 0.2}, "layers": [{"type": "tone", "freq": 1000, "duration": 0.05}]})");
+        write("birds", R"({"loop": true, "events": [{"clip": "blip", "every": [0.5, 1.5], "gain": [-6, 0]}],
+                        "layers": [{"type": "noise", "duration": 1, "gain": 0}]})");
         write("broken", R"({"layers": [{"type": "tone", "freq": 440, "duration": 0.5, "filter": {"type": "lowpas"}}]})");
         EngineConfig config;
         config.contentDir = root_ / "content";
@@ -282,6 +285,36 @@ TEST(Mixer, BusVolumesScaleWhatIsHeard) {
     EXPECT_EQ(w.audio().busVolume(AudioBus::Effects), 0.5f);
 }
 
+TEST(Mixer, AmbienceEventsFallAtRandomIntervalsAndStopWithTheirSource) {
+    SoundWorld w;
+    w.load(R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "clip": "birds", "loop": true, "playOnAwake": true}]}]})");
+    Heard h = listen(w, 20 * 60);
+    // Onsets: the level rises out of silence, at least 0.1 s after the last one.
+    std::vector<double> onsets;
+    float envelope = 0;
+    for (std::size_t i = 0; i < h.pcm.size() / 2; ++i) {
+        float before = envelope;
+        envelope = std::max(std::abs(h.pcm[2 * i]), envelope * 0.999f);
+        double t = double(i) / SoundClip::kSampleRate;
+        if (before < 0.01f && envelope >= 0.01f && (onsets.empty() || t - onsets.back() > 0.1)) onsets.push_back(t);
+    }
+    ASSERT_GE(onsets.size(), 12u);
+    EXPECT_LE(onsets.size(), 40u);
+    double shortest = 1e9, longest = 0;
+    for (std::size_t i = 1; i < onsets.size(); ++i) {
+        shortest = std::min(shortest, onsets[i] - onsets[i - 1]);
+        longest = std::max(longest, onsets[i] - onsets[i - 1]);
+    }
+    EXPECT_GT(longest - shortest, 0.4) << "the gaps are not one fixed loop";
+    EXPECT_LE(longest, 1.6);
+    // Stopping the ambience fades the events that are still sounding.
+    w.source("S").stop();
+    Heard after = listen(w, 60);
+    float late = 0;
+    for (std::size_t i = 2 * 400; i < after.pcm.size(); ++i) late = std::max(late, std::abs(after.pcm[i]));
+    EXPECT_EQ(late, 0.0f);
+}
+
 TEST(Mixer, WithoutAnOutputTheGameIsSilentButTimed) {
     SoundWorld w(Audio::Output::Silent);
     w.load(kOneSource);
@@ -355,6 +388,9 @@ TEST(Recipe, BrokenRecipesNameTheFileAndThePlace) {
          "test.json: layers: the layers run past 600 seconds"},
         {R"({"layers": [{"type": "noise", "duration": 1, "envelope": {"sustain": "loud"}}]})",
          "test.json: layers[0].envelope.sustain: expected a number"},
+        {R"({"events": [{"every": [1, 2]}], "layers": [{"type": "noise", "duration": 1}]})", "test.json: events[0].clip: missing"},
+        {R"({"events": [{"clip": "bird", "every": [3, 1]}], "layers": [{"type": "noise", "duration": 1}]})",
+         "test.json: events[0].every: expected lowest <= highest"},
     };
     for (auto& c : cases) {
         std::string error;

@@ -85,6 +85,19 @@ TEST(KillCounter, TwoKillsInOneFramePastTheTargetStillWin) {
     EXPECT_EQ(w.sceneName(), "LevelCompleteL2");
 }
 
+// A predator's touch that came first decides the level: reaching the target then wins nothing.
+TEST(KillCounter, ALevelAlreadyLostIsNotWon) {
+    World w;
+    w.load(levelScene("ScoreScriptLvl2", "ScoreCount", "TimerLvl2", 300));
+    w.frames(1);
+    ASSERT_TRUE(w.scene().claimOutcome(SceneOutcome::Lost));
+    kill(w);
+    kill(w);
+    w.seconds(4);
+    EXPECT_EQ(w.sceneName(), "Fixture");
+    EXPECT_TRUE(w.engine().requestedScene().empty());
+}
+
 TEST(KillCounter, MissingKcoIsLoggedAndNotCounted) {
     World w;
     w.load(R"({"objects": [{"name": "Carcass", "components": [{"class": "ScoreCountLvl1"}]}]})");
