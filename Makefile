@@ -8,7 +8,17 @@ JOBS ?= $(shell nproc)
 CMAKE_CONFIGURE = cmake -G Ninja -S .
 HAVE_DISPLAY = $(or $(DISPLAY),$(WAYLAND_DISPLAY))
 
-.PHONY: play test check bench deps build-play build-test
+SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 300
+# Third-party leaks the sanitizer build is allowed, each with its reason in the file.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
+	WS_KILL_ROUNDS=1000
+XVFB = $(if $(HAVE_DISPLAY),,xvfb-run -a -s "-screen 0 1280x720x24")
+
+.PHONY: play test check bench deps build-play build-test sanitize fuzz soak
 
 deps:
 	scripts/install-deps
@@ -48,3 +58,22 @@ bench: deps
 	@set -e; for b in $$(find $(PLAY_DIR)/bench -type f -perm -u+x -not -path '*/CMakeFiles/*' | sort); do \
 		echo "== $$b"; "$$b"; \
 	done
+
+# Every unit test and end-to-end script with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the kill test at 1000 kills around saves.
+sanitize: deps
+	$(CMAKE_CONFIGURE) -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWS_SANITIZE=ON
+	ninja -C $(SANITIZE_DIR) -j$(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) $(XVFB) ctest --output-on-failure -j$(JOBS)
+
+# Long libFuzzer runs of every harness (clang), FUZZ_SECONDS each; findings stay in
+# $(FUZZ_DIR)/tests/fuzz/run-NAME/.
+fuzz: deps
+	CC=clang CXX=clang++ $(CMAKE_CONFIGURE) -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWS_FUZZ=ON \
+		-DWS_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	ninja -C $(FUZZ_DIR) -j$(JOBS) fuzz_scene fuzz_prefab fuzz_prefs fuzz_driver fuzz_sound fuzz_model
+	cd $(FUZZ_DIR) && ctest --output-on-failure -L fuzz
+
+# The kill test around saves at 1000 kills, on the normal build.
+soak: build-test
+	cd $(BUILD_DIR) && WS_KILL_ROUNDS=1000 ctest --output-on-failure -R SurvivesBeingKilledAtAnyMoment

@@ -393,6 +393,7 @@ int Audio::takeVoice() {
     v.owner = nullptr;
     v.eventOf = nullptr;
     v.fading = false;
+    v.sent = {};
     return index;
 }
 
@@ -421,6 +422,7 @@ void Audio::releaseVoice(AudioSource& s) {
     s.voice_ = -1;
     v.owner = nullptr;
     v.fading = true;
+    v.sent.gain = 0;
     alSourcef(v.source, AL_GAIN, 0);
     // Loopback: the gain ramps over the first block of the next render. A device ramps over
     // its next update (10 ms asked for); a few more let a late mixer thread catch up.
@@ -495,21 +497,35 @@ void Audio::retireFadedVoices() {
 // Sets an OpenAL voice from its source: loudness on its bus, place, speed, spread and the
 // treble lost behind the listener. `dt` 0: a new voice or a changed bus, nothing moved.
 void Audio::applyVoice(AudioSource& s, const AudioListener* l, float dt) {
-    ALuint src = voices_[s.voice_].source;
+    Voice& voice = voices_[s.voice_];
+    ALuint src = voice.source;
+    Voice::Sent& sent = voice.sent;
+    // Only what changed goes to OpenAL: most settings hold still for the whole sound.
+    auto setf = [&](float& last, float value, ALenum param, float tolerance = 1e-5f) {
+        if (std::abs(value - last) <= tolerance) return;
+        last = value;
+        alSourcef(src, param, value);
+    };
     float bus = busVolume_[std::size_t(s.clip_ ? s.clip_->bus : AudioBus::Effects)];
-    alSourcef(src, AL_GAIN, std::clamp(s.volume, 0.0f, 1.0f) * bus);
+    setf(sent.gain, std::clamp(s.volume, 0.0f, 1.0f) * bus, AL_GAIN);
     // OpenAL cannot hold a sound at pitch 0; a tiny rate is as good as still.
-    alSourcef(src, AL_PITCH, std::clamp(s.pitch * s.pitchVariation_, 1e-3f, 8.0f));
-    ALfloat p[3], vel[3] = {0, 0, 0};
-    if (!s.spatial || !l) {
-        alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(src, AL_POSITION, 0, 0, 0);
-        alSource3f(src, AL_VELOCITY, 0, 0, 0);
-        alSourcef(src, AL_ROLLOFF_FACTOR, 0);
-        if (al_->radius) alSourcef(src, AL_SOURCE_RADIUS, 0);
-        if (al_->rearFilter) alSourcei(src, AL_DIRECT_FILTER, AL_FILTER_NULL);
+    setf(sent.pitch, std::clamp(s.pitch * s.pitchVariation_, 1e-3f, 8.0f), AL_PITCH);
+    const int relative = !s.spatial || !l;
+    if (relative != sent.relative) {
+        sent.relative = relative;
+        alSourcei(src, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
+        if (relative) {
+            alSource3f(src, AL_POSITION, 0, 0, 0);
+            alSource3f(src, AL_VELOCITY, 0, 0, 0);
+            if (al_->rearFilter) alSourcei(src, AL_DIRECT_FILTER, AL_FILTER_NULL);
+        }
+    }
+    if (relative) {
+        setf(sent.rolloff, 0, AL_ROLLOFF_FACTOR);
+        if (al_->radius) setf(sent.radius, 0, AL_SOURCE_RADIUS);
         return;
     }
+    ALfloat p[3], vel[3];
     vec3 pos = s.transform().position();
     vec3 v = s.placed_ ? velocityOf(pos, s.lastPosition_, dt) : vec3(0);
     if (dt > 0 || !s.placed_) {
@@ -518,23 +534,31 @@ void Audio::applyVoice(AudioSource& s, const AudioListener* l, float dt) {
     }
     toAl(pos, p);
     toAl(v, vel);
-    alSourcei(src, AL_SOURCE_RELATIVE, AL_FALSE);
     alSourcefv(src, AL_POSITION, p);
     alSourcefv(src, AL_VELOCITY, vel);
     float minD = std::max(0.0f, s.minDistance), maxD = std::max(minD + 1e-3f, s.maxDistance);
-    alSourcef(src, AL_REFERENCE_DISTANCE, minD);
-    alSourcef(src, AL_MAX_DISTANCE, maxD);
-    alSourcef(src, AL_ROLLOFF_FACTOR, 1);
+    setf(sent.refDistance, minD, AL_REFERENCE_DISTANCE);
+    setf(sent.maxDistance, maxD, AL_MAX_DISTANCE);
+    setf(sent.rolloff, 1, AL_ROLLOFF_FACTOR);
     vec3 d = pos - l->transform().position();
     float dist = glm::length(d);
     // A source spread over most of the sphere around its direction: panned, never one-eared.
-    if (al_->radius) alSourcef(src, AL_SOURCE_RADIUS, 0.9f * dist);
+    if (al_->radius) setf(sent.radius, 0.9f * dist, AL_SOURCE_RADIUS, 0.01f * dist);
     if (al_->rearFilter) {
         float ahead = dist > 1e-4f ? glm::dot(d / dist, l->transform().forward()) : 1.0f;
-        float behind = std::clamp(-ahead, 0.0f, 1.0f);
-        al_->filterf(al_->rearFilter, AL_LOWPASS_GAIN, 1.0f);
-        al_->filterf(al_->rearFilter, AL_LOWPASS_GAINHF, 1.0f - 0.5f * behind);
-        alSourcei(src, AL_DIRECT_FILTER, ALint(al_->rearFilter));
+        float gainHF = 1.0f - 0.5f * std::clamp(-ahead, 0.0f, 1.0f);
+        if (gainHF > 0.99f) gainHF = 1;
+        if (std::abs(gainHF - sent.gainHF) > 0.01f || (gainHF == 1 && sent.gainHF != 1)) {
+            sent.gainHF = gainHF;
+            if (gainHF == 1) {
+                // Ahead of the listener: no filter at all, so OpenAL mixes nothing extra.
+                alSourcei(src, AL_DIRECT_FILTER, AL_FILTER_NULL);
+            } else {
+                al_->filterf(al_->rearFilter, AL_LOWPASS_GAIN, 1.0f);
+                al_->filterf(al_->rearFilter, AL_LOWPASS_GAINHF, gainHF);
+                alSourcei(src, AL_DIRECT_FILTER, ALint(al_->rearFilter));
+            }
+        }
     }
 }
 

@@ -200,6 +200,10 @@ private:
         AudioSource* owner = nullptr;
         AudioSource* eventOf = nullptr;  // an ambience event scattered by that source
         bool fading = false;           // released: gain ramps to 0, then the source stops
+        struct Sent {                  // what this voice last told OpenAL; -1: nothing yet
+            float gain = -1, pitch = -1, refDistance = -1, maxDistance = -1, rolloff = -1, radius = -1, gainHF = -1;
+            int relative = -1;
+        } sent;
         std::uint64_t fadeDoneAt = 0;  // loopback frames, or real-time microseconds
     };
     struct Impl;

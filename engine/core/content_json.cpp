@@ -41,8 +41,9 @@ bool parseContentJson(std::string_view text, nlohmann::json& out, std::string& e
     if (error = contentNestingProblem(text); !error.empty()) return false;
     try {
         out = nlohmann::json::parse(text, nullptr, true, /*ignore_comments=*/true);
-    } catch (const nlohmann::json::parse_error& e) {
-        // nlohmann's message carries "line L, column C"; drop the library's id in front.
+    } catch (const nlohmann::json::exception& e) {
+        // Syntax errors and numbers beyond double range ("1e400") alike; nlohmann's message
+        // carries "line L, column C" for the first; drop the library's id in front.
         std::string what = e.what();
         auto bracket = what.find("] ");
         error = bracket == std::string::npos ? what : what.substr(bracket + 2);

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/core/content_json.h"
 #include "engine/core/engine.h"
 #include "engine/core/mesh_renderer.h"
 #include "engine/core/scatter.h"
@@ -283,6 +284,32 @@ TEST_F(ScenesTest, BrokenContentNamesFilePlaceAndFault) {
         std::string all;
         for (auto& e : b.errors) all += "\n  " + e;
         EXPECT_TRUE(found) << "errors:" << all;
+    }
+}
+
+// Models, animators and sound recipes go through the same reader: too deep, a number beyond
+// double range or broken syntax is an error with its place, never an exception or a crash.
+TEST(ContentJson, RefusesWhatWouldOverflowWithItsPlace) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* says;  // empty: the text reads
+    };
+    const Case cases[] = {
+        {"nested too deep", "{\n\"parts\": " + std::string(257, '[') + std::string(257, ']') + "}",
+         "nested deeper than 256 levels at line 2, column "},
+        {"just deep enough", std::string(256, '[') + std::string(256, ']'), ""},
+        {"brackets in strings and comments do not count", "// [[[[\n{\"a\": \"" + std::string(300, '[') + "\"} /* {{{ */", ""},
+        {"beyond double range", R"({"duration": 1e400})", "number overflow"},
+        {"bare huge number", "7e775", "number overflow"},
+        {"broken syntax", "{\n\"a\": }", "line 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json out;
+        std::string error;
+        EXPECT_EQ(parseContentJson(c.text, out, error), *c.says == 0);
+        EXPECT_THAT(error, HasSubstr(c.says));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -324,7 +325,9 @@ TEST_F(PrefsTest, SurvivesBeingKilledAtAnyMoment) {
     std::int32_t completed = 0;  // the highest value a finished save reported
     std::int32_t lastSeen = 0;
     int roundsWithProgress = 0;
-    constexpr int kRounds = 200;
+    // `make soak` and `make sanitize` ask for more kills than every `make test` can afford.
+    const char* asked = std::getenv("WS_KILL_ROUNDS");
+    const int kRounds = asked ? std::max(1, std::atoi(asked)) : 200;
     for (int round = 0; round < kRounds; ++round) {
         int report[2];
         ASSERT_EQ(::pipe(report), 0);
