@@ -17,7 +17,7 @@ namespace ws {
 namespace {
 
 // Bump when the mesher's output changes for the same description: old cache files then miss.
-constexpr std::uint32_t kMesherVersion = 1;
+constexpr std::uint32_t kMesherVersion = 2;
 
 using json = nlohmann::json;
 
@@ -396,7 +396,8 @@ void meshShape(const ShapeDef& shape, ShapeMesh& out) {
     if (lo.x > hi.x) return;
     vec3 extent = hi - lo;
     float largest = std::max({extent.x, extent.y, extent.z});
-    float cell = shape.cell > 0 ? shape.cell : std::clamp(largest / 40.0f, 0.004f, 0.1f);
+    // About 30 cells across a part: smooth enough to shade, few enough triangles for a phone.
+    float cell = shape.cell > 0 ? shape.cell : std::clamp(largest / 30.0f, 0.01f, 0.1f);
     constexpr int kMaxCells = 160;  // a typo in a size cannot ask for a billion samples
     cell = std::max(cell, (largest + 4 * cell) / float(kMaxCells - 1));
     lo -= vec3(2 * cell + shape.blend);

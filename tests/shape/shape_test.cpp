@@ -300,8 +300,19 @@ TEST(ShippedShapes, EveryModelAndMeshReadsAndAnimalsStandOnTheirFeet) {
             for (auto& v : mesh->vertices) lowest = std::min(lowest, (world[i] * vec4(v.position, 1)).y);
         }
         EXPECT_NEAR(lowest, 0, 0.03f) << name << ": the feet are on the ground";
-        EXPECT_LT(triangles, 60000u) << name << ": a low-poly body";
+        EXPECT_LT(triangles, 40000u) << name << ": a low-poly body";
     }
+    // The first-person rifle and arms: every shaped part has a surface.
+    auto rifle = anims->model("rifle");
+    ASSERT_TRUE(rifle);
+    int shaped = 0;
+    for (const PartDef& p : rifle->parts) {
+        if (!p.shape) continue;
+        ++shaped;
+        auto mesh = shapes->mesh("rifle/" + p.name);
+        EXPECT_TRUE(mesh && !mesh->indices.empty()) << "rifle/" << p.name;
+    }
+    EXPECT_GE(shaped, 5);
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+// The generated animal and rifle meshes: meshing each model's shapes cold, reading them from
+// the disk cache, and a level load with its meshes made on the loader (as a window run does),
+// cold (fresh data folder: navigation and meshes built) and warm (both from the caches).
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include "app/setup.h"
+#include "engine/anim/animation.h"
+#include "engine/core/mesh_renderer.h"
+#include "engine/shape/library.h"
+#include "engine/shape/shape.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path scratch(const std::string& what) {
+    return fs::temp_directory_path() / ("wildscope-model-bench-" + std::to_string(::getpid()) + "-" + what);
+}
+
+std::unique_ptr<ws::Engine> makeEngine(const fs::path& data) {
+    ws::EngineConfig config;
+    config.contentDir = WS_CONTENT_DIR;
+    config.dataDir = data;
+    auto engine = ws::makeEngine(config, false);
+    engine->log().setEchoToStderr(false);
+    return engine;
+}
+
+std::shared_ptr<const ws::ModelDef> modelOf(ws::Engine& engine, const char* name) {
+    return engine.subsystem<ws::AnimationSystem>()->model(name);
+}
+
+void MeshModelCold(benchmark::State& state, const char* name) {
+    auto engine = makeEngine({});
+    auto model = modelOf(*engine, name);
+    if (!model) {
+        state.SkipWithError("the model does not load");
+        return;
+    }
+    std::size_t triangles = 0, parts = 0;
+    ws::ShapeMesh mesh;
+    for (auto _ : state) {
+        triangles = parts = 0;
+        for (const ws::PartDef& p : model->parts) {
+            if (!p.shape) continue;
+            ws::meshShape(*p.shape, mesh);
+            triangles += mesh.indices.size() / 3;
+            ++parts;
+        }
+    }
+    state.counters["triangles"] = double(triangles);
+    state.counters["shapedParts"] = double(parts);
+}
+
+void MeshModelFromCache(benchmark::State& state, const char* name) {
+    fs::path data = scratch(std::string("cache-") + name);
+    auto engine = makeEngine(data);
+    auto model = modelOf(*engine, name);
+    if (!model) {
+        state.SkipWithError("the model does not load");
+        return;
+    }
+    for (const ws::PartDef& p : model->parts)
+        if (p.shape) engine->subsystem<ws::ShapeLibrary>()->mesh(std::string(name) + "/" + p.name);  // writes the cache
+    ws::ShapeMesh mesh;
+    std::string error;
+    for (auto _ : state)
+        for (const ws::PartDef& p : model->parts)
+            if (p.shape && !ws::loadShapeMesh(ws::shapeCacheFile(data / "meshcache", p.shape->key), p.shape->key, mesh, error))
+                state.SkipWithError(error.c_str());
+    engine.reset();
+    fs::remove_all(data);
+}
+
+#define SPECIES(X) X(lion) X(zebra) X(elephant) X(rhino) X(stag) X(boar) X(bear) X(wolf) X(fox) X(croc) X(rifle)
+#define COLD(n) BENCHMARK_CAPTURE(MeshModelCold, n, #n)->Unit(benchmark::kMillisecond);
+#define CACHED(n) BENCHMARK_CAPTURE(MeshModelFromCache, n, #n)->Unit(benchmark::kMillisecond);
+SPECIES(COLD)
+SPECIES(CACHED)
+
+// One load of a level whose meshes are prepared on the loader, as when a window draws them.
+double loadOnce(const fs::path& data, const char* scene, benchmark::State& state) {
+    auto engine = makeEngine(data);
+    engine->subsystem<ws::ShapeLibrary>()->setPrepareOnLoad(true);
+    auto start = std::chrono::steady_clock::now();
+    bool ok = engine->loadSceneNow(scene);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ok) state.SkipWithError("the scene does not load");
+    engine->step(1.0f / 60.0f);  // creation hooks: the models build their parts
+    std::set<std::string> meshes;
+    int renderers = 0;
+    for (auto* r : engine->scene()->componentsOf<ws::MeshRenderer>()) {
+        if (!r->object().activeInHierarchy() || r->mesh == "terrain") continue;
+        meshes.insert(r->mesh);
+        ++renderers;
+    }
+    // Instanced per mesh: the distinct meshes bound the mesh draws of one camera's pass.
+    state.counters["distinctMeshes"] = double(meshes.size());
+    state.counters["meshRenderers"] = double(renderers);
+    return seconds;
+}
+
+void LevelLoad(benchmark::State& state, const char* scene, bool warm) {
+    fs::path data = scratch(std::string("load-") + scene);
+    fs::remove_all(data);
+    if (warm) loadOnce(data, scene, state);
+    for (auto _ : state) {
+        if (!warm) {
+            state.PauseTiming();
+            fs::remove_all(data);
+            state.ResumeTiming();
+        }
+        state.SetIterationTime(loadOnce(data, scene, state));
+    }
+    fs::remove_all(data);
+}
+
+BENCHMARK_CAPTURE(LevelLoad, level6_cold, "6Level", false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LevelLoad, level6_warm, "6Level", true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LevelLoad, levelC1_cold, "LevelC1", false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LevelLoad, levelC1_warm, "LevelC1", true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
