@@ -309,12 +309,13 @@ std::shared_ptr<const SoundClip> Audio::clip(std::string_view name, std::string_
     return clip;
 }
 
-std::string Audio::spaceOf(const Scene& scene) {
+std::string Audio::spaceOf(const Scene& scene, bool report) {
     auto sound = scene.settings.find("sound");
     if (sound == scene.settings.end()) return "plains";
     auto space = sound->find("space");
     if (!sound->is_object() || space == sound->end() || !space->is_string()) {
-        engine_.log().line("scene '" + scene.name() + "': settings.sound: expected {\"space\": NAME}; the echo of open plains is used");
+        if (report)
+            engine_.log().line("scene '" + scene.name() + "': settings.sound: expected {\"space\": NAME}; the echo of open plains is used");
         return "plains";
     }
     std::string name = space->get<std::string>();
@@ -322,7 +323,8 @@ std::string Audio::spaceOf(const Scene& scene) {
     if (!mix.spaces.empty() && !mix.spaces.count(name)) {
         std::string list;
         for (auto& [n, sp] : mix.spaces) list += (list.empty() ? "" : ", ") + n;
-        engine_.log().line("scene '" + scene.name() + "': settings.sound.space: unknown space '" + name + "' (expected one of " + list + ")");
+        if (report)
+            engine_.log().line("scene '" + scene.name() + "': settings.sound.space: unknown space '" + name + "' (expected one of " + list + ")");
         return mix.spaces.begin()->first;
     }
     return name;
@@ -586,12 +588,13 @@ void Audio::placeListener(const AudioListener* l, float dt) {
 }
 
 void Audio::prepareScene(Scene& staged) {
-    std::string space = spaceOf(staged);
+    std::string space = spaceOf(staged, false);
     for (auto* s : staged.componentsOf<AudioSource>())
         if (!s->clip.empty()) clip(s->clip, space);
 }
 
-void Audio::sceneStarted(Scene& scene) { space_ = spaceOf(scene); }
+// Reported here, once per scene start, not while the loader prepares it.
+void Audio::sceneStarted(Scene& scene) { space_ = spaceOf(scene, true); }
 
 void Audio::sceneEnding(Scene& scene) {
     std::vector<AudioSource*> leaving;

@@ -221,7 +221,7 @@ private:
     void retireFadedVoices();
     void render(float* out, int frames);
     unsigned bufferOf(const SoundClip& clip, int take);
-    std::string spaceOf(const Scene& scene);
+    std::string spaceOf(const Scene& scene, bool report);
     float random();  // -1 .. 1, the same sequence every run
     bool live() const { return output_ != Output::Silent; }
     std::uint64_t fadeClock() const;

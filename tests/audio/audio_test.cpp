@@ -315,6 +315,24 @@ TEST(Mixer, AmbienceEventsFallAtRandomIntervalsAndStopWithTheirSource) {
     EXPECT_EQ(late, 0.0f);
 }
 
+TEST(AudioSource, TheLevelsSpaceSetsTheEcho) {
+    SoundWorld w;
+    w.write("mix", R"({"categories": {"weapon": {}}, "spaces": {
+        "plains": {"echoes": [{"delay": 1.5, "gain": -12}], "tail": 1},
+        "forest": {"echoes": [{"delay": 0.2, "gain": -12}], "tail": 0.5}}})");
+    w.write("shot", R"({"category": "weapon", "echo": true, "layers": [{"type": "noise", "duration": 0.1}]})");
+    auto lengthIn = [&](const std::string& settings) {
+        w.load(R"({"settings": )" + settings + R"(, "objects": [{"name": "S", "components": [{"class": "AudioSource", "clip": "shot"}]}]})");
+        w.frames(1);
+        w.source("S").play();
+        return w.source("S").clipLength();
+    };
+    EXPECT_NEAR(lengthIn(R"({"sound": {"space": "forest"}})"), 0.1 + 0.2 + 0.5, 0.01);
+    EXPECT_NEAR(lengthIn("{}"), 0.1 + 1.5 + 1, 0.01) << "open plains when a level says nothing";
+    EXPECT_NEAR(lengthIn(R"({"sound": {"space": "cave"}})"), 0.1 + 0.2 + 0.5, 0.01) << "the first space listed";
+    EXPECT_EQ(w.linesWith("settings.sound.space: unknown space 'cave' (expected one of forest, plains)"), 1);
+}
+
 TEST(Mixer, WithoutAnOutputTheGameIsSilentButTimed) {
     SoundWorld w(Audio::Output::Silent);
     w.load(kOneSource);
