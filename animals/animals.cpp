@@ -3,6 +3,7 @@
 #include "animals/predator.h"
 #include "animals/prey.h"
 #include "animals/roaming.h"
+#include "animals/threats.h"
 #include "animals/triggers.h"
 
 namespace ws {
@@ -12,6 +13,7 @@ void registerAnimalComponents(Registry& registry) {
     registerPrey(registry);
     registerRoaming(registry);
     registerTriggers(registry);
+    registerThreats(registry);
 }
 
 }  // namespace ws

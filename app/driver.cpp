@@ -582,6 +582,22 @@ ScriptDriver::QueryResult ScriptDriver::query(const std::vector<std::string>& w)
         Scene* scene = engine_.scene();
         return {"count " + w[1], std::to_string(scene ? scene->componentsOf(info).size() : 0)};
     }
+    if (kind == "objects") {
+        // Lets a bot find what to hunt without reading scene files.
+        needs(2, "objects CLASS");
+        const ClassInfo& info = classNamed(w[1]);
+        std::string paths;
+        if (Scene* scene = engine_.scene()) {
+            GameObject* last = nullptr;
+            for (Component* c : scene->componentsOf(info)) {
+                if (&c->object() == last) continue;
+                last = &c->object();
+                if (!paths.empty()) paths += ' ';
+                paths += last->path();
+            }
+        }
+        return {"objects " + w[1], paths.empty() ? "none" : paths};
+    }
     if (kind == "active") {
         needs(2, "active OBJECT");
         std::string why;

@@ -1,6 +1,7 @@
 #include "flow/flow.h"
 
 #include "flow/countdown.h"
+#include "flow/hunt.h"
 #include "flow/kill_counter.h"
 #include "flow/outcome.h"
 #include "flow/pause.h"
@@ -14,6 +15,7 @@ void registerFlowComponents(Registry& registry) {
     registerOutcomeScreens(registry);
     registerPauseMenus(registry);
     registerTutorial(registry);
+    registerHunt(registry);
 }
 
 }  // namespace ws

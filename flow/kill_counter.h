@@ -37,6 +37,7 @@ public:
     Sequence LvlComplte();
 
     int killTarget() const;
+    const LevelInfo& levelInfo() const { return level_; }
     std::string_view levelCompleteScene() const;
 
 private:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/physics/physics.h"
 #include "engine/render/render.h"
 
 namespace ws {
@@ -27,6 +28,19 @@ Camera* screenCamera(Scene& scene) {
 
 }  // namespace
 
+bool HealthBar::inSight(vec3 eye) const {
+    // Aim at the body, halfway up to the bar, and see whether anything else comes first.
+    const vec3 body = target->transform.position() + offset * 0.5f;
+    const vec3 toBody = body - eye;
+    const float distance = glm::length(toBody);
+    if (distance < 0.01f) return true;
+    RaycastHit hit;
+    if (!raycast(scene(), eye, toBody / distance, hit, distance, kDefaultRaycastLayers, false)) return true;
+    for (GameObject* o = hit.object; o; o = o->parent())
+        if (o == target.get()) return true;
+    return false;
+}
+
 void HealthBar::lateUpdate() {
     auto* slider = object().getComponent<Slider>();
     if (fill && slider) fill->fillAmount = slider->normalizedValue();
@@ -34,11 +48,14 @@ void HealthBar::lateUpdate() {
     if (!camera_ || !camera_->isActiveAndEnabled()) camera_ = screenCamera(scene());
     Camera* cam = camera_.get();
     bool visible = false;
-    if (target && rect && cam) {
+    // A bar tells what a shot did, so it waits for the first hit; and it is no way of
+    // finding animals behind hills or trees.
+    const bool hurt = slider && slider->value < slider->maxValue;
+    if (hurt && target && rect && cam) {
         Transform& eye = cam->transform();
         vec3 toPoint = target->transform.position() + offset - eye.position();
         float ahead = glm::dot(toPoint, eye.forward());
-        if (ahead > 0.5f && glm::length(toPoint) < maxDistance) {
+        if (ahead > 0.5f && glm::length(toPoint) < maxDistance && inSight(eye.position())) {
             vec2 screen = engine().input().screenSize();
             float halfHeight = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
             float halfWidth = halfHeight * screen.x / std::max(screen.y, 1.0f);

@@ -21,6 +21,7 @@ public:
     void lateUpdate() override;
 
 private:
+    bool inSight(vec3 eye) const;
     Ref<class Camera> camera_;  // found once, again only when it is gone or switched off
 };
 

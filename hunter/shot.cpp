@@ -61,11 +61,22 @@ void GunHit::poll() {
     if (ReloadButton && ReloadButton->Pressed) currentAmmo = maxAmmo;
 }
 
+bool GunHit::accepts(std::string_view tag) const {
+    for (const AcceptedTag& accepted : row_.accepted)
+        if (accepted.tag == tag) return true;
+    return false;
+}
+
 void GunHit::shoot() {
+    report_ = ShotReport{report_.serial + 1};
     if (muzzleFlash) muzzleFlash->play();
     if (!fpscam) return;
     RaycastHit hit;
     if (!raycast(scene(), fpscam->transform.position(), fpscam->transform.forward(), hit, range)) return;
+    report_.struck = true;
+    report_.distance = hit.distance;
+    report_.point = hit.point;
+    report_.normal = hit.normal;
     quat alongNormal = lookRotation(hit.normal, vec3(0, 1, 0));
     for (const AcceptedTag& accepted : row_.accepted) {
         if (hit.object->tag != accepted.tag) continue;
@@ -76,6 +87,9 @@ void GunHit::shoot() {
             animal->health -= 1.0f;
             if (animal->slider) animal->slider->setValue(animal->slider->value - 1);
             log(formatFloat(animal->health));
+            report_.damaged = true;
+            report_.killed = animal->health <= 0;
+            report_.animal = &animal->object();
         }
         if (bloodFx) scene().destroy(scene().instantiate(*bloodFx, hit.point, alongNormal), kEffectLifetime);
         break;

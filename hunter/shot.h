@@ -31,6 +31,18 @@ struct GunHitRow {
     bool keepsLastHit;
 };
 
+// What the last shot did, for the hunter's feedback and the hunt's figures.
+struct ShotReport {
+    int serial = 0;         // shots fired so far in this scene
+    bool struck = false;    // the ray met a collider
+    bool damaged = false;   // an accepted animal lost a point
+    bool killed = false;    // ... and that was its last
+    float distance = 0;     // metres to where the ray stopped
+    vec3 point{0};
+    vec3 normal{0, 1, 0};
+    Ref<GameObject> animal;  // the animal damaged
+};
+
 class GunHit : public Component {
 public:
     explicit GunHit(const GunHitRow& row) : row_(row) {}
@@ -53,6 +65,9 @@ public:
 
     // The animal hit last (the member that keeps it).
     EnemyScript* lastHit() const { return enemyScript.get(); }
+    const ShotReport& lastShot() const { return report_; }
+    // Whether a shot at an animal with this tag damages it in this level.
+    bool accepts(std::string_view tag) const;
 
 private:
     void poll();
@@ -62,6 +77,7 @@ private:
     static constexpr float soundRate = 2;
     float nextSound = 0;
     Ref<EnemyScript> enemyScript;
+    ShotReport report_;
 };
 
 void registerShots(class Registry& registry);

@@ -2,6 +2,7 @@
 
 #include "menu/dressing.h"
 #include "menu/level_select.h"
+#include "menu/level_stars.h"
 #include "menu/links.h"
 #include "menu/menu_panel.h"
 #include "menu/sign_in.h"
@@ -11,6 +12,7 @@ namespace ws {
 
 void registerMenuComponents(Registry& registry) {
     registerLevelSelect(registry);
+    registerLevelStars(registry);
     registerWallet(registry);
     registerSignIn(registry);
     registerLinks(registry);

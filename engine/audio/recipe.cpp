@@ -114,6 +114,7 @@ struct Layer {
     float vibratoRate = 0, vibratoDepth = 0;
     float tremoloRate = 0, tremoloDepth = 0;
     std::vector<float> harmonics;  // weights of the partials of a sine tone
+    std::vector<std::pair<float, float>> contour;  // tone: (seconds, Hz) points, glided between
     float breath = 0;              // tone: share of pulsed noise, for breathy voices
     float jitter = 0;              // tone: slow random wander of the pitch, a fraction
     std::vector<Formant> formants, formantsEnd;  // resonances of a throat, glided over the layer
@@ -218,7 +219,7 @@ Layer readLayer(const Reader& r, int index) {
     } else {
         std::string w = r.text("wave", "sine", {"sine", "square", "saw", "triangle"});
         l.wave = w == "sine" ? Layer::Sine : w == "square" ? Layer::Square : w == "saw" ? Layer::Saw : Layer::Triangle;
-        l.freq = r.required("freq", 1, 20000);
+        l.freq = r.has("contour") && !r.has("freq") ? 440 : r.required("freq", 1, 20000);
         l.freqEnd = r.number("freqEnd", l.freq, 1, 20000);
         l.expSweep = r.text("sweep", "exp", {"exp", "linear"}) == "exp";
         if (r.has("harmonics")) {
@@ -228,6 +229,20 @@ Layer readLayer(const Reader& r, int index) {
                 if (!h[i].is_number()) throw RecipeError(r.at("harmonics") + "[" + std::to_string(i) + "]", "expected a number");
                 l.harmonics.push_back(h[i].get<float>());
             }
+        }
+    }
+    if (!l.noise && r.has("contour")) {
+        const auto& c = r.json().at("contour");
+        if (!c.is_array() || c.size() < 2) throw RecipeError(r.at("contour"), "expected a list of [seconds, Hz] points");
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            std::string at = r.at("contour") + "[" + std::to_string(i) + "]";
+            if (!c[i].is_array() || c[i].size() != 2 || !c[i][0].is_number() || !c[i][1].is_number())
+                throw RecipeError(at, "expected [seconds, Hz]");
+            float t = c[i][0].get<float>(), f = c[i][1].get<float>();
+            if (!(f >= 1 && f <= 20000)) throw RecipeError(at, "the pitch is outside 1 .. 20000 Hz");
+            if (!(t >= 0) || (!l.contour.empty() && t <= l.contour.back().first))
+                throw RecipeError(at, "the times must rise from 0");
+            l.contour.emplace_back(t, f);
         }
     }
     if (!l.noise) {
@@ -498,7 +513,18 @@ void renderOnce(const Layer& l, float gain, float pitch, std::uint32_t seed, std
         if (l.noise) {
             s = l.color == Layer::White ? noise.white() : l.color == Layer::Pink ? noise.pink() : noise.brownian();
         } else {
-            float f = l.expSweep ? l.freq * std::pow(l.freqEnd / l.freq, u) : l.freq + (l.freqEnd - l.freq) * u;
+            float f;
+            if (!l.contour.empty()) {
+                // Between two points the pitch glides evenly in musical steps.
+                std::size_t k = 1;
+                while (k + 1 < l.contour.size() && l.contour[k].first < t) ++k;
+                auto [t0, f0] = l.contour[k - 1];
+                auto [t1, f1] = l.contour[k];
+                float w = std::clamp((t - t0) / (t1 - t0), 0.0f, 1.0f);
+                f = f0 * std::pow(f1 / f0, w);
+            } else {
+                f = l.expSweep ? l.freq * std::pow(l.freqEnd / l.freq, u) : l.freq + (l.freqEnd - l.freq) * u;
+            }
             f *= pitch;
             if (l.vibratoDepth > 0) f *= 1.0f + l.vibratoDepth * std::sin(kTwoPi * l.vibratoRate * t);
             if (l.jitter > 0) f *= 1.0f + l.jitter * wander.next();

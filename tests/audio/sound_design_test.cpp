@@ -120,6 +120,35 @@ TEST(SoundDesign, TakesDifferAndTheShotEchoesAsLongAsItsLevel) {
     }
 }
 
+TEST(SoundDesign, TheHowlHasNoHoleInItsBody) {
+    SoundMix mix = shippedMix();
+    auto howl = shipped("wolf_howl", mix);
+    for (int t = 0; t < howl->takeCount(); ++t) {
+        const auto& x = howl->take(t);
+        // 50 ms windows from the end of the rise to the start of the fall.
+        std::vector<float> level;
+        for (std::size_t i = kRate / 5; i + kRate / 20 < x.size() - kRate * 7 / 10; i += kRate / 20) {
+            double e = 0;
+            for (std::size_t k = i; k < i + kRate / 20; ++k) e += double(x[k]) * x[k];
+            level.push_back(float(10 * std::log10(e / (kRate / 20) + 1e-12)));
+        }
+        for (std::size_t i = 1; i < level.size(); ++i) EXPECT_LT(level[i - 1] - level[i], 6.0f) << "take " << t << " window " << i;
+    }
+}
+
+TEST(Synthesiser, APitchContourGlidesThroughItsPoints) {
+    auto clip = render(R"({"layers": [{"type": "tone", "contour": [[0, 300], [0.5, 1200], [1, 300]], "duration": 1,
+        "envelope": {"attack": 0, "release": 0}}]})");
+    ASSERT_TRUE(clip);
+    std::vector<float> middle(clip->samples.begin() + kRate * 45 / 100, clip->samples.begin() + kRate * 55 / 100);
+    std::vector<float> start(clip->samples.begin(), clip->samples.begin() + kRate / 20);
+    EXPECT_GT(power(middle, 1180), 20 * power(middle, 300));
+    EXPECT_GT(power(start, 305), 20 * power(start, 1200));
+    std::string error;
+    EXPECT_FALSE(render(R"({"layers": [{"type": "tone", "contour": [[0, 300], [0, 400]], "duration": 1}]})", nullptr, &error));
+    EXPECT_NE(error.find("layers[0].contour[1]: the times must rise from 0"), std::string::npos) << error;
+}
+
 TEST(Synthesiser, SawAndSquareAreBandLimited) {
     // A 4.7 kHz wave's 10th partial (47 kHz) would fold back to 2.9 kHz.
     for (auto* wave : {"saw", "square"}) {

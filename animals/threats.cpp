@@ -1,0 +1,163 @@
+#include "animals/threats.h"
+
+#include <algorithm>
+
+#include "animals/predator.h"
+#include "animals/prey.h"
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "hunter/health.h"
+#include "hunter/shot.h"
+#include "hunter/species.h"
+
+namespace ws {
+
+namespace {
+
+float squaredDistance(vec3 a, vec3 b) {
+    const vec3 d = a - b;
+    return glm::dot(d, d);
+}
+
+}  // namespace
+
+// --- warnings -----------------------------------------------------------------------------
+
+void PredatorWarning::describe(Describe<PredatorWarning>& d) {
+    d.field("banner", &PredatorWarning::banner)
+        .field("bannerText", &PredatorWarning::bannerText)
+        .field("sound", &PredatorWarning::sound)
+        .field("margin", &PredatorWarning::margin)
+        .field("bannerSeconds", &PredatorWarning::bannerSeconds)
+        .field("warnings", &PredatorWarning::warnings);
+}
+
+std::string PredatorWarning::callOf(const std::string& species) {
+    if (species == "lion") return "lion_roar";
+    if (species == "bear") return "bear_roar";
+    if (species == "wolf") return "wolf_howl";
+    if (species == "elephant") return "elephant_trumpet";
+    if (species == "rhino") return "rhino_snort";
+    if (species == "croc") return "croc_hiss";
+    if (species == "fox") return "fox_bark";
+    return "warning";
+}
+
+void PredatorWarning::start() {
+    if (banner) banner->setActive(false);
+    for (FollowScript* p : scene().componentsOf<FollowScript>()) {
+        const std::string species = speciesOf(p->object());
+        watched_.push_back({p, std::abs(p->EnemyDistRun), false, withArticle(species == "croc" ? "crocodile" : species) + " IS NEAR",
+                            callOf(species)});
+    }
+}
+
+void PredatorWarning::update() {
+    const double now = engine().unscaledTime();
+    if (banner && banner->activeSelf() && now >= hideAt_) banner->setActive(false);
+    for (Watched& w : watched_) {
+        FollowScript* p = w.predator.get();
+        if (!p || !p->Player) continue;
+        const float d2 = squaredDistance(p->transform().position(), p->Player->transform.position());
+        const float warnAt = w.range + margin;
+        if (!w.warned && d2 < warnAt * warnAt) {
+            w.warned = true;
+            warnings += 1;
+            if (bannerText) bannerText->text = w.message;
+            if (banner) banner->setActive(true);
+            hideAt_ = now + bannerSeconds;
+            if (AudioSource* s = sound.get()) {
+                s->clip = w.call;
+                s->play();
+            }
+        } else if (w.warned && d2 > (warnAt + 15) * (warnAt + 15)) {
+            w.warned = false;  // he backed off; warn him again next time
+        }
+    }
+}
+
+// --- wounded predators charge --------------------------------------------------------------
+
+void WoundedCharge::describe(Describe<WoundedCharge>& d) {
+    d.field("chargeRange", &WoundedCharge::chargeRange).field("charging", &WoundedCharge::charging);
+}
+
+void WoundedCharge::start() {
+    for (FollowScript* p : scene().componentsOf<FollowScript>()) {
+        auto* health = static_cast<EnemyScript*>(p->object().getComponent("EnemyScript"));
+        watched_.push_back({p, health, health ? health->health : 0, false});
+    }
+}
+
+void WoundedCharge::update() {
+    for (Watched& w : watched_) {
+        if (w.charging || !w.predator || !w.health) continue;
+        if (w.health->health < w.fullHealth) {
+            w.charging = true;
+            charging += 1;
+            w.predator->EnemyDistRun = chargeRange;
+        }
+    }
+}
+
+// --- prey startles at a shot -----------------------------------------------------------------
+
+void StartleOnShot::describe(Describe<StartleOnShot>& d) {
+    d.field("earshot", &StartleOnShot::earshot)
+        .field("herdRadius", &StartleOnShot::herdRadius)
+        .field("seconds", &StartleOnShot::seconds)
+        .field("startled", &StartleOnShot::startled);
+}
+
+void StartleOnShot::start() {
+    for (Flee* f : scene().componentsOf<Flee>()) watched_.push_back({f, f->EnemyDistRun, -1});
+    auto guns = scene().componentsOf<GunHit>();
+    if (!guns.empty()) gun_ = guns.front();
+}
+
+void StartleOnShot::startle(vec3 hunter) {
+    startled = 0;
+    const double until = engine().timeAsDouble() + seconds;
+    auto run = [&](Watched& w) {
+        if (w.until < until) {
+            w.until = until;
+            startled += 1;
+        }
+        // Far enough that the flight step keeps running from him for the whole startle.
+        const float d = std::sqrt(squaredDistance(w.prey->transform().position(), hunter));
+        w.prey->EnemyDistRun = std::max({w.range, d + herdRadius, earshot});
+    };
+    for (Watched& w : watched_)
+        if (w.prey && w.prey->Player && squaredDistance(w.prey->transform().position(), hunter) < earshot * earshot) run(w);
+    // The herd follows the ones that bolt.
+    for (Watched& w : watched_) {
+        if (!w.prey || w.until >= until) continue;
+        for (const Watched& other : watched_)
+            if (other.prey && other.until >= until &&
+                squaredDistance(w.prey->transform().position(), other.prey->transform().position()) < herdRadius * herdRadius) {
+                run(w);
+                break;
+            }
+    }
+}
+
+void StartleOnShot::update() {
+    if (GunHit* gun = gun_.get(); gun && gun->lastShot().serial != seenSerial_) {
+        seenSerial_ = gun->lastShot().serial;
+        startle(gun->transform().position());
+    }
+    const double now = engine().timeAsDouble();
+    for (Watched& w : watched_)
+        if (w.until >= 0 && now >= w.until && w.prey) {
+            w.until = -1;
+            w.prey->EnemyDistRun = w.range;
+        }
+}
+
+void registerThreats(Registry& registry) {
+    registry.add<PredatorWarning>("PredatorWarning");
+    registry.add<WoundedCharge>("WoundedCharge");
+    registry.add<StartleOnShot>("StartleOnShot");
+}
+
+}  // namespace ws

@@ -1,0 +1,99 @@
+// What makes a level's animals readable and fair, switched on per level by placing these on
+// a level object: predators announce themselves before they are close enough to charge, a
+// wounded predator charges from any distance, and prey that hears a shot runs with its herd.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/ui.h"
+
+namespace ws {
+
+template <class T>
+class Describe;
+class AudioSource;
+class FollowScript;
+class Flee;
+class GunHit;
+
+// A growl and a banner ("A BEAR IS NEAR") when the hunter comes within `margin` metres of a
+// predator's charge range; again only after he has backed well away.
+class PredatorWarning : public Component {
+public:
+    static void describe(Describe<PredatorWarning>& d);
+    Ref<GameObject> banner;
+    Ref<Text> bannerText;
+    Ref<AudioSource> sound;  // its clip is set to the species' call before it plays
+    float margin = 25;
+    float bannerSeconds = 4;
+
+    int warnings = 0;  // how many have been given, for tests and bots
+
+    void start() override;
+    void update() override;
+
+    // The call of a species: "lion" -> "lion_roar".
+    static std::string callOf(const std::string& species);
+
+private:
+    struct Watched {
+        Ref<FollowScript> predator;
+        float range = 0;  // as the level set it, before any wound widened it
+        bool warned = false;
+        std::string message, call;
+    };
+    std::vector<Watched> watched_;
+    double hideAt_ = 0;
+};
+
+// A predator that has lost health chases the hunter wherever he is. An unhurt one keeps its
+// range.
+class WoundedCharge : public Component {
+public:
+    static void describe(Describe<WoundedCharge>& d);
+    float chargeRange = 10000;
+    int charging = 0;  // predators charging because of a wound
+
+    void start() override;
+    void update() override;
+
+private:
+    struct Watched {
+        Ref<FollowScript> predator;
+        Ref<class EnemyScript> health;
+        float fullHealth = 0;
+        bool charging = false;
+    };
+    std::vector<Watched> watched_;
+};
+
+// Prey within `earshot` of the hunter when he fires runs from him for `seconds`, and so does
+// prey within `herdRadius` of one that runs.
+class StartleOnShot : public Component {
+public:
+    static void describe(Describe<StartleOnShot>& d);
+    float earshot = 70;
+    float herdRadius = 25;
+    float seconds = 6;
+    int startled = 0;  // animals startled by the last shot
+
+    void start() override;
+    void update() override;
+
+private:
+    struct Watched {
+        Ref<Flee> prey;
+        float range = 0;
+        double until = -1;
+    };
+    void startle(vec3 hunter);
+    std::vector<Watched> watched_;
+    Ref<GunHit> gun_;
+    int seenSerial_ = 0;
+};
+
+void registerThreats(class Registry& registry);
+
+}  // namespace ws

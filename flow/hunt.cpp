@@ -1,0 +1,329 @@
+#include "flow/hunt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/format.h"
+#include "flow/countdown.h"
+#include "flow/kill_counter.h"
+#include "hunter/buttons.h"
+#include "hunter/health.h"
+#include "hunter/shot.h"
+#include "hunter/species.h"
+#include "progress/briefings.h"
+#include "progress/levels.h"
+
+namespace ws {
+
+namespace {
+
+void setActive(Ref<GameObject>& o, bool on) {
+    if (o && o->activeSelf() != on) o->setActive(on);
+}
+
+void setText(Ref<Text>& t, const std::string& text) {
+    if (t && t->text != text) t->text = text;
+}
+
+std::string clockText(float seconds) {
+    const int whole = std::max(0, int(std::lround(seconds)));
+    return fmt::format("{}:{:02}", whole / 60, whole % 60);
+}
+
+}  // namespace
+
+void HuntParts::find(Scene& scene) {
+    if (GameObject* kco = scene.find("KCO"))
+        for (auto& c : kco->components())
+            if (auto* s = dynamic_cast<ScoreScript*>(c.get())) counter = s;
+    auto clocks = scene.componentsOf<Countdown>();
+    if (!clocks.empty()) clock = clocks.front();
+    auto guns = scene.componentsOf<GunHit>();
+    if (!guns.empty()) gun = guns.front();
+}
+
+Quarry quarryOf(Scene& scene, const GunHit* gun) {
+    std::set<std::string> kinds;
+    for (EnemyScript* animal : scene.componentsOf<EnemyScript>()) {
+        if (animal->classInfo().name != "EnemyScript") continue;  // its look-alikes take no shots
+        if (gun && !gun->accepts(animal->object().tag)) continue;
+        kinds.insert(speciesOf(animal->object()));
+    }
+    Quarry q;
+    q.counterCaption = kinds.size() == 1 ? upper(pluralOf(*kinds.begin())) : "ANIMALS";
+    for (const std::string& k : kinds) q.kinds += (q.kinds.empty() ? "" : ", ") + k;
+    return q;
+}
+
+// --- briefing ---------------------------------------------------------------------------
+
+void HuntBriefing::describe(Describe<HuntBriefing>& d) {
+    d.field("card", &HuntBriefing::card)
+        .field("title", &HuntBriefing::title)
+        .field("quarry", &HuntBriefing::quarry)
+        .field("clock", &HuntBriefing::clock)
+        .field("danger", &HuntBriefing::danger)
+        .field("pauseText", &HuntBriefing::pauseText)
+        .field("counterCaption", &HuntBriefing::counterCaption)
+        .field("counterTarget", &HuntBriefing::counterTarget)
+        .field("showSeconds", &HuntBriefing::showSeconds);
+}
+
+void HuntBriefing::start() {
+    HuntParts parts;
+    parts.find(scene());
+    if (!parts.counter) {
+        setActive(card, false);
+        return;
+    }
+    const LevelInfo& info = parts.counter->levelInfo();
+    const Briefing words = briefing(info.id);
+    const Quarry q = quarryOf(scene(), parts.gun.get());
+    const int target = info.killTarget;
+    const std::string hunt = fmt::format("HUNT {}  {}", target, q.kinds.empty() ? std::string("animals") : q.kinds);
+    const std::string time = parts.clock ? "TIME " + clockText(parts.clock->startingTime) : "";
+    const std::string head = fmt::format("LEVEL {}  {}", info.id, upper(std::string(words.title)));
+    setText(title, head);
+    setText(quarry, hunt);
+    setText(clock, time);
+    setText(danger, std::string(words.danger));
+    setText(pauseText, head + "\n" + hunt + "\n" + time + (words.danger.empty() ? "" : "\n" + std::string(words.danger)));
+    setText(counterCaption, q.counterCaption);
+    setText(counterTarget, fmt::format("/ {}", target));
+    setActive(card, true);
+    hideAt_ = engine().unscaledTime() + showSeconds;
+}
+
+void HuntBriefing::update() {
+    // Real time: a pause or an attack's slow motion must not keep the card up.
+    if (card && card->activeSelf() && engine().unscaledTime() >= hideAt_) card->setActive(false);
+}
+
+// --- shot feedback and figures -------------------------------------------------------------
+
+void HuntFeedback::describe(Describe<HuntFeedback>& d) {
+    d.field("hitMarker", &HuntFeedback::hitMarker)
+        .field("killBanner", &HuntFeedback::killBanner)
+        .field("killText", &HuntFeedback::killText)
+        .field("dustPuff", &HuntFeedback::dustPuff)
+        .field("bloodBurst", &HuntFeedback::bloodBurst)
+        .field("scopeBar", &HuntFeedback::scopeBar)
+        .field("scopeBarFill", &HuntFeedback::scopeBarFill)
+        .field("scopeBarLabel", &HuntFeedback::scopeBarLabel)
+        .field("scopeOverlay", &HuntFeedback::scopeOverlay)
+        .field("hitMarkerSeconds", &HuntFeedback::hitMarkerSeconds)
+        .field("killBannerSeconds", &HuntFeedback::killBannerSeconds)
+        .field("effectSeconds", &HuntFeedback::effectSeconds)
+        .field("shots", &HuntFeedback::shots)
+        .field("hits", &HuntFeedback::hits)
+        .field("kills", &HuntFeedback::kills)
+        .field("longestShot", &HuntFeedback::longestShot)
+        .field("won", &HuntFeedback::won)
+        .field("stars", &HuntFeedback::stars);
+}
+
+void HuntFeedback::start() {
+    parts_.find(scene());
+    setActive(hitMarker, false);
+    setActive(killBanner, false);
+    setActive(scopeBar, false);
+}
+
+void HuntFeedback::update() {
+    if (!parts_.gun) parts_.find(scene());
+    if (GunHit* gun = parts_.gun.get(); gun && gun->lastShot().serial != seenSerial_) {
+        seenSerial_ = gun->lastShot().serial;
+        onShot();
+    }
+    const double now = engine().unscaledTime();
+    if (hitMarker && hitMarker->activeSelf() && now >= hitMarkerUntil_) hitMarker->setActive(false);
+    if (killBanner && killBanner->activeSelf() && now >= bannerUntil_) killBanner->setActive(false);
+    showScopeBar();
+    if (!won && parts_.counter && parts_.counter->kills >= parts_.counter->killTarget()) recordWin();
+}
+
+void HuntFeedback::onShot() {
+    const ShotReport& shot = parts_.gun->lastShot();
+    shots += 1;
+    const double now = engine().unscaledTime();
+    const quat alongNormal = lookRotation(shot.normal, vec3(0, 1, 0));
+    if (!shot.damaged) {
+        if (shot.struck && dustPuff) scene().destroy(scene().instantiate(*dustPuff, shot.point, alongNormal), effectSeconds);
+        return;
+    }
+    hits += 1;
+    longestShot = std::max(longestShot, shot.distance);
+    if (bloodBurst) scene().destroy(scene().instantiate(*bloodBurst, shot.point, alongNormal), effectSeconds);
+    setActive(hitMarker, true);
+    hitMarkerUntil_ = now + hitMarkerSeconds;
+    if (GameObject* animal = shot.animal.get()) {
+        wounded_ = animal;
+        if (auto* health = static_cast<EnemyScript*>(animal->getComponent("EnemyScript")))
+            woundedFullHealth_ = std::max(1.0f, health->slider ? health->slider->maxValue : health->health + 1);
+        if (shot.killed) {
+            kills += 1;
+            wounded_ = nullptr;
+            if (killText) killText->text = fmt::format("{} DOWN  {} m", upper(speciesOf(*animal)), int(std::lround(shot.distance)));
+            setActive(killBanner, true);
+            bannerUntil_ = now + killBannerSeconds;
+        }
+    }
+}
+
+void HuntFeedback::showScopeBar() {
+    // The floating bars sit under the scope's shade, so the scope shows the wounded one itself.
+    const bool scoped = scopeOverlay && scopeOverlay->activeInHierarchy();
+    GameObject* animal = wounded_.get();
+    auto* health = animal ? static_cast<EnemyScript*>(animal->getComponent("EnemyScript")) : nullptr;
+    const bool show = scoped && health && health->health > 0;
+    setActive(scopeBar, show);
+    if (!show) return;
+    if (scopeBarFill) scopeBarFill->fillAmount = std::clamp(health->health / woundedFullHealth_, 0.0f, 1.0f);
+    if (scopeBarLabel) {
+        // Rebuilt only when the words change, so a steady frame makes no new text.
+        const int left = int(std::ceil(health->health));
+        if (left != lastLabelHealth_ || animal != lastLabelAnimal_) {
+            lastLabelHealth_ = left;
+            lastLabelAnimal_ = animal;
+            scopeBarLabel->text = fmt::format("{}  {}", upper(speciesOf(*animal)), left);
+        }
+    }
+}
+
+void HuntFeedback::recordWin() {
+    won = true;
+    HuntFigures f;
+    f.shots = shots;
+    f.hits = hits;
+    f.longestShot = int(std::lround(longestShot));
+    if (Countdown* clock = parts_.clock.get()) {
+        f.timeLeft = int(std::lround(std::max(0.0f, clock->currentTime)));
+        f.timeLimit = int(std::lround(clock->startingTime));
+        f.stars = starsFor(clock->currentTime, clock->startingTime, shots, hits);
+    } else {
+        f.stars = starsFor(1, 1, shots, hits);
+    }
+    stars = f.stars;
+    ws::recordWin(engine().prefs(), parts_.counter->levelInfo().id, f);
+    log(fmt::format("hunt won: {} shots, {} hits, longest {} m, {} s of {} left, {} stars", f.shots, f.hits, f.longestShot,
+                    f.timeLeft, f.timeLimit, f.stars));
+}
+
+// --- the first level's lessons -------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kLessons[] = {
+    "WALK: drag the stick on the left, or press W A S D",
+    "LOOK: drag on the right of the screen, or use the arrow keys",
+    "AIM: hold SCOPE (Q) to look through the rifle's scope",
+    "SHOOT: hold FIRE (F) with the red dot on an animal",
+    "RELOAD: hold RELOAD (R) when the rounds run out",
+};
+constexpr int kLessonCount = int(std::size(kLessons));
+
+}  // namespace
+
+void FirstHuntHints::describe(Describe<FirstHuntHints>& d) {
+    d.field("panel", &FirstHuntHints::panel)
+        .field("text", &FirstHuntHints::text)
+        .field("player", &FirstHuntHints::player)
+        .field("fireButton", &FirstHuntHints::fireButton)
+        .field("reloadButton", &FirstHuntHints::reloadButton)
+        .field("scopeButton", &FirstHuntHints::scopeButton)
+        .field("stepSeconds", &FirstHuntHints::stepSeconds)
+        .field("force", &FirstHuntHints::force)
+        .field("step", &FirstHuntHints::step);
+}
+
+void FirstHuntHints::start() {
+    HuntParts parts;
+    parts.find(scene());
+    const bool teach = force || (parts.counter && briefing(parts.counter->levelInfo().id).teachesBasics);
+    setActive(panel, false);
+    if (!teach) {
+        step = kLessonCount;
+        return;
+    }
+    if (player) {
+        startPosition_ = player->transform.position();
+        startYaw_ = 0;
+    }
+    show(0);
+}
+
+void FirstHuntHints::show(int next) {
+    step = next;
+    shownAt_ = engine().unscaledTime();
+    if (step >= kLessonCount) {
+        setActive(panel, false);
+        return;
+    }
+    setActive(panel, true);
+    setText(text, kLessons[step]);
+    if (player) {
+        startPosition_ = player->transform.position();
+        const vec3 f = player->transform.forward();
+        startYaw_ = std::atan2(f.x, f.z);
+    }
+}
+
+bool FirstHuntHints::done() const {
+    switch (step) {
+        case 0: {
+            if (!player) return true;
+            const vec3 moved = player->transform.position() - startPosition_;
+            return moved.x * moved.x + moved.z * moved.z > 9;
+        }
+        case 1: {
+            if (!player) return true;
+            const vec3 f = player->transform.forward();
+            float turned = std::abs(std::atan2(f.x, f.z) - startYaw_);
+            if (turned > glm::pi<float>()) turned = 2 * glm::pi<float>() - turned;
+            return turned > glm::radians(30.0f);
+        }
+        case 2: return scopeButton && scopeButton->Pressed;
+        case 3: return fireButton && fireButton->Pressed;
+        case 4: return reloadButton && reloadButton->Pressed;
+        default: return true;
+    }
+}
+
+void FirstHuntHints::update() {
+    if (step < 0 || step >= kLessonCount) return;
+    // Shown at least a moment, so a player already walking still reads it.
+    const double shown = engine().unscaledTime() - shownAt_;
+    if ((shown > 1.5 && done()) || shown > stepSeconds) show(step + 1);
+}
+
+// --- level-complete summary ----------------------------------------------------------------
+
+void HuntSummary::describe(Describe<HuntSummary>& d) {
+    d.field("levelId", &HuntSummary::levelId).field("figures", &HuntSummary::figures).field("stars", &HuntSummary::stars);
+}
+
+void HuntSummary::start() {
+    bool found = false;
+    const HuntFigures f = lastHunt(engine().prefs(), levelId, found);
+    setActive(stars, found);
+    if (!found) {
+        setText(figures, "");
+        return;
+    }
+    setText(figures, fmt::format("SHOTS {}   HITS {}   ACCURACY {}%\nLONGEST SHOT {} m   TIME LEFT {}", f.shots, f.hits,
+                                 f.accuracyPercent(), f.longestShot, clockText(float(f.timeLeft))));
+    if (stars) paintStars(*stars, f.stars);
+}
+
+void registerHunt(Registry& registry) {
+    registry.add<HuntBriefing>("HuntBriefing");
+    registry.add<HuntFeedback>("HuntFeedback");
+    registry.add<FirstHuntHints>("FirstHuntHints");
+    registry.add<HuntSummary>("HuntSummary");
+}
+
+}  // namespace ws

@@ -1,0 +1,78 @@
+#include "progress/hunt_record.h"
+
+#include <algorithm>
+
+#include "engine/core/prefs.h"
+#include "engine/core/ui.h"
+#include "progress/levels.h"
+
+namespace ws {
+
+namespace {
+
+constexpr std::string_view kLastLevel = "hunt.level";
+constexpr std::string_view kLastShots = "hunt.shots";
+constexpr std::string_view kLastHits = "hunt.hits";
+constexpr std::string_view kLastLongest = "hunt.longest";
+constexpr std::string_view kLastTimeLeft = "hunt.timeLeft";
+constexpr std::string_view kLastTimeLimit = "hunt.timeLimit";
+constexpr std::string_view kLastStars = "hunt.stars";
+
+// Levels are stored by their place in the catalogue, so the key holds an integer.
+int catalogueIndex(std::string_view levelId) {
+    int i = 0;
+    for (const LevelInfo& l : levels()) {
+        if (l.id == levelId) return i;
+        ++i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int starsFor(float timeLeft, float timeLimit, int shots, int hits) {
+    const float left = timeLimit > 0 ? std::clamp(timeLeft / timeLimit, 0.0f, 1.0f) : 0.0f;
+    const float accuracy = shots > 0 ? float(hits) / float(shots) : 0.0f;
+    if (left >= 0.4f && accuracy >= 0.75f) return 3;
+    if (left >= 0.25f && accuracy >= 0.5f) return 2;
+    return 1;
+}
+
+std::string starsKey(std::string_view levelId) { return "stars." + std::string(levelId); }
+
+int bestStars(const Prefs& prefs, std::string_view levelId) {
+    return std::clamp(int(prefs.getInt(starsKey(levelId), 0)), 0, 3);
+}
+
+void recordWin(Prefs& prefs, std::string_view levelId, const HuntFigures& f) {
+    prefs.setInt(kLastLevel, catalogueIndex(levelId));
+    prefs.setInt(kLastShots, f.shots);
+    prefs.setInt(kLastHits, f.hits);
+    prefs.setInt(kLastLongest, f.longestShot);
+    prefs.setInt(kLastTimeLeft, f.timeLeft);
+    prefs.setInt(kLastTimeLimit, f.timeLimit);
+    prefs.setInt(kLastStars, f.stars);
+    if (f.stars > bestStars(prefs, levelId)) prefs.setInt(starsKey(levelId), f.stars);
+}
+
+HuntFigures lastHunt(const Prefs& prefs, std::string_view levelId, bool& found) {
+    HuntFigures f;
+    found = prefs.hasKey(kLastLevel) && prefs.getInt(kLastLevel, -1) == catalogueIndex(levelId);
+    if (!found) return f;
+    f.shots = std::max(0, int(prefs.getInt(kLastShots, 0)));
+    f.hits = std::clamp(int(prefs.getInt(kLastHits, 0)), 0, f.shots);
+    f.longestShot = std::max(0, int(prefs.getInt(kLastLongest, 0)));
+    f.timeLeft = std::max(0, int(prefs.getInt(kLastTimeLeft, 0)));
+    f.timeLimit = std::max(0, int(prefs.getInt(kLastTimeLimit, 0)));
+    f.stars = std::clamp(int(prefs.getInt(kLastStars, 1)), 1, 3);
+    return f;
+}
+
+void paintStars(GameObject& row, int stars) {
+    int i = 0;
+    for (GameObject* star : row.children())
+        if (auto* image = star->getComponent<Image>())
+            image->color = i++ < stars ? Color(1, 0.82f, 0.25f, 1) : Color(0, 0, 0, 0.35f);
+}
+
+}  // namespace ws

@@ -1,0 +1,42 @@
+// What a hunt leaves behind beside the three progress keys: the figures of the last won hunt,
+// for the level-complete screen, and the best stars per level, which never go down.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ws {
+
+class GameObject;
+class Prefs;
+
+struct HuntFigures {
+    int shots = 0;
+    int hits = 0;
+    int longestShot = 0;  // whole metres, the longest shot that hit an animal
+    int timeLeft = 0;     // whole seconds
+    int timeLimit = 0;
+    int stars = 0;
+
+    int accuracyPercent() const { return shots > 0 ? (hits * 100 + shots / 2) / shots : 0; }
+};
+
+// 1 to 3: one for the win, one more with a quarter of the clock left and half the shots on
+// target, and the third with 40% of the clock left and three shots in four on target.
+int starsFor(float timeLeft, float timeLimit, int shots, int hits);
+
+// "stars.6", "stars.C1": the best stars won in a level; 0 when never won.
+std::string starsKey(std::string_view levelId);
+int bestStars(const Prefs& prefs, std::string_view levelId);
+
+// Stores the figures as the last hunt and raises the level's best stars when they are more.
+void recordWin(Prefs& prefs, std::string_view levelId, const HuntFigures& figures);
+// The last won hunt; `found` is false when none was stored or it was of another level.
+HuntFigures lastHunt(const Prefs& prefs, std::string_view levelId, bool& found);
+
+
+// Colours the images under `row`, in order: the first `stars` gold, the rest dim.
+void paintStars(GameObject& row, int stars);
+
+}  // namespace ws

@@ -1,0 +1,205 @@
+// The hunt around the rules: shot feedback and figures, stars that never go down, the
+// briefing's words, the first level's lessons and the level-complete summary.
+#include <gtest/gtest.h>
+
+#include "engine/core/prefs.h"
+#include "flow/hunt.h"
+#include "hunter/buttons.h"
+#include "hunter/health.h"
+#include "progress/hunt_record.h"
+#include "tests/support/world.h"
+
+namespace ws {
+namespace {
+
+using test::World;
+
+// Level 1's flow with a hunter looking along +z at a boar 20 m away (health 2), a rock wall
+// off to the side for misses, and the HUD pieces the feedback drives.
+std::string range(float startingTime) {
+    return R"({"objects": [
+      {"name": "HUD", "components": [{"class": "Canvas"},
+         {"class": "HuntFeedback", "hitMarker": "HUD/Marker", "killBanner": "HUD/Banner", "killText": "HUD/Banner/Text",
+          "dustPuff": "Dust", "bloodBurst": "Blood"},
+         {"class": "HuntBriefing", "card": "HUD/Card", "quarry": "HUD/Card/Quarry", "counterCaption": "HUD/Caption",
+          "counterTarget": "HUD/Target", "showSeconds": 2}], "children": [
+        {"name": "Marker", "components": [{"class": "RectTransform"}]},
+        {"name": "Banner", "components": [{"class": "RectTransform"}], "children": [
+          {"name": "Text", "components": [{"class": "RectTransform"}, {"class": "Text"}]}]},
+        {"name": "Card", "components": [{"class": "RectTransform"}], "children": [
+          {"name": "Quarry", "components": [{"class": "RectTransform"}, {"class": "Text"}]}]},
+        {"name": "Caption", "components": [{"class": "RectTransform"}, {"class": "Text", "text": "KILLS"}]},
+        {"name": "Target", "components": [{"class": "RectTransform"}, {"class": "Text"}]},
+        {"name": "Kills", "components": [{"class": "RectTransform"}, {"class": "Text"}]},
+        {"name": "Fire", "components": [{"class": "FixedButton"}]},
+        {"name": "Reload", "components": [{"class": "FixedButton"}]}]},
+      {"name": "KCO", "components": [{"class": "ScoreScriptLvl1", "counterText": "HUD/Kills"}]},
+      {"name": "Clock", "components": [{"class": "TimerLvl1", "startingTime": )" +
+           std::to_string(startingTime) + R"(}]},
+      {"name": "Dust", "active": false},
+      {"name": "Blood", "active": false},
+      {"name": "Carcass", "active": false, "components": [{"class": "ScoreCountLvl1"}]},
+      {"name": "Boar1", "tag": "Enemy", "position": [0, 1, 20],
+       "components": [{"class": "BoxCollider", "size": [1, 1, 1]}, {"class": "EnemyScript", "health": 2, "Deadbody": "Carcass"}]},
+      {"name": "Stag1", "tag": "EnemyStag", "position": [40, 1, 0],
+       "components": [{"class": "BoxCollider", "size": [1, 1, 1]}, {"class": "EnemyScript", "health": 2}]},
+      {"name": "Wall", "position": [-10, 1, 10], "components": [{"class": "BoxCollider", "size": [1, 4, 4]}]},
+      {"name": "Cam", "position": [0, 1, 0]},
+      {"name": "Hunter", "components": [{"class": "GunHitLvl1", "fpscam": "Cam", "FireButton": "HUD/Fire",
+        "ReloadButton": "HUD/Reload"}]}
+    ]})";
+}
+
+HuntFeedback& feedback(World& w) { return w.get<HuntFeedback>("HUD"); }
+
+// Holds fire until one more shot has gone off.
+void shoot(World& w) {
+    const int before = feedback(w).shots;
+    w.get<FixedButton>("HUD/Fire").Pressed = true;
+    for (int i = 0; i < 200 && feedback(w).shots == before; ++i) w.frames(1);
+    w.get<FixedButton>("HUD/Fire").Pressed = false;
+    w.frames(1);
+}
+
+int copiesNamed(World& w, std::string_view name) {
+    int n = 0;
+    for (auto& o : w.scene().objects())
+        if (o->name == name && o->activeSelf() && !o->pendingDestroy()) ++n;
+    return n;
+}
+
+TEST(HuntFeedback, MissesHitsAndTheKillAreShownCountedAndTheWinRecorded) {
+    World w;
+    w.load(range(100));
+    w.frames(2);
+    EXPECT_FALSE(w.object("HUD/Marker").activeSelf());
+    EXPECT_FALSE(w.object("HUD/Banner").activeSelf());
+
+    // A miss into the wall: dust where it lands, no marker.
+    w.object("Cam").transform.setRotation(glm::angleAxis(glm::radians(-45.0f), vec3(0, 1, 0)));
+    shoot(w);
+    EXPECT_EQ(feedback(w).shots, 1);
+    EXPECT_EQ(feedback(w).hits, 0);
+    EXPECT_EQ(copiesNamed(w, "Dust"), 1);
+    EXPECT_FALSE(w.object("HUD/Marker").activeSelf());
+
+    // A hit: marker and blood; the marker goes again after a moment of real time.
+    w.object("Cam").transform.setRotation(quat(1, 0, 0, 0));
+    shoot(w);
+    EXPECT_EQ(feedback(w).hits, 1);
+    EXPECT_TRUE(w.object("HUD/Marker").activeSelf());
+    EXPECT_EQ(copiesNamed(w, "Blood"), 1);
+    EXPECT_FALSE(w.object("HUD/Banner").activeSelf());
+    w.seconds(0.5f);
+    EXPECT_FALSE(w.object("HUD/Marker").activeSelf());
+
+    // The kill: its name and distance, then the win with its figures and stars.
+    shoot(w);
+    EXPECT_TRUE(w.object("HUD/Banner").activeSelf());
+    EXPECT_EQ(w.get<Text>("HUD/Banner/Text").text, "BOAR DOWN  20 m");
+    w.frames(2);
+    EXPECT_TRUE(feedback(w).won);
+    EXPECT_FLOAT_EQ(feedback(w).longestShot, 19.5f);  // to the near face of the boar's box
+    bool found = false;
+    const HuntFigures f = lastHunt(w.engine().prefs(), "1", found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(f.shots, 3);
+    EXPECT_EQ(f.hits, 2);
+    EXPECT_EQ(f.accuracyPercent(), 67);
+    EXPECT_EQ(f.longestShot, 20);
+    EXPECT_EQ(f.timeLimit, 100);
+    EXPECT_GT(f.timeLeft, 90);
+    EXPECT_EQ(f.stars, 2);  // plenty of time, but one shot in three missed
+    EXPECT_EQ(bestStars(w.engine().prefs(), "1"), 2);
+    // The three progress keys are left to the outcome screens.
+    EXPECT_FALSE(w.engine().prefs().hasKey("levelAt"));
+}
+
+TEST(HuntBriefing, NamesWhatTheLevelCountsAndHidesAfterItsTime) {
+    World w;
+    w.load(range(100));
+    w.frames(1);
+    // Level 1's gun takes boar only, so the stag is no quarry here.
+    EXPECT_EQ(w.get<Text>("HUD/Caption").text, "BOAR");  // hunters count boar as boar
+    EXPECT_EQ(w.get<Text>("HUD/Target").text, "/ 1");
+    EXPECT_EQ(w.get<Text>("HUD/Card/Quarry").text, "HUNT 1  boar");
+    EXPECT_TRUE(w.object("HUD/Card").activeSelf());
+    // The card keeps to real time and never holds the clock.
+    w.engine().setTimeScale(0);
+    w.seconds(2.1f);
+    EXPECT_FALSE(w.object("HUD/Card").activeSelf());
+}
+
+TEST(HuntRecord, StarsComeFromTimeLeftAndAccuracyAndNeverGoDown) {
+    struct Case {
+        float left, limit;
+        int shots, hits, stars;
+    };
+    const Case cases[] = {
+        {50, 100, 4, 4, 3}, {40, 100, 4, 3, 3}, {39, 100, 4, 4, 2}, {50, 100, 4, 2, 2},
+        {25, 100, 2, 1, 2}, {24, 100, 4, 4, 1}, {90, 100, 3, 1, 1}, {10, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " of " << c.limit << " s, " << c.hits << "/" << c.shots);
+        EXPECT_EQ(starsFor(c.left, c.limit, c.shots, c.hits), c.stars);
+    }
+    World w;
+    Prefs& prefs = w.engine().prefs();
+    HuntFigures good{4, 4, 80, 60, 100, 3}, poor{9, 3, 30, 5, 100, 1};
+    recordWin(prefs, "C1", good);
+    recordWin(prefs, "C1", poor);
+    EXPECT_EQ(bestStars(prefs, "C1"), 3);
+    bool found = false;
+    EXPECT_EQ(lastHunt(prefs, "C1", found).shots, 9);  // the summary shows the hunt just won
+    EXPECT_TRUE(found);
+    lastHunt(prefs, "6", found);
+    EXPECT_FALSE(found);
+    // Hand-edited nonsense is held to what it can mean.
+    prefs.setInt(starsKey("6"), 99);
+    EXPECT_EQ(bestStars(prefs, "6"), 3);
+    prefs.setInt("hunt.hits", 50);
+    EXPECT_EQ(lastHunt(prefs, "C1", found).hits, 9);
+}
+
+TEST(FirstHuntHints, EachLessonWaitsForItsActionOrItsTime) {
+    World w;
+    w.load(R"({"objects": [
+      {"name": "Panel"}, {"name": "Text", "components": [{"class": "RectTransform"}, {"class": "Text"}]},
+      {"name": "Player"},
+      {"name": "Fire", "components": [{"class": "FixedButton"}]},
+      {"name": "Reload", "components": [{"class": "FixedButton"}]},
+      {"name": "Scope", "components": [{"class": "ScopeFixedButton"}]},
+      {"name": "Hints", "components": [{"class": "FirstHuntHints", "panel": "Panel", "text": "Text", "player": "Player",
+        "fireButton": "Fire", "reloadButton": "Reload", "scopeButton": "Scope", "stepSeconds": 10, "force": true}]}
+    ]})");
+    auto& hints = w.get<FirstHuntHints>("Hints");
+    w.frames(1);
+    EXPECT_EQ(hints.step, 0);
+    EXPECT_TRUE(w.object("Panel").activeSelf());
+    w.object("Player").transform.setPosition(vec3(0, 0, 5));  // walked
+    w.seconds(2);
+    EXPECT_EQ(hints.step, 1);
+    w.seconds(10.5f);  // never looked around: the lesson gives way all the same
+    EXPECT_EQ(hints.step, 2);
+    w.get<ScopeFixedButton>("Scope").Pressed = true;
+    w.seconds(2);
+    EXPECT_EQ(hints.step, 3);
+    w.get<FixedButton>("Fire").Pressed = true;
+    w.seconds(2);
+    w.get<FixedButton>("Reload").Pressed = true;
+    w.seconds(2);
+    EXPECT_EQ(hints.step, 5);
+    EXPECT_FALSE(w.object("Panel").activeSelf());
+}
+
+TEST(FirstHuntHints, OtherLevelsAreNotTaught) {
+    World w;
+    w.load(R"({"objects": [{"name": "Panel"},
+      {"name": "KCO", "components": [{"class": "ScoreScriptLvl6"}]},
+      {"name": "Hints", "components": [{"class": "FirstHuntHints", "panel": "Panel"}]}]})");
+    w.frames(2);
+    EXPECT_FALSE(w.object("Panel").activeSelf());
+}
+
+}  // namespace
+}  // namespace ws
