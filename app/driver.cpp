@@ -309,6 +309,8 @@ void ScriptDriver::execute(const Command& c) {
         pointer(c);
     } else if (verb == "key" || verb == "button") {
         keyOrButton(c);
+    } else if (verb == "mouse") {
+        mouse(c);
     } else if (verb == "call") {
         call(c);
     } else if (verb == "set") {
@@ -500,6 +502,34 @@ void ScriptDriver::keyOrButton(const Command& c) {
     }
 }
 
+void ScriptDriver::mouse(const Command& c) {
+    const std::size_t n = c.words.size();
+    const std::string usage =
+        "usage: mouse capture on|off, mouse move DX DY, mouse down|up left|right, mouse wheel N";
+    if (n < 2) throw CommandError(usage);
+    Input& input = engine_.input();
+    const std::string& what = c.words[1];
+    if (what == "capture") {
+        if (n != 3 || (c.words[2] != "on" && c.words[2] != "off")) throw CommandError("usage: mouse capture on|off");
+        input.setPointerCaptured(c.words[2] == "on");
+    } else if (what == "move") {
+        if (n != 4) throw CommandError("usage: mouse move DX DY");
+        const vec2 delta{float(numberArgument(c.words[2], "DX")), float(numberArgument(c.words[3], "DY"))};
+        // Captured, the mouse only reports motion; free, it moves the pointer over the screen.
+        if (input.pointerCaptured()) input.addMouseMotion(delta);
+        else input.pointerMove(kMousePointer, input.mousePosition() + delta);
+    } else if (what == "down" || what == "up") {
+        if (n != 3 || (c.words[2] != "left" && c.words[2] != "right"))
+            throw CommandError(fmt::format("usage: mouse {} left|right", what));
+        input.mousePress(c.words[2] == "left" ? MouseButton::Left : MouseButton::Right, what == "down");
+    } else if (what == "wheel") {
+        if (n != 3) throw CommandError("usage: mouse wheel N");
+        input.addMouseWheel(float(numberArgument(c.words[2], "the wheel steps")));
+    } else {
+        throw CommandError(usage);
+    }
+}
+
 void ScriptDriver::call(const Command& c) {
     if (c.words.size() < 3 || c.words.size() > 4) throw CommandError("usage: call OBJECT CLASS.HANDLER [NUMBER]");
     auto [className, handlerName] = splitMember(c.words[2], "HANDLER");
@@ -526,6 +556,12 @@ void ScriptDriver::set(const Command& c) {
         if (v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0)
             throw CommandError(fmt::format("a preference is a 32-bit whole number, got '{}'", c.words[3]));
         engine_.prefs().setInt(c.words[2], std::int32_t(v));
+        return;
+    }
+    if (n >= 2 && c.words[1] == "setting") {
+        if (n < 4) throw CommandError("usage: set setting KEY VALUE");
+        std::string error;
+        if (!engine_.settings().set(c.words[2], c.rest(3), error)) throw CommandError(error);
         return;
     }
     if (n >= 2 && c.words[1] == "timescale") {
@@ -575,6 +611,33 @@ ScriptDriver::QueryResult ScriptDriver::query(const std::vector<std::string>& w)
         needs(2, "pref KEY");
         const Prefs& prefs = engine_.prefs();
         return {"pref " + w[1], prefs.hasKey(w[1]) ? std::to_string(prefs.getInt(w[1])) : "absent"};
+    }
+    if (kind == "setting") {
+        needs(2, "setting KEY");
+        std::string value;
+        if (!engine_.settings().get(w[1], value)) {
+            std::string error;
+            engine_.settings().set(w[1], "", error);  // names the keys there are
+            throw CommandError(error);
+        }
+        return {"setting " + w[1], value};
+    }
+    if (kind == "visible") {
+        needs(2, "visible WIDGET");
+        std::string why;
+        GameObject* object = findObject(engine_, w[1], nullptr, why);
+        auto* rect = object ? object->getComponent<RectTransform>() : nullptr;
+        return {"visible " + w[1], object && object->activeInHierarchy() && !(rect && rect->hiddenInHierarchy()) ? "true" : "false"};
+    }
+    if (kind == "rotation") {
+        needs(2, "rotation OBJECT");
+        GameObject& object = resolve(w[1]);
+        GameObject* camera = firstCamera(object);
+        vec3 angles = (camera ? *camera : object).transform.eulerAngles();
+        // Pitch reads as face takes it: -180..180, positive looking down.
+        for (int i = 0; i < 3; ++i)
+            if (angles[i] > 180) angles[i] -= 360;
+        return {"rotation " + w[1], formatVec3(angles)};
     }
     if (kind == "count") {
         needs(2, "count CLASS");

@@ -56,6 +56,7 @@ private:
     void advanceSeconds(double seconds);
     void pointer(const Command& command);
     void keyOrButton(const Command& command);
+    void mouse(const Command& command);
     void call(const Command& command);
     void set(const Command& command);
     void get(const Command& command);

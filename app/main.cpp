@@ -212,6 +212,21 @@ int runCheck(ws::Engine& engine) {
     return 0;
 }
 
+// The settings screen and F11 both switch full screen; the setting follows F11 and the
+// window follows the setting.
+void followFullscreenSetting(ws::Engine& engine, ws::Window& window) {
+    static bool applied = window.fullscreen();
+    const bool wanted = engine.settings().values().fullscreen;
+    if (window.fullscreen() != applied) {
+        applied = window.fullscreen();
+        std::string error;
+        engine.settings().set("video.fullscreen", applied ? "true" : "false", error);
+    } else if (wanted != applied) {
+        window.setFullscreen(wanted);
+        applied = window.fullscreen();
+    }
+}
+
 // --scene, else "Main Menu", else the catalogue's first scene with a file.
 std::optional<std::string> startScene(ws::Engine& engine, const Options& o) {
     if (o.scene) return o.scene;
@@ -255,7 +270,9 @@ int runGame(const Options& o) {
     std::unique_ptr<ws::Window> window;
     if (!headless) {
         std::string error;
-        window = ws::Window::open(*engine, ws::WindowOptions{}, error);
+        ws::WindowOptions options;
+        options.fullscreen = engine->settings().values().fullscreen;
+        window = ws::Window::open(*engine, options, error);
         if (!window) {
             std::cerr << "wildscope: cannot open a window: " << error << "\n"
                       << "Run it headless instead: wildscope --headless\n";
@@ -311,6 +328,7 @@ int runGame(const Options& o) {
             float real = float(now - last);
             last = now;
             engine->step(o.dt ? *o.dt : real);
+            followFullscreenSetting(*engine, *window);
             window->present();
             ++frame;
             return true;

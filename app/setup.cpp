@@ -13,6 +13,32 @@
 
 namespace ws {
 
+namespace {
+
+// The settings' volumes reach the sound buses as soon as they change.
+class VolumeSettings : public Subsystem {
+public:
+    explicit VolumeSettings(Engine& engine) : engine_(engine) {}
+    const char* name() const override { return "volume settings"; }
+    void beginFrame() override {
+        const Settings& settings = engine_.settings();
+        if (settings.revision() == seen_) return;
+        seen_ = settings.revision();
+        auto* audio = engine_.subsystem<Audio>();
+        if (!audio) return;
+        const SettingValues& v = settings.values();
+        audio->setBusVolume(AudioBus::Master, v.masterVolume);
+        audio->setBusVolume(AudioBus::Music, v.musicVolume);
+        audio->setBusVolume(AudioBus::Effects, v.effectsVolume);
+    }
+
+private:
+    Engine& engine_;
+    std::uint32_t seen_ = ~0u;
+};
+
+}  // namespace
+
 void registerGameComponents(Registry& registry) {
     registerFlowComponents(registry);
     registerHunterComponents(registry);
@@ -28,6 +54,7 @@ std::unique_ptr<Engine> makeEngine(const EngineConfig& config, bool openAudio) {
     installPhysics(*engine);
     installNavigation(*engine);
     installAudio(*engine, openAudio ? Audio::Output::Device : Audio::Output::Loopback);
+    engine->addSubsystem(std::make_unique<VolumeSettings>(*engine));
     installAnimation(*engine);
     installParticles(*engine);
     // A window installs the GPU renderer when it opens; headless runs still play the

@@ -148,7 +148,38 @@ void PauseScript::loadNextLevel() {
     engine().setTimeScale(1);
 }
 
+void PauseKey::describe(Describe<PauseKey>& d) {
+    d.field("action", &PauseKey::action)
+        .field("pauseButton", &PauseKey::pauseButton)
+        .field("resumeButton", &PauseKey::resumeButton)
+        .field("pausePanel", &PauseKey::pausePanel)
+        .field("overlay", &PauseKey::overlay);
+}
+
+void PauseKey::update() {
+    if (action != actionSeen_) {
+        actionSeen_ = action;
+        action_ = engine().actions().find(action);
+    }
+    Input& input = engine().input();
+    if (!engine().actions().pressed(input, action_)) return;
+    if (overlay && overlay->activeSelf()) {
+        overlay->setActive(false);
+        return;
+    }
+    if (pausePanel && pausePanel->activeInHierarchy()) {
+        if (resumeButton) resumeButton->click();
+        if (recapture_) input.setPointerCaptured(true);
+        recapture_ = false;
+        return;
+    }
+    recapture_ = input.pointerCaptured();
+    input.setPointerCaptured(false);
+    if (pauseButton) pauseButton->click();
+}
+
 void registerPauseMenus(Registry& registry) {
+    registry.add<PauseKey>("PauseKey");
     registry.addFamily<PauseScript, PauseRow>("PauseScript", std::span<const PauseRow>(kPauseRows));
 }
 

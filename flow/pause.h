@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/component.h"
+#include "engine/core/ui.h"
 
 namespace ws {
 
@@ -52,6 +53,25 @@ public:
 private:
     const PauseRow& row_;
     std::string_view playScene_;
+};
+
+// The pause action (Escape, Start) toggles the pause panel: the first press lets go of the
+// captured mouse and presses the pause button, the second presses the panel's resume button
+// and captures the mouse again if it was captured before.
+class PauseKey : public Component {
+public:
+    static void describe(Describe<PauseKey>& d);
+    std::string action = "Pause";
+    Ref<Button> pauseButton;
+    Ref<Button> resumeButton;
+    Ref<GameObject> pausePanel;
+    Ref<GameObject> overlay;  // a panel over the pause panel (settings) that the action closes first
+    void update() override;
+
+private:
+    ActionId action_ = kNoAction;
+    std::string actionSeen_;
+    bool recapture_ = false;
 };
 
 void registerPauseMenus(class Registry& registry);

@@ -1,9 +1,13 @@
 #include "hunter/controls.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
 
 #include "engine/anim/animation.h"
 #include "engine/core/engine.h"
+#include "engine/core/format.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "hunter/buttons.h"
@@ -21,6 +25,7 @@ void SC_FPSController::describe(Describe<SC_FPSController>& d) {
         .field("gravity", &SC_FPSController::gravity)
         .field("RunAxis", &SC_FPSController::RunAxis)
         .field("LookAxis", &SC_FPSController::LookAxis)
+        .field("MouseAxis", &SC_FPSController::MouseAxis)
         .field("acceleration", &SC_FPSController::acceleration)
         .field("sensitivity", &SC_FPSController::sensitivity)
         .field("maxVerticalAngleFromHorizon", &SC_FPSController::maxVerticalAngleFromHorizon)
@@ -62,7 +67,7 @@ void SC_FPSController::update() {
     if (!grounded) moveDirection.y -= gravity * dt;
     if (characterController) characterController->move(moveDirection * dt);
 
-    vec2 wanted = lookInput() * sensitivity;
+    vec2 wanted = (lookInput() + MouseAxis) * sensitivity;
     velocity.x = moveTowards(velocity.x, wanted.x, acceleration.x * dt);
     velocity.y = moveTowards(velocity.y, wanted.y, acceleration.y * dt);
     rotation += velocity * dt;
@@ -77,7 +82,26 @@ void TouchControlScript::describe(Describe<TouchControlScript>& d) {
 void TouchControlScript::update() {
     if (!controller_) return;
     if (FixedJoyStick) controller_->RunAxis = vec2(FixedJoyStick->horizontal(), FixedJoyStick->vertical());
-    if (Panel) controller_->LookAxis = Panel->TouchDist;
+    const SettingValues& settings = engine().settings().values();
+    const vec2 flip(1, settings.invertY ? -1 : 1);
+    if (Panel) controller_->LookAxis = Panel->TouchDist * settings.lookSensitivity * flip;
+    const Input& input = engine().input();
+    controller_->MouseAxis = input.pointerCaptured() ? input.mouseDelta() * settings.mouseSensitivity * flip : vec2(0);
+}
+
+void ViewSettings::describe(Describe<ViewSettings>&) {}
+
+void ViewSettings::start() {
+    camera_ = object().getComponent<Camera>();
+    if (camera_) sceneFarClip_ = camera_->farClipPlane;
+}
+
+void ViewSettings::update() {
+    if (!camera_) return;
+    const SettingValues& settings = engine().settings().values();
+    camera_->fieldOfView = settings.fieldOfView;
+    constexpr float kDrawDistance[] = {0.5f, 0.75f, 1.0f};  // low, medium, high
+    camera_->farClipPlane = sceneFarClip_ * kDrawDistance[int(settings.quality)];
 }
 
 void SensitvtyScript::apply(float acceleration, float sensitivity, float lag) {
@@ -135,6 +159,20 @@ void ZoomInOut::update() {
     if (scopeCam) scopeCam->fieldOfView = zoomDefault;
 }
 
+void ZoomReadout::describe(Describe<ZoomReadout>& d) {
+    d.field("scopeCamera", &ZoomReadout::scopeCamera).field("mainCamera", &ZoomReadout::mainCamera).field("prefix", &ZoomReadout::prefix);
+}
+
+void ZoomReadout::update() {
+    if (!label_ || !scopeCamera || !mainCamera) return;
+    auto halfTan = [](float fov) { return std::tan(glm::radians(std::clamp(fov, 1.0f, 179.0f)) * 0.5f); };
+    float power = halfTan(mainCamera->fieldOfView) / halfTan(scopeCamera->fieldOfView);
+    float shown = std::round(power * 10) / 10;
+    if (shown == shown_) return;
+    shown_ = shown;
+    label_->text = fmt::format("{}{}\u00d7", prefix, formatFloat(shown));
+}
+
 void ScopeOverlay::describe(Describe<ScopeOverlay>& d) {
     d.field("overlay", &ScopeOverlay::overlay).field("crosshair", &ScopeOverlay::crosshair);
 }
@@ -153,6 +191,8 @@ void registerControls(Registry& registry) {
     registry.add<SensitvtyScript>("SensitvtyScript");
     registry.addFamily<ButtonScript, ButtonScriptRow>("buttons", kButtonScripts);
     registry.add<ZoomInOut>("ZoomInOut");
+    registry.add<ZoomReadout>("ZoomReadout");
+    registry.add<ViewSettings>("ViewSettings");
     registry.add<ScopeOverlay>("ScopeOverlay");
 }
 

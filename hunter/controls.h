@@ -28,6 +28,9 @@ public:
     float gravity = 20;
     vec2 RunAxis{0};
     vec2 LookAxis{0};
+    // The captured mouse's motion this frame, in pixels (y up). Unlike a finger's drag it is
+    // never held on once the mouse stops, so mouse aim stops where the player stops.
+    vec2 MouseAxis{0};
     vec2 acceleration{3000, 3000};
     vec2 sensitivity{5, -5};
     float inputLagPeriod = 0.15f;
@@ -61,6 +64,18 @@ public:
 
 private:
     Ref<SC_FPSController> controller_;
+};
+
+// The main camera's field of view and draw distance from the player's settings.
+class ViewSettings : public Component {
+public:
+    static void describe(Describe<ViewSettings>& d);
+    void start() override;
+    void update() override;
+
+private:
+    Ref<Camera> camera_;
+    float sceneFarClip_ = 1000;
 };
 
 class SensitvtyScript : public Component {
@@ -118,6 +133,21 @@ public:
 
 private:
     Ref<Camera> scopeCam;
+};
+
+// "ZOOM 4×" over the zoom slider: how much larger the scope shows things than the main view.
+class ZoomReadout : public Component {
+public:
+    static void describe(Describe<ZoomReadout>& d);
+    Ref<Camera> scopeCamera;
+    Ref<Camera> mainCamera;
+    std::string prefix = "ZOOM ";
+    void start() override { label_ = object().getComponent<Text>(); }
+    void update() override;
+
+private:
+    Ref<Text> label_;
+    float shown_ = -1;
 };
 
 // Shows the scope's round view while the rifle model is in its "scope" state, and the

@@ -5,6 +5,7 @@
 #include "menu/level_stars.h"
 #include "menu/links.h"
 #include "menu/menu_panel.h"
+#include "menu/settings_screen.h"
 #include "menu/sign_in.h"
 #include "menu/wallet.h"
 
@@ -18,6 +19,7 @@ void registerMenuComponents(Registry& registry) {
     registerLinks(registry);
     registerDressing(registry);
     registerMenuPanel(registry);
+    registerSettingsScreen(registry);
 }
 
 }  // namespace ws

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/engine_impl.h"
 #include "engine/core/mesh_renderer.h"
 #include "engine/core/scenefile.h"
@@ -320,12 +322,34 @@ Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>(*this)), conf
         log_.openFile(config_.dataDir / "wildscope.log");
         prefs_.open(config_.dataDir / "prefs.json");
     }
+    loadActions();
+    // Without a data folder the settings live in memory only (tests, tools).
+    settings_.open(config_.dataDir.empty() ? std::filesystem::path() : config_.dataDir / "settings.json", &actions_);
 }
 
 Engine::~Engine() {
     impl_->cancelAsync();
     impl_->endScene();
     prefs_.saveIfDirty();
+    settings_.saveIfDirty();
+}
+
+void Engine::loadActions() {
+    const std::filesystem::path file = config_.contentDir / "input" / "actions.json";
+    std::error_code ec;
+    if (config_.contentDir.empty() || !std::filesystem::exists(file, ec)) return;  // fixtures bind nothing
+    std::string text, error;
+    std::vector<std::string> errors;
+    if (!readTextFile(file, text, error)) {
+        errors.push_back(fmt::format("content/input/actions.json {}", error));
+    } else {
+        try {
+            actions_.load(nlohmann::json::parse(text), "content/input/actions.json", errors);
+        } catch (const nlohmann::json::parse_error& e) {
+            errors.push_back(fmt::format("content/input/actions.json is not valid JSON: {}", e.what()));
+        }
+    }
+    for (auto& e : errors) log_.line(e);
 }
 
 void Engine::addSubsystem(std::unique_ptr<Subsystem> subsystem) { subsystems_.push_back(std::move(subsystem)); }
@@ -481,6 +505,7 @@ void Engine::step(float unscaledDelta) {
     impl.removeDestroyed();
     for (auto& s : subsystems_) s->endFrame();
     prefs_.saveIfDirty();
+    settings_.saveIfDirty();
 }
 
 std::string webAddressProblem(std::string_view url) {

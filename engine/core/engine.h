@@ -22,11 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/actions.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
+#include "engine/core/settings.h"
 #include "engine/platform/platform.h"
 
 namespace ws {
@@ -94,6 +96,12 @@ public:
     Prefs& prefs() { return prefs_; }
     Input& input() { return input_; }
     Platform& platform() const { return *platform_; }
+    // The player's settings (settings.json in the data folder).
+    Settings& settings() { return settings_; }
+    const Settings& settings() const { return settings_; }
+    // The key, pad and mouse bindings of content/input/actions.json.
+    ActionMap& actions() { return actions_; }
+    const ActionMap& actions() const { return actions_; }
 
     void addSubsystem(std::unique_ptr<Subsystem> subsystem);
     template <class T>
@@ -150,6 +158,7 @@ public:
     void forEachWithHook(unsigned hook, const std::function<void(Component&)>& fn);
 
 private:
+    void loadActions();
     // (implementation detail; see engine.cpp)
     friend class Scene;
     friend class GameObject;
@@ -163,7 +172,9 @@ private:
     std::shared_ptr<Platform> platform_;
     Log log_;
     Prefs prefs_{log_};
+    Settings settings_{log_};
     Input input_;
+    ActionMap actions_;
     Registry registry_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
     std::unique_ptr<Scene> scene_;

@@ -138,6 +138,12 @@ ScreenRect RectTransform::screenRect() const {
     return r;
 }
 
+bool RectTransform::hiddenInHierarchy() const {
+    for (const GameObject* o = &object(); o; o = o->parent())
+        if (auto* rt = o->getComponent<RectTransform>(); rt && rt->hidden) return true;
+    return false;
+}
+
 // --- Bindings ---
 
 void FieldTraits<Binding>::read(Binding& out, const nlohmann::json& v, FieldContext& ctx) {
@@ -341,6 +347,12 @@ void Joystick::update() {
 // --- PressWithKey ---
 
 void PressWithKey::update() {
+    if (action != actionSeen_) {
+        actionSeen_ = action;
+        action_ = action.empty() ? kNoAction : engine().actions().find(action);
+        if (!action.empty() && action_ == kNoAction)
+            engine().log().info("PressWithKey on '{}': no action '{}' in content/input/actions.json", object().path(), action);
+    }
     if (key != keySeen_) {
         keySeen_ = key;
         key_ = key.empty() ? Key::Unknown : keyFromName(key);
@@ -352,7 +364,8 @@ void PressWithKey::update() {
         padInput_ = padButton.empty() ? std::string() : "pad:" + padButton;
     }
     const Input& input = engine().input();
-    bool down = (key_ != Key::Unknown && input.key(key_)) || (!padInput_.empty() && input.button(padInput_));
+    bool down = (key_ != Key::Unknown && input.key(key_)) || (!padInput_.empty() && input.button(padInput_)) ||
+                engine().actions().held(input, action_);
     if (down == held_) return;
     if (!down) {
         release();
@@ -372,6 +385,26 @@ void PressWithKey::release() {
     sendUp(scene(), {pointerId_, rectOf(*this).center()});
 }
 
+// --- Desktop pointer capture ---
+
+void CapturePointer::onPointerDown(const PointerEvent& e) {
+    if (e.pointerId == kMousePointer) engine().input().setPointerCaptured(true);
+}
+
+void HideWhileCaptured::update() {
+    if (auto* rt = object().getComponent<RectTransform>()) rt->hidden = engine().input().pointerCaptured();
+}
+
+void HideWhileCaptured::onDisable() {
+    if (auto* rt = object().getComponent<RectTransform>()) rt->hidden = false;
+}
+
+void WheelScroll::update() {
+    const Input& input = engine().input();
+    if (!slider_ || input.mouseWheel() == 0 || (onlyWhileCaptured && !input.pointerCaptured())) return;
+    slider_->setValue(slider_->value + input.mouseWheel() * step * (slider_->maxValue - slider_->minValue));
+}
+
 // --- Hit-testing and delivery ---
 
 GameObject* widgetAt(Scene& scene, vec2 point) {
@@ -381,6 +414,7 @@ GameObject* widgetAt(Scene& scene, vec2 point) {
     auto visit = [&](auto&& self, GameObject* o) -> void {
         if (!o->activeSelf() || o->pendingDestroy()) return;
         auto* rt = o->getComponent<RectTransform>();
+        if (rt && rt->hidden) return;
         if (rt && rt->enabled()) {
             bool takes = false;
             for (auto& c : o->components()) {
@@ -473,7 +507,13 @@ void Joystick::describe(Describe<Joystick>& d) {
 }
 
 void PressWithKey::describe(Describe<PressWithKey>& d) {
-    d.field("key", &PressWithKey::key).field("padButton", &PressWithKey::padButton);
+    d.field("action", &PressWithKey::action).field("key", &PressWithKey::key).field("padButton", &PressWithKey::padButton);
+}
+
+void CapturePointer::describe(Describe<CapturePointer>&) {}
+void HideWhileCaptured::describe(Describe<HideWhileCaptured>&) {}
+void WheelScroll::describe(Describe<WheelScroll>& d) {
+    d.field("step", &WheelScroll::step).field("onlyWhileCaptured", &WheelScroll::onlyWhileCaptured);
 }
 
 void registerUiComponents(Registry& registry) {
@@ -485,6 +525,9 @@ void registerUiComponents(Registry& registry) {
     registry.add<Slider>("Slider");
     registry.add<Joystick>("Joystick");
     registry.add<PressWithKey>("PressWithKey");
+    registry.add<CapturePointer>("CapturePointer");
+    registry.add<HideWhileCaptured>("HideWhileCaptured");
+    registry.add<WheelScroll>("WheelScroll");
 }
 
 }  // namespace ws

@@ -10,6 +10,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/field_traits.h"
+#include "engine/core/actions.h"
 #include "engine/core/input.h"
 
 namespace ws {
@@ -50,6 +51,11 @@ public:
 
     ScreenRect screenRect() const;
     Canvas* canvas() const;
+
+    // Set at run time (not scene data): the widget and its children are neither drawn nor
+    // hit, while its components go on working (a hidden fire button still fires from a key).
+    bool hidden = false;
+    bool hiddenInHierarchy() const;
 };
 
 // A coloured rectangle; `shape` is "rect", "round" (rounded corners) or "circle".
@@ -159,10 +165,11 @@ private:
     vec2 axes_{0};
 };
 
-// Presses its widget as if a finger held it while a key or a game-pad button is down
-// (fire on the left mouse button's neighbour keys, scope on a trigger, ...).
+// Presses its widget as if a finger held it while its action (content/input/actions.json:
+// "Fire", "Scope" ...), a key or a game-pad button is down.
 class PressWithKey : public Component {
 public:
+    std::string action;     // an action name, "" for none
     std::string key;        // a key name, "" for none
     std::string padButton;  // "A", "B", "X", "Y", "LeftShoulder", "RightShoulder", "LeftTrigger", "RightTrigger", "Start", ...
     static void describe(Describe<PressWithKey>& d);
@@ -174,9 +181,41 @@ private:
     bool held_ = false;
     int pointerId_ = 0;
     // Parsed forms of `key` and `padButton`, rebuilt when those texts change.
-    std::string keySeen_, padSeen_;
+    std::string actionSeen_, keySeen_, padSeen_;
+    ActionId action_ = kNoAction;
     Key key_ = Key::Unknown;
     std::string padInput_;  // "pad:" + padButton
+};
+
+// A mouse press on this widget (the look panel over the 3D view) captures the pointer for
+// mouse look; a finger or a captured press does nothing more.
+class CapturePointer : public Component {
+public:
+    static void describe(Describe<CapturePointer>& d);
+    void onPointerDown(const PointerEvent& e) override;
+};
+
+// Hides its widget while the pointer is captured: on-screen controls give way to the mouse
+// and come back with the first touch or the release.
+class HideWhileCaptured : public Component {
+public:
+    static void describe(Describe<HideWhileCaptured>& d);
+    void update() override;
+    void onDisable() override;
+};
+
+// The mouse wheel moves the slider on its object by `step` of its range per notch (up
+// toward maxValue), while the pointer is captured or, with `onlyWhileCaptured` off, always.
+class WheelScroll : public Component {
+public:
+    float step = 0.1f;
+    bool onlyWhileCaptured = true;
+    static void describe(Describe<WheelScroll>& d);
+    void start() override { slider_ = object().getComponent<Slider>(); }
+    void update() override;
+
+private:
+    Ref<Slider> slider_;
 };
 
 // The topmost widget object under `point` that takes pointers, in the running scene.

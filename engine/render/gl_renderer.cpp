@@ -1158,7 +1158,9 @@ struct GlRenderer::Impl {
     void drawWidgets(const GameObject& o, const Canvas& canvas, bool root) {
         if (!o.activeSelf()) return;
         if (!root && o.getComponent<Canvas>()) return;  // drawn as a canvas of its own
-        if (auto* rect = o.getComponent<RectTransform>(); rect && rect->enabled()) drawWidget(o, *rect, canvas);
+        auto* rect = o.getComponent<RectTransform>();
+        if (rect && rect->hidden) return;
+        if (rect && rect->enabled()) drawWidget(o, *rect, canvas);
         for (const GameObject* child : o.children()) drawWidgets(*child, canvas, false);
     }
 

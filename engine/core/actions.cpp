@@ -1,0 +1,166 @@
+#include "engine/core/actions.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace ws {
+
+namespace {
+
+// One binding from {"keys": [...], "pad": [...], "mouse": [...]}; faults go to `errors`.
+ActionBinding readBinding(const nlohmann::json& v, const std::string& place, std::vector<std::string>& errors) {
+    ActionBinding b;
+    if (!v.is_object()) {
+        errors.push_back(fmt::format("{}: expected {{\"keys\": [...], \"pad\": [...], \"mouse\": [...]}}", place));
+        return b;
+    }
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string& kind = it.key();
+        if (kind != "keys" && kind != "pad" && kind != "mouse") {
+            errors.push_back(fmt::format("{}: unknown entry '{}' (expected keys, pad, mouse)", place, kind));
+            continue;
+        }
+        if (!it->is_array()) {
+            errors.push_back(fmt::format("{}.{}: expected a list of names", place, kind));
+            continue;
+        }
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            const auto& n = (*it)[i];
+            std::string name = n.is_string() ? n.get<std::string>() : n.dump();
+            std::string at = fmt::format("{}.{}[{}]", place, kind, i);
+            if (kind == "keys") {
+                Key k = n.is_string() ? keyFromName(name) : Key::Unknown;
+                if (k == Key::Unknown) errors.push_back(fmt::format("{}: unknown key '{}'", at, name));
+                else b.keys.push_back(k);
+            } else if (kind == "pad") {
+                PadButton p = n.is_string() ? padButtonFromName(name) : PadButton::Count;
+                if (p == PadButton::Count) errors.push_back(fmt::format("{}: unknown pad button '{}'", at, name));
+                else b.pads.push_back(p);
+            } else {
+                MouseButton m = n.is_string() ? mouseButtonFromName(name) : MouseButton::Count;
+                if (m == MouseButton::Count) errors.push_back(fmt::format("{}: unknown mouse button '{}'", at, name));
+                else b.mouse.push_back(m);
+            }
+        }
+    }
+    return b;
+}
+
+nlohmann::json writeBinding(const ActionBinding& b) {
+    nlohmann::json keys = nlohmann::json::array(), pads = nlohmann::json::array(), mouse = nlohmann::json::array();
+    for (Key k : b.keys) keys.push_back(std::string(keyName(k)));
+    for (PadButton p : b.pads) pads.push_back(std::string(padButtonName(p)));
+    for (MouseButton m : b.mouse) mouse.push_back(std::string(mouseButtonName(m)));
+    return {{"keys", keys}, {"pad", pads}, {"mouse", mouse}};
+}
+
+}  // namespace
+
+void ActionMap::load(const nlohmann::json& doc, std::string_view where, std::vector<std::string>& errors) {
+    names_.clear();
+    bindings_.clear();
+    defaults_.clear();
+    auto actions = doc.is_object() ? doc.find("actions") : doc.end();
+    if (!doc.is_object() || actions == doc.end() || !actions->is_object()) {
+        errors.push_back(fmt::format("{}: expected {{\"actions\": {{NAME: {{\"keys\": [...]}}}}}}", where));
+        return;
+    }
+    for (auto it = actions->begin(); it != actions->end(); ++it) {
+        names_.push_back(it.key());
+        defaults_.push_back(readBinding(*it, fmt::format("{}: actions.{}", where, it.key()), errors));
+    }
+    bindings_ = defaults_;
+}
+
+ActionId ActionMap::find(std::string_view name) const {
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == name) return ActionId(i);
+    return kNoAction;
+}
+
+bool ActionMap::held(const Input& input, ActionId id) const {
+    if (id < 0 || id >= size()) return false;
+    const ActionBinding& b = bindings_[std::size_t(id)];
+    for (Key k : b.keys)
+        if (input.key(k)) return true;
+    for (PadButton p : b.pads)
+        if (input.padButton(p)) return true;
+    if (input.pointerCaptured())
+        for (MouseButton m : b.mouse)
+            if (input.mouseButton(m)) return true;
+    return false;
+}
+
+bool ActionMap::pressed(const Input& input, ActionId id) const {
+    if (!held(input, id)) return false;
+    // Held now; pressed only when none of its inputs was held the frame before.
+    const ActionBinding& b = bindings_[std::size_t(id)];
+    for (Key k : b.keys)
+        if (input.key(k) && !input.keyDown(k)) return false;
+    for (PadButton p : b.pads)
+        if (input.padButton(p) && !input.padButtonDown(p)) return false;
+    if (input.pointerCaptured())
+        for (MouseButton m : b.mouse)
+            if (input.mouseButton(m) && !input.mouseButtonDown(m)) return false;
+    return true;
+}
+
+void ActionMap::rebindKey(ActionId id, Key key) {
+    if (id < 0 || id >= size() || key == Key::Unknown) return;
+    for (auto& b : bindings_) std::erase(b.keys, key);
+    auto& keys = bindings_[std::size_t(id)].keys;
+    if (keys.empty()) keys.push_back(key);
+    else keys.front() = key;
+}
+
+void ActionMap::rebindPad(ActionId id, PadButton button) {
+    if (id < 0 || id >= size() || button == PadButton::Count) return;
+    for (auto& b : bindings_) std::erase(b.pads, button);
+    auto& pads = bindings_[std::size_t(id)].pads;
+    if (pads.empty()) pads.push_back(button);
+    else pads.front() = button;
+}
+
+std::string ActionMap::describe(ActionId id) const {
+    if (id < 0 || id >= size()) return "none";
+    const ActionBinding& b = bindings_[std::size_t(id)];
+    std::string out;
+    auto add = [&](std::string_view part) {
+        if (!out.empty()) out += ", ";
+        out += part;
+    };
+    for (Key k : b.keys) add(keyName(k));
+    for (PadButton p : b.pads) add(fmt::format("pad {}", padButtonName(p)));
+    for (MouseButton m : b.mouse) add(fmt::format("mouse {}", mouseButtonName(m)));
+    return out.empty() ? "none" : out;
+}
+
+nlohmann::json ActionMap::changedBindings() const {
+    nlohmann::json out = nlohmann::json::object();
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (!(bindings_[i] == defaults_[i])) out[names_[i]] = writeBinding(bindings_[i]);
+    return out;
+}
+
+void ActionMap::applyChangedBindings(const nlohmann::json& doc, std::string_view where, std::vector<std::string>& errors) {
+    if (!doc.is_object()) {
+        errors.push_back(fmt::format("{}: expected an object of actions", where));
+        return;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        ActionId id = find(it.key());
+        std::string place = fmt::format("{}.{}", where, it.key());
+        if (id == kNoAction) {
+            errors.push_back(fmt::format("{}: no action '{}'; left out", place, it.key()));
+            continue;
+        }
+        std::size_t before = errors.size();
+        ActionBinding b = readBinding(*it, place, errors);
+        // A damaged entry keeps the default binding whole rather than half of it.
+        if (errors.size() == before) bindings_[std::size_t(id)] = std::move(b);
+    }
+}
+
+}  // namespace ws

@@ -1,0 +1,216 @@
+#include "engine/core/settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/actions.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/platform/platform.h"
+
+namespace ws {
+
+namespace {
+
+constexpr int kFileVersion = 1;
+
+enum class Kind { Number, Flag, Choice };
+
+// One setting: its key, kind, range and where its value lives.
+struct Entry {
+    std::string_view key;
+    Kind kind;
+    float min = 0, max = 0;
+    float SettingValues::*number = nullptr;
+    bool SettingValues::*flag = nullptr;
+};
+
+const Entry kEntries[] = {
+    {"audio.master", Kind::Number, 0, 1, &SettingValues::masterVolume},
+    {"audio.music", Kind::Number, 0, 1, &SettingValues::musicVolume},
+    {"audio.effects", Kind::Number, 0, 1, &SettingValues::effectsVolume},
+    {"look.sensitivity", Kind::Number, 0.1f, 5, &SettingValues::lookSensitivity},
+    {"look.mouseSensitivity", Kind::Number, 0.1f, 5, &SettingValues::mouseSensitivity},
+    {"look.invertY", Kind::Flag, 0, 0, nullptr, &SettingValues::invertY},
+    {"video.fov", Kind::Number, 40, 100, &SettingValues::fieldOfView},
+    {"video.quality", Kind::Choice},
+    {"video.fullscreen", Kind::Flag, 0, 0, nullptr, &SettingValues::fullscreen},
+};
+
+constexpr std::string_view kQualityNames[] = {"low", "medium", "high"};
+
+const Entry* entryOf(std::string_view key) {
+    for (const Entry& e : kEntries)
+        if (e.key == key) return &e;
+    return nullptr;
+}
+
+std::string accepted(const Entry& e) {
+    switch (e.kind) {
+        case Kind::Number: return fmt::format("a number from {} to {}", formatFloat(e.min), formatFloat(e.max));
+        case Kind::Flag: return "true or false";
+        case Kind::Choice: return "low, medium or high";
+    }
+    return {};
+}
+
+// The value a JSON entry gives, or an error; the file and the driver share it.
+bool parseEntry(const Entry& e, const nlohmann::json& v, SettingValues& into, std::string& error) {
+    switch (e.kind) {
+        case Kind::Number: {
+            if (!v.is_number()) break;
+            double d = v.get<double>();
+            if (!std::isfinite(d) || d < e.min || d > e.max) break;
+            into.*e.number = float(d);
+            return true;
+        }
+        case Kind::Flag:
+            if (!v.is_boolean()) break;
+            into.*e.flag = v.get<bool>();
+            return true;
+        case Kind::Choice:
+            if (!v.is_string()) break;
+            for (std::size_t i = 0; i < std::size(kQualityNames); ++i)
+                if (v.get<std::string>() == kQualityNames[i]) {
+                    into.quality = Quality(i);
+                    return true;
+                }
+            break;
+    }
+    std::string shown = v.dump();
+    if (shown.size() > 40) shown = shown.substr(0, 40) + "...";
+    error = fmt::format("{} takes {}, not {}", e.key, accepted(e), shown);
+    return false;
+}
+
+nlohmann::json jsonOf(const Entry& e, const SettingValues& v) {
+    switch (e.kind) {
+        case Kind::Number: return v.*e.number;
+        case Kind::Flag: return v.*e.flag;
+        case Kind::Choice: return std::string(kQualityNames[int(v.quality)]);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& Settings::keys() {
+    static const std::vector<std::string_view> all = [] {
+        std::vector<std::string_view> out;
+        for (const Entry& e : kEntries) out.push_back(e.key);
+        return out;
+    }();
+    return all;
+}
+
+void Settings::open(const std::filesystem::path& file, ActionMap* actions) {
+    file_ = file;
+    actions_ = actions;
+    values_ = {};
+    dirty_ = false;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return;
+    const std::string where = file.filename().string();
+    std::string text, error;
+    if (!readTextFile(file, text, error)) {
+        log_.info("settings: {} {}; using the defaults", file.string(), error);
+        return;
+    }
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        log_.info("settings: {} is not valid JSON ({}); using the defaults", file.string(), e.what());
+        return;
+    }
+    if (!doc.is_object()) {
+        log_.info("settings: {} is not an object; using the defaults", file.string());
+        return;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "version") continue;
+        if (key == "bindings") {
+            if (!actions_) continue;
+            std::vector<std::string> errors;
+            actions_->applyChangedBindings(*it, where + ": bindings", errors);
+            for (auto& e : errors) log_.info("settings: {}; the default binding stays", e);
+            continue;
+        }
+        const Entry* e = entryOf(key);
+        if (!e) {
+            log_.info("settings: {}: unknown setting '{}'; ignored", where, key);
+            continue;
+        }
+        if (!parseEntry(*e, *it, values_, error)) log_.info("settings: {}: {}; using the default", where, error);
+    }
+    ++revision_;
+}
+
+bool Settings::save() {
+    if (file_.empty()) {
+        dirty_ = false;
+        return true;
+    }
+    nlohmann::json doc = {{"version", kFileVersion}};
+    for (const Entry& e : kEntries) doc[std::string(e.key)] = jsonOf(e, values_);
+    if (actions_) doc["bindings"] = actions_->changedBindings();
+    std::string error;
+    if (!writeFileAtomically(file_, doc.dump(2) + "\n", error)) {
+        if (!lastSaveFailed_) log_.info("settings: cannot save {}: {}", file_.string(), error);
+        lastSaveFailed_ = true;
+        return false;
+    }
+    dirty_ = false;
+    lastSaveFailed_ = false;
+    return true;
+}
+
+bool Settings::get(std::string_view key, std::string& out) const {
+    const Entry* e = entryOf(key);
+    if (!e) return false;
+    nlohmann::json v = jsonOf(*e, values_);
+    out = v.is_number() ? formatFloat(v.get<float>()) : v.is_boolean() ? (v.get<bool>() ? "true" : "false") : v.get<std::string>();
+    return true;
+}
+
+bool Settings::set(std::string_view key, std::string_view text, std::string& error) {
+    const Entry* e = entryOf(key);
+    if (!e) {
+        std::string known;
+        for (const Entry& k : kEntries) known += (known.empty() ? "" : ", ") + std::string(k.key);
+        error = fmt::format("no setting '{}' (settings: {})", key, known);
+        return false;
+    }
+    nlohmann::json v;
+    std::string s(text);
+    if (s == "true" || s == "false") {
+        v = s == "true";
+    } else {
+        char* end = nullptr;
+        double d = std::strtod(s.c_str(), &end);
+        if (!s.empty() && end == s.c_str() + s.size()) v = d;
+        else v = s;
+    }
+    SettingValues next = values_;
+    if (!parseEntry(*e, v, next, error)) return false;
+    if (jsonOf(*e, next) != jsonOf(*e, values_)) {
+        values_ = next;
+        dirty_ = true;
+        ++revision_;
+    }
+    return true;
+}
+
+void Settings::resetToDefaults() {
+    values_ = {};
+    if (actions_) actions_->resetToDefaults();
+    dirty_ = true;
+    ++revision_;
+}
+
+}  // namespace ws

@@ -1,0 +1,73 @@
+// The player's settings: volumes, look sensitivity, invert Y, field of view, graphics
+// quality, full screen and the key and pad bindings. They live in settings.json in the data
+// folder, apart from the progress save, written atomically at the end of a frame that
+// changed them and at exit. An unknown or damaged entry falls back to its default with one
+// log line; the rest of the file still counts.
+//
+// Keys: audio.master, audio.music, audio.effects (0..1), look.sensitivity,
+// look.mouseSensitivity (0.1..5, 1 is the game's own feel), look.invertY (true/false),
+// video.fov (40..100 degrees), video.quality (low, medium, high), video.fullscreen.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ws {
+
+class Log;
+class ActionMap;
+
+enum class Quality { Low, Medium, High };
+
+struct SettingValues {
+    float masterVolume = 1, musicVolume = 1, effectsVolume = 1;
+    float lookSensitivity = 1, mouseSensitivity = 1;
+    bool invertY = false;
+    float fieldOfView = 60;
+    Quality quality = Quality::High;
+    bool fullscreen = false;
+};
+
+class Settings {
+public:
+    explicit Settings(Log& log) : log_(log) {}
+
+    // Reads `file` (a missing file is all defaults); bindings in it go to `actions`.
+    void open(const std::filesystem::path& file, ActionMap* actions);
+    bool save();
+    void saveIfDirty() {
+        if (dirty_) save();
+    }
+
+    const SettingValues& values() const { return values_; }
+    // Every key the settings know, in the order the settings screen shows them.
+    static const std::vector<std::string_view>& keys();
+    // The value as text ("0.8", "true", "high"); false for an unknown key.
+    bool get(std::string_view key, std::string& out) const;
+    // Sets from text; false with `error` naming the key and the values it takes.
+    bool set(std::string_view key, std::string_view text, std::string& error);
+    void resetToDefaults();
+    // The bindings changed (rebinding, reset): they are saved with the rest.
+    void bindingsChanged() {
+        dirty_ = true;
+        ++revision_;
+    }
+
+    // Changes whenever any setting does, so that appliers can tell cheaply.
+    std::uint32_t revision() const { return revision_; }
+    bool dirty() const { return dirty_; }
+
+private:
+    Log& log_;
+    std::filesystem::path file_;
+    ActionMap* actions_ = nullptr;
+    SettingValues values_;
+    bool dirty_ = false;
+    bool lastSaveFailed_ = false;
+    std::uint32_t revision_ = 0;
+};
+
+}  // namespace ws

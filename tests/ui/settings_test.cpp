@@ -1,0 +1,178 @@
+// The action map (names to bindings, held and pressed, rebinding) and the settings file
+// (every entry on its own: a damaged one falls back alone, with one log line).
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/actions.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
+
+namespace ws {
+namespace {
+
+namespace fs = std::filesystem;
+
+ActionMap mapOf(const char* text, std::vector<std::string>* errorsOut = nullptr) {
+    ActionMap map;
+    std::vector<std::string> errors;
+    map.load(nlohmann::json::parse(text), "actions.json", errors);
+    if (errorsOut) *errorsOut = errors;
+    return map;
+}
+
+const char* kActions = R"({"actions": {
+    "Fire": {"keys": ["F"], "pad": ["RightTrigger"], "mouse": ["Left"]},
+    "Scope": {"keys": ["Q"], "mouse": ["Right"]},
+    "Pause": {"keys": ["Escape"], "pad": ["Start"]}}})";
+
+TEST(ActionMap, BadEntriesAreNamedAndLeftOutTheRestLoads) {
+    std::vector<std::string> errors;
+    ActionMap map = mapOf(R"({"actions": {"Fire": {"keys": ["F", "Fx"], "pad": ["Trigger"], "feet": []},
+                                          "Jump": {"keys": "Space"}, "Scope": {"mouse": ["Left"]}}})", &errors);
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_EQ(errors[0], "actions.json: actions.Fire: unknown entry 'feet' (expected keys, pad, mouse)");
+    EXPECT_EQ(errors[1], "actions.json: actions.Fire.keys[1]: unknown key 'Fx'");
+    EXPECT_EQ(errors[2], "actions.json: actions.Fire.pad[0]: unknown pad button 'Trigger'");
+    EXPECT_EQ(errors[3], "actions.json: actions.Jump.keys: expected a list of names");
+    EXPECT_EQ(map.describe(map.find("Fire")), "F");
+    EXPECT_EQ(map.describe(map.find("Scope")), "mouse Left");
+    EXPECT_EQ(map.find("Nothing"), kNoAction);
+
+    mapOf(R"([1, 2])", &errors);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST(ActionMap, HeldByAnyInputPressedOnlyOnItsFirstFrameMouseOnlyWhileCaptured) {
+    ActionMap map = mapOf(kActions);
+    const ActionId fire = map.find("Fire");
+    Input in;
+    in.mousePress(MouseButton::Left, true);  // free mouse: a finger on the controls, not Fire
+    in.beginFrame();
+    EXPECT_FALSE(map.held(in, fire));
+    in.mousePress(MouseButton::Left, false);
+    in.setPointerCaptured(true);
+    in.mousePress(MouseButton::Left, true);
+    in.beginFrame();
+    EXPECT_TRUE(map.held(in, fire));
+    EXPECT_TRUE(map.pressed(in, fire));
+    in.setKey(Key::F, true);  // a second input joining a held action is no new press
+    in.beginFrame();
+    EXPECT_TRUE(map.held(in, fire));
+    EXPECT_FALSE(map.pressed(in, fire));
+    in.mousePress(MouseButton::Left, false);
+    in.setKey(Key::F, false);
+    in.setPadButton(PadButton::RightTrigger, true);
+    in.beginFrame();
+    EXPECT_TRUE(map.pressed(in, fire));
+    EXPECT_FALSE(map.held(in, kNoAction));
+}
+
+TEST(ActionMap, RebindingMovesAKeyAndOnlyChangesAreSavedAndRead) {
+    ActionMap map = mapOf(kActions);
+    const ActionId fire = map.find("Fire"), scope = map.find("Scope");
+    map.rebindKey(fire, Key::Q);  // Q leaves Scope, which it held before
+    EXPECT_EQ(map.describe(fire), "Q, pad RightTrigger, mouse Left");
+    EXPECT_EQ(map.describe(scope), "mouse Right");
+    nlohmann::json changed = map.changedBindings();
+    EXPECT_EQ(changed.size(), 2u);
+
+    ActionMap other = mapOf(kActions);
+    std::vector<std::string> errors;
+    other.applyChangedBindings(changed, "settings.json: bindings", errors);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(other.describe(fire), "Q, pad RightTrigger, mouse Left");
+    other.applyChangedBindings(nlohmann::json::parse(R"({"Pause": {"keys": ["P", "Nope"]}, "Gone": {}})"), "b", errors);
+    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(other.describe(other.find("Pause")), "Escape, pad Start") << "a damaged entry keeps its default whole";
+    other.resetToDefaults();
+    EXPECT_TRUE(other.changedBindings().empty());
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("wildscope-settings-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void write(const std::string& text) { std::ofstream(dir / "settings.json") << text; }
+    std::string get(const Settings& s, std::string_view key) {
+        std::string v;
+        EXPECT_TRUE(s.get(key, v)) << key;
+        return v;
+    }
+    fs::path dir;
+    Log log;
+};
+
+TEST_F(SettingsFile, DamagedEntriesFallBackAloneWithOneLineEach) {
+    ActionMap actions = mapOf(kActions);
+    write(R"({"version": 1, "audio.master": 0.25, "audio.music": 7, "look.invertY": "yes", "video.quality": "low",
+              "video.fov": 90, "colour": "red", "bindings": {"Fire": {"keys": ["G"]}}})");
+    Settings s(log);
+    s.open(dir / "settings.json", &actions);
+    EXPECT_EQ(get(s, "audio.master"), "0.25");
+    EXPECT_EQ(get(s, "audio.music"), "1") << "out of range: the default";
+    EXPECT_EQ(get(s, "look.invertY"), "false");
+    EXPECT_EQ(get(s, "video.quality"), "low");
+    EXPECT_EQ(get(s, "video.fov"), "90");
+    EXPECT_EQ(actions.describe(actions.find("Fire")), "G");
+    ASSERT_EQ(log.lines().size(), 3u);
+    EXPECT_EQ(log.lines()[0], "settings: settings.json: audio.music takes a number from 0 to 1, not 7; using the default");
+    EXPECT_EQ(log.lines()[1], "settings: settings.json: unknown setting 'colour'; ignored");
+    EXPECT_EQ(log.lines()[2], "settings: settings.json: look.invertY takes true or false, not \"yes\"; using the default");
+}
+
+TEST_F(SettingsFile, NotJsonMeansDefaultsAndTheNextSaveRepairsIt) {
+    write("{\"audio.master\": 0.5,");
+    Settings s(log);
+    s.open(dir / "settings.json", nullptr);
+    EXPECT_EQ(get(s, "audio.master"), "1");
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("is not valid JSON"), std::string::npos);
+    std::string error;
+    ASSERT_TRUE(s.set("audio.master", "0.5", error)) << error;
+    EXPECT_TRUE(s.dirty());
+    ASSERT_TRUE(s.save());
+    Settings again(log);
+    again.open(dir / "settings.json", nullptr);
+    EXPECT_EQ(get(again, "audio.master"), "0.5");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
+TEST_F(SettingsFile, SetTakesTextAndRefusesWhatDoesNotFit) {
+    Settings s(log);
+    struct Case {
+        const char* key;
+        const char* value;
+        bool ok;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"look.mouseSensitivity", "2.5", true, "2.5"}, {"look.invertY", "true", true, "true"},
+        {"video.quality", "medium", true, "medium"},  {"video.fullscreen", "false", true, "false"},
+        {"video.fov", "20", false, "60"},             {"video.fov", "abc", false, "60"},
+        {"look.invertY", "1", false, "true"},         {"video.quality", "ultra", false, "medium"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(s.set(c.key, c.value, error), c.ok) << c.key << " " << c.value;
+        EXPECT_EQ(error.empty(), c.ok) << error;
+        EXPECT_EQ(get(s, c.key), c.shown) << c.key;
+    }
+    std::string error;
+    EXPECT_FALSE(s.set("audio.loud", "1", error));
+    EXPECT_NE(error.find("no setting 'audio.loud'"), std::string::npos);
+    EXPECT_NE(error.find("video.fullscreen"), std::string::npos) << "names the settings there are";
+    const auto before = s.revision();
+    s.set("video.quality", "medium", error);
+    EXPECT_EQ(s.revision(), before) << "setting the same value is no change";
+}
+
+}  // namespace
+}  // namespace ws
