@@ -1,6 +1,7 @@
 // wildscope: the game's executable. Parses the command line, then runs the game in a window,
 // headless for a number of frames, under a script, or checks the content.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,7 @@ options:
   --script FILE       run the driver commands in FILE ("-" reads standard input);
                       headless unless --window is given
   --window            with --script: show the frames in a window
+  --window-size WxH   the window's size in pixels (default 1280x720)
   --screenshot FILE   with --frames, in a window: save the last frame as a PNG
   --audio-out FILE    headless: write the whole run's sound mix to FILE (16-bit WAV)
   --verbose           echo the developer log on standard error
@@ -60,6 +62,7 @@ struct Options {
     std::optional<fs::path> contentDir;
     bool headless = false;
     bool window = false;
+    int windowWidth = 1280, windowHeight = 720;
     std::optional<float> dt;
     std::optional<long> frames;
     std::optional<std::string> script;
@@ -135,6 +138,13 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         } else if (arg == "--verbose") {
             if (!flag()) return usageError("--verbose takes no value");
             o.verbose = true;
+        } else if (arg == "--window-size") {
+            int w = 0, h = 0;
+            char tail = 0;
+            if (!value(v) || std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 100 || h < 100 || w > 16384 || h > 16384)
+                return usageError("--window-size needs WIDTHxHEIGHT in pixels, each from 100 to 16384 (e.g. 800x400)");
+            o.windowWidth = w;
+            o.windowHeight = h;
         } else if (arg == "--window") {
             if (!flag()) return usageError("--window takes no value");
             o.window = true;
@@ -272,6 +282,8 @@ int runGame(const Options& o) {
         std::string error;
         ws::WindowOptions options;
         options.fullscreen = engine->settings().values().fullscreen;
+        options.width = o.windowWidth;
+        options.height = o.windowHeight;
         window = ws::Window::open(*engine, options, error);
         if (!window) {
             std::cerr << "wildscope: cannot open a window: " << error << "\n"

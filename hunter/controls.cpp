@@ -174,7 +174,7 @@ void ZoomReadout::update() {
 }
 
 void ScopeOverlay::describe(Describe<ScopeOverlay>& d) {
-    d.field("overlay", &ScopeOverlay::overlay).field("crosshair", &ScopeOverlay::crosshair);
+    d.field("overlay", &ScopeOverlay::overlay).field("crosshair", &ScopeOverlay::crosshair).field("hideWhileScoped", &ScopeOverlay::hideWhileScoped);
 }
 
 void ScopeOverlay::start() { anim_ = object().getComponent<Animator>(); }
@@ -183,6 +183,9 @@ void ScopeOverlay::update() {
     bool scoped = anim_ && anim_->currentStateName(0) == "scope";
     if (overlay && overlay->activeSelf() != scoped) overlay->setActive(scoped);
     if (crosshair && crosshair->activeSelf() == scoped) crosshair->setActive(!scoped);
+    for (auto& ref : hideWhileScoped)
+        if (GameObject* o = ref.get())
+            if (auto* rt = o->getComponent<RectTransform>()) rt->hidden = scoped;
 }
 
 void registerControls(Registry& registry) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/ui.h"
@@ -157,6 +158,8 @@ public:
     static void describe(Describe<ScopeOverlay>& d);
     Ref<GameObject> overlay;
     Ref<GameObject> crosshair;
+    // HUD widgets that step aside while scoped, so that nothing covers the lens.
+    std::vector<Ref<GameObject>> hideWhileScoped;
     void start() override;
     void update() override;
 

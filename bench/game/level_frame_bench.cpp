@@ -1,5 +1,6 @@
 // The cost of one headless frame of a shipped level: every gameplay component, physics,
 // navigation, animation, sound mixing bookkeeping and particles, without drawing.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -14,7 +15,9 @@ void LevelFrame(benchmark::State& state, const char* sceneName) {
     namespace fs = std::filesystem;
     fs::path data = fs::temp_directory_path() / ("wildscope-bench-" + std::to_string(::getpid()));
     ws::EngineConfig config;
-    config.contentDir = WS_CONTENT_DIR;
+    // WS_BENCH_CONTENT compares another content folder (older models, say) on the same code.
+    const char* content = std::getenv("WS_BENCH_CONTENT");
+    config.contentDir = content && *content ? content : WS_CONTENT_DIR;
     config.dataDir = data;
     auto engine = ws::makeEngine(config, false);
     engine->log().setEchoToStderr(false);

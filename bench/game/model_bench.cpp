@@ -1,6 +1,7 @@
 // The generated animal and rifle meshes: meshing each model's shapes cold, reading them from
 // the disk cache, and a level load with its meshes made on the loader (as a window run does),
 // cold (fresh data folder: navigation and meshes built) and warm (both from the caches).
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/setup.h"
 #include "engine/anim/animation.h"
 #include "engine/core/mesh_renderer.h"
+#include "engine/render/render.h"
 #include "engine/shape/library.h"
 #include "engine/shape/shape.h"
 
@@ -24,7 +26,9 @@ fs::path scratch(const std::string& what) {
 
 std::unique_ptr<ws::Engine> makeEngine(const fs::path& data) {
     ws::EngineConfig config;
-    config.contentDir = WS_CONTENT_DIR;
+    // WS_BENCH_CONTENT compares another content folder (the old box models, say) on the same code.
+    const char* content = std::getenv("WS_BENCH_CONTENT");
+    config.contentDir = content && *content ? content : WS_CONTENT_DIR;
     config.dataDir = data;
     auto engine = ws::makeEngine(config, false);
     engine->log().setEchoToStderr(false);
@@ -94,14 +98,22 @@ double loadOnce(const fs::path& data, const char* scene, benchmark::State& state
     engine->step(1.0f / 60.0f);  // creation hooks: the models build their parts
     std::set<std::string> meshes;
     int renderers = 0;
-    for (auto* r : engine->scene()->componentsOf<ws::MeshRenderer>()) {
-        if (!r->object().activeInHierarchy() || r->mesh == "terrain") continue;
-        meshes.insert(r->mesh);
-        ++renderers;
+    auto drawn = engine->scene()->componentsOf<ws::MeshRenderer>();
+    std::erase_if(drawn, [](ws::MeshRenderer* r) { return !r->object().activeInHierarchy() || r->mesh == "terrain"; });
+    for (auto* r : drawn) meshes.insert(r->mesh);
+    // Instanced per mesh: each camera makes one draw per distinct mesh on the layers it shows
+    // (an upper bound: a mesh whose every instance is culled costs nothing).
+    int meshDraws = 0;
+    for (auto* cam : engine->scene()->componentsOf<ws::Camera>()) {
+        if (!cam->object().activeInHierarchy() || !cam->enabled()) continue;
+        std::set<std::string> seen;
+        for (auto* r : drawn)
+            if (cam->drawsLayer(r->object().layer())) seen.insert(r->mesh);
+        meshDraws += int(seen.size());
     }
-    // Instanced per mesh: the distinct meshes bound the mesh draws of one camera's pass.
     state.counters["distinctMeshes"] = double(meshes.size());
-    state.counters["meshRenderers"] = double(renderers);
+    state.counters["meshRenderers"] = double(drawn.size());
+    state.counters["meshDrawsAllCameras"] = double(meshDraws);
     return seconds;
 }
 

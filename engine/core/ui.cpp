@@ -110,11 +110,18 @@ bool splitCall(std::string_view call, std::string_view& cls, std::string_view& h
 float Canvas::scaleFactor() const {
     vec2 screen = engine().input().screenSize();
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+    if (fitInside) return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
     // Blending in log space makes a half-way match treat doubling and halving alike.
     float logWidth = std::log2(screen.x / referenceResolution.x);
     float logHeight = std::log2(screen.y / referenceResolution.y);
     float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(logWidth + (logHeight - logWidth) * match);
+}
+
+float textPixelSize(const Text& text) {
+    Canvas* canvas = text.object().getComponentInParent<Canvas>();
+    float scaled = text.fontSize * (canvas ? canvas->scaleFactor() : 1.0f);
+    return std::max(scaled, canvas ? canvas->minTextPixels : 1.0f);
 }
 
 Canvas* RectTransform::canvas() const { return object().getComponentInParent<Canvas>(); }
@@ -405,6 +412,110 @@ void WheelScroll::update() {
     slider_->setValue(slider_->value + input.mouseWheel() * step * (slider_->maxValue - slider_->minValue));
 }
 
+// --- MenuFocus ---
+
+void MenuFocus::describe(Describe<MenuFocus>& d) {
+    d.field("onlyWhileActive", &MenuFocus::onlyWhileActive).field("backPanels", &MenuFocus::backPanels);
+}
+
+void MenuFocus::start() {
+    const ActionMap& a = engine().actions();
+    up_ = a.find("MenuUp"), down_ = a.find("MenuDown"), left_ = a.find("MenuLeft"), right_ = a.find("MenuRight");
+    press_ = a.find("MenuPress"), back_ = a.find("MenuBack");
+}
+
+void MenuFocus::setFocus(GameObject* o) {
+    if (GameObject* old = focus_.get()) {
+        if (auto* b = old->getComponent<Button>()) b->focused = false;
+        if (auto* s = old->getComponent<Slider>()) s->focused = false;
+    }
+    focus_ = o;
+    if (o) {
+        if (auto* b = o->getComponent<Button>()) b->focused = true;
+        if (auto* s = o->getComponent<Slider>()) s->focused = true;
+    }
+}
+
+void MenuFocus::reachable(std::vector<GameObject*>& out) const {
+    out.clear();
+    Scene& s = scene();
+    for (auto& owned : s.objects()) {
+        GameObject& o = *owned;
+        if (!o.activeInHierarchy() || o.pendingDestroy()) continue;
+        auto* rt = o.getComponent<RectTransform>();
+        if (!rt || rt->hiddenInHierarchy()) continue;
+        auto* button = o.getComponent<Button>();
+        auto* slider = o.getComponent<Slider>();
+        bool takes = (button && button->enabled() && button->interactable) || (slider && slider->enabled() && slider->interactable);
+        if (!takes) continue;
+        // What a click at its centre would reach: covered controls (behind a panel) are out.
+        if (pointerReceiver(widgetAt(s, rt->screenRect().center())) == &o) out.push_back(&o);
+    }
+}
+
+void MenuFocus::update() {
+    if (onlyWhileActive && !onlyWhileActive->activeInHierarchy()) {
+        setFocus(nullptr);
+        return;
+    }
+    const Input& in = engine().input();
+    const ActionMap& a = engine().actions();
+    if (a.pressed(in, back_)) {
+        for (std::size_t i = backPanels.size(); i-- > 0;)
+            if (GameObject* panel = backPanels[i].get(); panel && panel->activeSelf()) {
+                panel->setActive(false);
+                break;
+            }
+    }
+    vec2 dir(0);
+    if (a.pressed(in, up_)) dir = {0, 1};
+    else if (a.pressed(in, down_)) dir = {0, -1};
+    else if (a.pressed(in, left_)) dir = {-1, 0};
+    else if (a.pressed(in, right_)) dir = {1, 0};
+    const bool press = a.pressed(in, press_);
+    if (dir == vec2(0) && !press && !focus_) return;
+
+    reachable(scratch_);
+    GameObject* current = focus_.get();
+    if (current && std::find(scratch_.begin(), scratch_.end(), current) == scratch_.end()) current = nullptr;
+    if (!current) {
+        setFocus(nullptr);
+        if (dir == vec2(0) || scratch_.empty()) return;
+        // The first move lands on the control nearest the top left.
+        GameObject* first = nullptr;
+        float best = 0;
+        for (GameObject* o : scratch_) {
+            vec2 c = o->getComponent<RectTransform>()->screenRect().center();
+            float score = c.x - 2 * c.y;
+            if (!first || score < best) first = o, best = score;
+        }
+        setFocus(first);
+        return;
+    }
+    if (auto* slider = current->getComponent<Slider>(); slider && dir.x != 0) {
+        slider->setValue(slider->value + dir.x * 0.05f * (slider->maxValue - slider->minValue));
+        return;
+    }
+    if (press) {
+        if (auto* button = current->getComponent<Button>()) button->click();
+        return;
+    }
+    if (dir == vec2(0)) return;
+    const vec2 from = current->getComponent<RectTransform>()->screenRect().center();
+    GameObject* next = nullptr;
+    float best = 0;
+    for (GameObject* o : scratch_) {
+        if (o == current) continue;
+        vec2 d = o->getComponent<RectTransform>()->screenRect().center() - from;
+        float along = glm::dot(d, dir);
+        if (along <= 1) continue;
+        // Straight ahead beats a little closer but off to the side.
+        float score = along + 2.5f * std::abs(dir.x * d.y - dir.y * d.x);
+        if (!next || score < best) next = o, best = score;
+    }
+    if (next) setFocus(next);
+}
+
 // --- Hit-testing and delivery ---
 
 GameObject* widgetAt(Scene& scene, vec2 point) {
@@ -458,7 +569,9 @@ void deliverPointerEvents(Engine& engine, const std::vector<Input::QueuedPointer
 void Canvas::describe(Describe<Canvas>& d) {
     d.field("referenceResolution", &Canvas::referenceResolution)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-        .field("sortOrder", &Canvas::sortOrder);
+        .field("sortOrder", &Canvas::sortOrder)
+        .field("fitInside", &Canvas::fitInside)
+        .field("minTextPixels", &Canvas::minTextPixels);
 }
 
 void RectTransform::describe(Describe<RectTransform>& d) {
@@ -528,6 +641,7 @@ void registerUiComponents(Registry& registry) {
     registry.add<CapturePointer>("CapturePointer");
     registry.add<HideWhileCaptured>("HideWhileCaptured");
     registry.add<WheelScroll>("WheelScroll");
+    registry.add<MenuFocus>("MenuFocus");
 }
 
 }  // namespace ws

@@ -32,6 +32,11 @@ public:
     vec2 referenceResolution{1280, 720};
     float matchWidthOrHeight = 0.5f;
     int sortOrder = 0;  // higher draws later, on top, and is hit first
+    // Scale so that the whole reference rectangle fits the screen (panels laid out edge to
+    // edge), instead of blending width and height.
+    bool fitInside = false;
+    // No label is drawn smaller than this many screen pixels, however small the window.
+    float minTextPixels = 12;
     static void describe(Describe<Canvas>& d);
 
     float scaleFactor() const;
@@ -78,6 +83,10 @@ public:
     static void describe(Describe<Text>& d);
 };
 
+// The height a label is drawn at, in screen pixels: its size scaled by its canvas, never
+// below the canvas's minTextPixels.
+float textPixelSize(const Text& text);
+
 // A handler call bound to a control: target object, "Class.handler", optional float argument.
 struct Binding {
     Ref<GameObject> target;
@@ -109,6 +118,7 @@ public:
 
     bool pressed() const { return pressedBy_ != kNoPointer; }
     void click();  // as a player's click: nothing when not interactable
+    bool focused = false;  // run time: the keyboard and pad focus is on it (drawn with a rim)
     void onPointerDown(const PointerEvent& e) override;
     void onPointerUp(const PointerEvent& e) override;
 
@@ -135,6 +145,7 @@ public:
     void onPointerDown(const PointerEvent& e) override;
     void onPointerUp(const PointerEvent& e) override;
     void update() override;  // follows the dragging pointer
+    bool focused = false;     // run time: the keyboard and pad focus is on it
 
 private:
     static constexpr int kNotDragging = -1000000;
@@ -216,6 +227,31 @@ public:
 
 private:
     Ref<Slider> slider_;
+};
+
+// Menus by keyboard and pad: a visible focus over the buttons and sliders a player can reach
+// (not covered by another widget), moved by the actions MenuUp, MenuDown, MenuLeft and
+// MenuRight (arrows, W A S D, the d-pad) to the nearest control that way; MenuPress (Enter,
+// Space, A) presses it, and on a slider MenuLeft and MenuRight move it. MenuBack (Escape,
+// Backspace, B) closes the last open panel of `backPanels`. The focus shows from the first
+// move on, so a mouse or touch player never sees it. With `onlyWhileActive` set it works
+// only while that object is active (a play scene's pause panel).
+class MenuFocus : public Component {
+public:
+    Ref<GameObject> onlyWhileActive;
+    std::vector<Ref<GameObject>> backPanels;
+    static void describe(Describe<MenuFocus>& d);
+    void start() override;
+    void update() override;
+    void onDisable() override { setFocus(nullptr); }
+    GameObject* focus() const { return focus_.get(); }
+
+private:
+    void setFocus(GameObject* o);
+    void reachable(std::vector<GameObject*>& out) const;
+    Ref<GameObject> focus_;
+    ActionId up_ = kNoAction, down_ = kNoAction, left_ = kNoAction, right_ = kNoAction, press_ = kNoAction, back_ = kNoAction;
+    std::vector<GameObject*> scratch_;
 };
 
 // The topmost widget object under `point` that takes pointers, in the running scene.

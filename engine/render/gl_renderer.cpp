@@ -1168,6 +1168,15 @@ struct GlRenderer::Impl {
         ScreenRect r = rect.screenRect();
         float scale = canvas.scaleFactor();
         auto* button = o.getComponent<Button>();
+        auto* focusSlider = o.getComponent<Slider>();
+        if ((button && button->focused) || (focusSlider && focusSlider->focused)) {
+            // The keyboard and pad focus: a warm rim around the control.
+            float rim = std::max(3.0f, 5 * scale);
+            ScreenRect ring{r.min - rim, r.max + rim};
+            auto* shapeOf = o.getComponent<Image>();
+            useUiTexture(0);
+            quad(ring, Color(1.0f, 0.82f, 0.3f, 0.95f), radiusFor(shapeOf ? shapeOf->shape : "round", ring, scale));
+        }
         if (auto* image = o.getComponent<Image>(); image && image->enabled()) {
             Color c = image->color;
             if (button && button->enabled()) {
@@ -1221,7 +1230,8 @@ struct GlRenderer::Impl {
         if (!ensureFont(text.bold)) return;
         const FontAtlas& font = fonts[text.bold ? 1 : 0];
         useUiTexture(fontTextures[text.bold ? 1 : 0]);
-        float px = std::max(1.0f, text.fontSize * scale);
+        (void)scale;
+        float px = std::max(1.0f, textPixelSize(text));
         float lineHeight = (font.ascent(px) + font.descent(px)) * 1.12f;
         std::string_view all = text.text;
         int lines = 1 + int(std::count(all.begin(), all.end(), '\n'));

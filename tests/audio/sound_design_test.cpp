@@ -120,6 +120,42 @@ TEST(SoundDesign, TakesDifferAndTheShotEchoesAsLongAsItsLevel) {
     }
 }
 
+// A coarse spectral shape: the share of power in half-octave bands from 100 Hz to 6.4 kHz, in dB.
+std::vector<double> bands(const std::vector<float>& x) {
+    std::vector<double> out;
+    double total = 0;
+    for (double f = 100; f <= 6400; f *= std::numbers::sqrt2) {
+        double p = 0;
+        for (double k = 0.85; k <= 1.16; k += 0.05) p += power(x, f * k);
+        out.push_back(p);
+        total += p;
+    }
+    for (double& b : out) b = 10 * std::log10(b / total + 1e-12);
+    return out;
+}
+
+double distance(const std::vector<double>& a, const std::vector<double>& b) {
+    double d = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) d += (a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(d / double(a.size()));
+}
+
+TEST(SoundDesign, EveryAnimalHasAVoiceOfItsOwn) {
+    // Two takes of one animal sound closer to each other than to any other animal.
+    SoundMix mix = shippedMix();
+    std::vector<std::pair<std::vector<double>, std::vector<double>>> voices;
+    for (auto* name : kAnimalCalls) {
+        auto clip = shipped(name, mix);
+        voices.emplace_back(bands(clip->take(0)), bands(clip->take(1)));
+    }
+    for (std::size_t a = 0; a < voices.size(); ++a)
+        for (std::size_t b = 0; b < voices.size(); ++b) {
+            if (a == b) continue;
+            EXPECT_GT(distance(voices[a].first, voices[b].first), distance(voices[a].first, voices[a].second))
+                << kAnimalCalls[a] << " sounds as much like " << kAnimalCalls[b] << " as like itself";
+        }
+}
+
 TEST(SoundDesign, TheHowlHasNoHoleInItsBody) {
     SoundMix mix = shippedMix();
     auto howl = shipped("wolf_howl", mix);
