@@ -622,6 +622,17 @@ ScriptDriver::QueryResult ScriptDriver::query(const std::vector<std::string>& w)
         }
         return {"setting " + w[1], value};
     }
+    if (kind == "focus") {
+        needs(1, "focus");
+        std::string at = "none";
+        if (Scene* scene = engine_.scene())
+            for (auto& o : scene->objects()) {
+                auto* button = o->getComponent<Button>();
+                auto* slider = o->getComponent<Slider>();
+                if ((button && button->focused) || (slider && slider->focused)) at = o->path();
+            }
+        return {"focus", at};
+    }
     if (kind == "visible") {
         needs(2, "visible WIDGET");
         std::string why;

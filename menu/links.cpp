@@ -5,16 +5,20 @@
 namespace ws {
 
 void OpenPrivacyPolicyURL::describe(Describe<OpenPrivacyPolicyURL>& d) {
-    d.field("url", &OpenPrivacyPolicyURL::url);
+    d.field("url", &OpenPrivacyPolicyURL::url).field("resultLabel", &OpenPrivacyPolicyURL::resultLabel);
     d.handler("Privacy", &OpenPrivacyPolicyURL::Privacy);
 }
-void OpenPrivacyPolicyURL::Privacy() { engine().openUrl(url); }
+void OpenPrivacyPolicyURL::Privacy() { showLinkResult(resultLabel.get(), engine().openUrl(url)); }
 
 void OpenRateUs::describe(Describe<OpenRateUs>& d) {
-    d.field("url", &OpenRateUs::url);
+    d.field("url", &OpenRateUs::url).field("resultLabel", &OpenRateUs::resultLabel);
     d.handler("RateUs", &OpenRateUs::RateUs);
 }
-void OpenRateUs::RateUs() { engine().openUrl(url); }
+void OpenRateUs::RateUs() { showLinkResult(resultLabel.get(), engine().openUrl(url)); }
+
+void showLinkResult(Text* label, bool opened) {
+    if (label) label->text = opened ? "The page opened in your browser." : "The page could not be opened here.";
+}
 
 void ExitApp::describe(Describe<ExitApp>& d) { d.handler("Exit", &ExitApp::Exit); }
 void ExitApp::Exit() { engine().quit(); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/ui.h"
 
 namespace ws {
 
@@ -15,6 +16,7 @@ class Registry;
 class OpenPrivacyPolicyURL : public Component {
 public:
     std::string url;
+    Ref<Text> resultLabel;  // says on screen whether the page opened
     static void describe(Describe<OpenPrivacyPolicyURL>& d);
     void Privacy();
 };
@@ -22,6 +24,7 @@ public:
 class OpenRateUs : public Component {
 public:
     std::string url;
+    Ref<Text> resultLabel;  // says on screen whether the page opened
     static void describe(Describe<OpenRateUs>& d);
     void RateUs();
 };
@@ -31,6 +34,9 @@ public:
     static void describe(Describe<ExitApp>& d);
     void Exit();
 };
+
+// What a link button shows after asking the platform: the page opened, or it could not.
+void showLinkResult(Text* label, bool opened);
 
 void registerLinks(Registry& registry);
 

@@ -43,7 +43,17 @@ void PlayGameServices::PlayerSignIn() {
     });
 }
 
+void SignedInPlayer::describe(Describe<SignedInPlayer>& d) { d.field("label", &SignedInPlayer::label); }
+
+void SignedInPlayer::update() {
+    auto* services = engine().subsystem<LocalGameServices>();
+    if (!label || !services || services->playerName().empty() || services->playerName() == shown_) return;
+    shown_ = services->playerName();
+    label->text = "Signed in as " + shown_;
+}
+
 void registerSignIn(Registry& registry) {
+    registry.add<SignedInPlayer>("SignedInPlayer");
     registry.add<PlayService>("PlayService");
     registry.add<PlayGameServices>("PlayGameServices");
 }

@@ -3,6 +3,8 @@
 // Nothing in the game depends on the outcome.
 #pragma once
 
+#include <string>
+
 #include "engine/core/component.h"
 #include "engine/core/ui.h"
 
@@ -26,6 +28,17 @@ public:
 private:
     void Initialize();
     void PlayerSignIn();
+};
+
+// The footer's "Signed in as NAME": the local game-services profile's name, once signed in.
+class SignedInPlayer : public Component {
+public:
+    Ref<Text> label;
+    static void describe(Describe<SignedInPlayer>& d);
+    void update() override;
+
+private:
+    std::string shown_;
 };
 
 void registerSignIn(Registry& registry);
