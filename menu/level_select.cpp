@@ -82,7 +82,26 @@ void UnlockLvl4::describe(Describe<UnlockLvl4>& d) {
 }
 void UnlockLvl4::LoadLvl4() { engine().loadScene(kLevel4Scene); }
 
+void LockCaptions::describe(Describe<LockCaptions>& d) {
+    d.field("buttons", &LockCaptions::buttons).field("firstWin", &LockCaptions::firstWin).field("caption", &LockCaptions::caption);
+}
+
+void LockCaptions::update() {
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        Button* button = buttons[i].get();
+        if (!button) continue;
+        GameObject* lock = button->object().findChild("Lock");
+        Text* text = lock ? lock->getComponent<Text>() : nullptr;
+        if (!text) continue;
+        std::string wanted;
+        if (!button->interactable)
+            wanted = !caption.empty() ? caption : "Win level " + std::to_string(firstWin + int(i) - 1);
+        if (text->text != wanted) text->text = wanted;
+    }
+}
+
 void registerLevelSelect(Registry& registry) {
+    registry.add<LockCaptions>("LockCaptions");
     registry.addFamily<GotoLevel, GotoLevelRow>("GotoLevel", kGotoLevels);
     registry.add<LevelLockScript>("LevelLockScript");
     registry.add<CLevelLock>("CLevelLock");

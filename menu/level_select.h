@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -88,6 +89,17 @@ class UnlockLvl4 : public Component {
 public:
     static void describe(Describe<UnlockLvl4>& d);
     void LoadLvl4();
+};
+
+// Says on each closed level button what opens it: button i of `buttons` opens by winning
+// `firstWin` + i - 1 (level 1 of the campaign is always open), or `caption` when set.
+class LockCaptions : public Component {
+public:
+    std::vector<Ref<Button>> buttons;
+    int firstWin = 0;
+    std::string caption;
+    static void describe(Describe<LockCaptions>& d);
+    void update() override;
 };
 
 void registerLevelSelect(Registry& registry);
