@@ -18,7 +18,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	WS_KILL_ROUNDS=1000
 XVFB = $(if $(HAVE_DISPLAY),,xvfb-run -a -s "-screen 0 1280x720x24")
 
-.PHONY: play test check bench deps build-play build-test sanitize fuzz soak
+.PHONY: play test check bench deps build-play build-test sanitize fuzz soak deps-web web-navmeshes web serve-web test-web measure-web
 
 deps:
 	scripts/install-deps
@@ -58,6 +58,42 @@ bench: deps
 	@set -e; for b in $$(find $(PLAY_DIR)/bench -type f -perm -u+x -not -path '*/CMakeFiles/*' | sort); do \
 		echo "== $$b"; "$$b"; \
 	done
+
+# The browser build: build/web is the page, build/web-cmake its build tree, build/web-deps the
+# dependency cache (Debian sources compiled with emcc, npm modules).
+WEB_OUT = $(BUILD_DIR)/web
+WEB_DEPS = $(BUILD_DIR)/web-deps
+WEB_TREE = $(BUILD_DIR)/web-cmake
+WEB_NAV = $(BUILD_DIR)/web-navmeshes
+WEB_JOBS ?= 6
+
+deps-web: deps
+	scripts/install-deps-web $(WEB_DEPS)
+	JOBS=$(WEB_JOBS) scripts/web/build-deps $(WEB_DEPS)
+
+# Navigation meshes baked by the desktop build's Recast, again whenever the content changed.
+web-navmeshes: deps
+	$(CMAKE_CONFIGURE) -B $(BUILD_DIR)
+	ninja -C $(BUILD_DIR) -j$(WEB_JOBS) wildscope-navbake
+	@if [ ! -f $(WEB_NAV)/.baked ] || [ -n "$$(find content $(BUILD_DIR)/app/wildscope-navbake -newer $(WEB_NAV)/.baked -print -quit)" ]; then \
+		rm -rf $(WEB_NAV) && $(BUILD_DIR)/app/wildscope-navbake content $(WEB_NAV) && touch $(WEB_NAV)/.baked; \
+	fi
+
+web: deps-web web-navmeshes
+	. scripts/web/emenv && emcmake cmake -G Ninja -S . -B $(WEB_TREE) -DCMAKE_BUILD_TYPE=Release \
+		-DWS_WEB_DEPS=$(abspath $(WEB_DEPS)) -DWS_WEB_OUT=$(abspath $(WEB_OUT)) -DWS_NPM_MODULES=$(abspath $(WEB_DEPS))/npm/node_modules \
+		-DWS_WEB_NAVMESHES=$(abspath $(WEB_NAV))
+	. scripts/web/emenv && ninja -C $(WEB_TREE) -j$(WEB_JOBS)
+
+serve-web: web
+	python3 scripts/web/serve.py $(WEB_OUT)
+
+test-web: web
+	python3 scripts/web/test_web.py $(WEB_OUT)
+
+# The budgets of the browser build (download, page load, frame time against the desktop).
+measure-web: web build-test
+	python3 scripts/web/measure.py $(BUILD_DIR)
 
 # Every unit test and end-to-end script with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and the kill test at 1000 kills around saves.

@@ -195,6 +195,11 @@ Audio::Audio(Engine& engine, Output wanted) : engine_(engine), al_(std::make_uni
         if (alcIsExtensionPresent(al.device, "ALC_SOFT_HRTF")) attrs.insert(attrs.end(), {ALC_HRTF_SOFT, ALC_FALSE});
         attrs.push_back(0);
         al.context = alcCreateContext(al.device, attrs.data());
+        // Some OpenALs (the browser's, on Web Audio) refuse hints they do not know; the rate alone then.
+        if (!al.context && wanted == Output::Device) {
+            const ALCint rateOnly[] = {ALC_FREQUENCY, SoundClip::kSampleRate, 0};
+            al.context = alcCreateContext(al.device, rateOnly);
+        }
         if (!al.context) {
             why = "OpenAL refused a context on the audio device";
             alcCloseDevice(al.device);

@@ -60,7 +60,18 @@ double Platform::seconds() const {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-std::unique_ptr<Job> Platform::startJob(std::function<void()> work) { return std::make_unique<ThreadJob>(std::move(work)); }
+std::unique_ptr<Job> Platform::startJob(std::function<void()> work) {
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: the work is done when the job is handed back.
+    struct DoneJob : Job {
+        void wait() override {}
+    };
+    work();
+    return std::make_unique<DoneJob>();
+#else
+    return std::make_unique<ThreadJob>(std::move(work));
+#endif
+}
 
 void Platform::runLoop(const std::function<bool()>& frame) {
     while (frame()) {

@@ -83,7 +83,8 @@ ShapePattern parsePattern(const json& j, const std::string& where) {
     } else {
         throw ShapeError(where, "a pattern is \"stripes\" or \"fade\"");
     }
-    for (auto& [key, value] : j.items()) {
+    for (auto& item : j.items()) {
+        const std::string& key = item.key();  // a name, not a binding: lambdas capture it on every compiler
         static const char* known[] = {"stripes", "across", "spacing", "width", "wobble", "fade", "along", "from", "to"};
         if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return key == k; }))
             throw ShapeError(join(where, key), "unknown key '" + key + "' in a pattern");
@@ -167,7 +168,8 @@ ShapePrimitive parsePrimitive(const json& j, const std::string& where, Color fal
         s.furSize = (*it)[1].get<float>();
     }
     if (auto it = j.find("pattern"); it != j.end()) s.pattern = parsePattern(*it, join(where, "pattern"));
-    for (auto& [key, value] : j.items()) {
+    for (auto& item : j.items()) {
+        const std::string& key = item.key();  // a name, not a binding: lambdas capture it on every compiler
         static const char* known[] = {"ellipsoid", "box", "capsule", "cone", "round", "at", "rotation", "from", "to",
                                       "color", "blend", "cut", "fur", "pattern", "mirror", "name"};
         if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return key == k; }))

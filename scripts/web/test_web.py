@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""make test-web: the browser build in headless Chromium.
+
+1. The main menu and level 1 render: screenshots that are not blank (build/web-test/*.png).
+2. The level-1 win script passes through ?script= (the document title reads PASS n FAIL 0).
+3. A save survives a page reload, and a damaged saved file in the browser store starts the
+   game from the defaults with a line in the developer log.
+4. Agents walk the navigation mesh as on the desktop: a fleeing boar ends up where the desktop
+   build's run of the same script puts it (when build/app/wildscope is there to compare with).
+Prints the time from page load to the main menu's first frame and the frame times of level 1.
+Exits 1 when a check fails; the last line reads "N passed, M failed".
+
+Usage: test_web.py [BUILD_WEB_DIR]   (default build/web)
+"""
+import math
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+
+import chromium  # noqa: E402
+import serve  # noqa: E402
+
+
+def png_pixels(data):
+    """(width, height, rows of RGB tuples) of an 8-bit RGB or RGBA PNG."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, idat, width, height, channels = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, color = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or color not in (2, 6):
+                raise ValueError(f"PNG of depth {depth}, colour type {color}")
+            channels = 3 if color == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def not_blank(data):
+    """A rendered frame has many colours and no dominant one; a blank page or a cleared canvas has one."""
+    width, height, rows = png_pixels(data)
+    samples = [rows[y][x] for y in range(0, height, max(1, height // 48)) for x in range(0, width, max(1, width // 64))]
+    counts = {}
+    for s in samples:
+        key = (s[0] // 8, s[1] // 8, s[2] // 8)
+        counts[key] = counts.get(key, 0) + 1
+    dominant = max(counts.values()) / len(samples)
+    return len(counts) >= 40 and dominant < 0.5, f"{len(counts)} colours, the commonest on {dominant:.0%} of the frame"
+
+
+class Run:
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def check(self, ok, what, detail=""):
+        print(("PASS " if ok else "FAIL ") + what + (f" ({detail})" if detail else ""), flush=True)
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+        return ok
+
+
+def wait_started(browser, timeout=90):
+    return browser.wait_for("window.wildscope && (window.wildscope.firstFrame || window.wildscope.error)",
+                            timeout, "the game's first frame")
+
+
+def run_script(browser, base, script, timeout=300):
+    browser.navigate(f"{base}?script={script}")
+    browser.wait_for("window.wildscope && (window.wildscope.scriptTitle || window.wildscope.error)", timeout,
+                     f"the end of {script}")
+    return browser.evaluate("({title: document.title, error: window.wildscope.error,"
+                            " output: window.wildscope.scriptOutput, log: window.wildscope.scriptLog})")
+
+
+def positions(output):
+    """{object: (x, y, z)} from the driver's "position NAME = x,y,z" lines."""
+    found = {}
+    for line in (output or "").splitlines():
+        m = re.fullmatch(r"position (\S+) = (\S+),(\S+),(\S+)", line.strip())
+        if m:
+            found[m.group(1)] = tuple(float(v) for v in m.group(2, 3, 4))
+    return found
+
+
+def desktop_positions(script):
+    binary = os.path.join(ROOT, "build", "app", "wildscope")
+    if not os.path.exists(binary):
+        return None
+    data = tempfile.mkdtemp(prefix="wildscope-test-web-")
+    try:
+        out = subprocess.run([binary, "--headless", "--script", script, "--data-dir", data], capture_output=True,
+                             text=True, timeout=300).stdout
+    finally:
+        shutil.rmtree(data, ignore_errors=True)
+    return positions(out)
+
+
+def wait_saved(browser, timeout=30):
+    browser.wait_for("Module.savesPending > 0 && Module.savesSynced === Module.savesPending", timeout,
+                     "the save to reach the browser store")
+
+
+# Replaces the stored bytes of /data/prefs.json in the page's IndexedDB (Emscripten's IDBFS:
+# database "/data", store "FILE_DATA", one record per path).
+DAMAGE_STORE = """
+new Promise((resolve, reject) => {
+  const open = indexedDB.open('/data');
+  open.onerror = () => reject('cannot open the store');
+  open.onsuccess = () => {
+    const db = open.result;
+    const store = db.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+    const get = store.get('/data/prefs.json');
+    get.onsuccess = () => {
+      const record = get.result;
+      if (!record) { reject('no saved prefs.json in the store'); return; }
+      record.contents = new TextEncoder().encode('{"levelAt": 3, "pref');
+      record.timestamp = new Date();
+      const put = store.put(record, '/data/prefs.json');
+      put.onsuccess = () => resolve(true);
+      put.onerror = () => reject('cannot write the store');
+    };
+  };
+})
+"""
+
+MEASURE_FRAMES = """
+new Promise((resolve) => {
+  const stats = () => Object.assign({frames: 0, ms: 0}, Module.frameStats);
+  const before = stats();
+  const times = [];
+  const tick = (t) => {
+    times.push(t);
+    if (times.length <= 40 && (times.length < 3 || t - times[0] < 15000)) requestAnimationFrame(tick);
+    else {
+      const after = stats();
+      const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+      resolve({frameMs: (after.ms - before.ms) / Math.max(1, after.frames - before.frames),
+               intervalMedianMs: gaps[gaps.length >> 1], intervalMeanMs: (times[times.length - 1] - times[0]) / gaps.length});
+    }
+  };
+  requestAnimationFrame(tick);
+})
+"""
+
+
+def main():
+    web = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "web"))
+    if not os.path.isfile(os.path.join(web, "index.html")):
+        sys.exit(f"test-web: {web}/index.html is missing; run make web")
+    shots = os.path.join(os.path.dirname(web), "web-test")
+    os.makedirs(shots, exist_ok=True)
+    server = serve.make_server(web, "127.0.0.1", 0, {"/e2e": os.path.join(ROOT, "tests", "e2e"),
+                                                      "/webtests": os.path.join(ROOT, "web", "tests")}, quiet=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}/"
+    run = Run()
+    try:
+        with chromium.Chromium() as browser:
+            browser.navigate(base)
+            wait_started(browser)
+            error = browser.evaluate("window.wildscope.error")
+            load_ms = browser.evaluate("window.wildscope.firstFrame")
+            if run.check(not error, "the main menu starts", error or f"first frame {load_ms:.0f} ms after the page load"):
+                time.sleep(1)
+                ok, detail = not_blank(browser.screenshot(os.path.join(shots, "menu.png")))
+                run.check(ok, "the main menu is drawn", detail)
+
+            browser.navigate(base + "?scene=1Level")
+            wait_started(browser)
+            error = browser.evaluate("window.wildscope.error")
+            if run.check(not error, "level 1 starts", error or ""):
+                time.sleep(2)
+                ok, detail = not_blank(browser.screenshot(os.path.join(shots, "1Level.png")))
+                run.check(ok, "level 1 is drawn", detail)
+                frames = browser.evaluate(MEASURE_FRAMES, timeout=120)
+                print(f"measure: level 1 in the browser: {frames['frameMs']:.2f} ms of game per frame, frames every "
+                      f"{frames['intervalMedianMs']:.1f} ms (median)", flush=True)
+
+            result = run_script(browser, base, "/webtests/prey_flees.script")
+            web = positions(result["output"])
+            boar = web.get("Boar1")
+            moved = boar is not None and math.dist((boar[0], boar[2]), (-14, -18)) > 2
+            run.check(moved, "a boar flees over the navigation mesh in the browser", f"Boar1 at {boar}")
+            desktop = desktop_positions(os.path.join(ROOT, "web", "tests", "prey_flees.script"))
+            if desktop is not None:
+                for name in ("Boar1", "Boar2"):
+                    a, b = web.get(name), desktop.get(name)
+                    gap = math.dist(a, b) if a and b else float("inf")
+                    run.check(gap < 1.0, f"{name} stands where the desktop build puts it",
+                              f"browser {a}, desktop {b}, {gap:.2f} m apart")
+
+            result = run_script(browser, base, "/e2e/level1_win.script")
+            m = re.fullmatch(r"PASS (\d+) FAIL (\d+)", result["title"] or "")
+            won = bool(m) and int(m.group(1)) > 0 and m.group(2) == "0"
+            if not run.check(won, "the level-1 win script passes through ?script=", result["title"] or result["error"]):
+                print(result["output"] or "", flush=True)
+            else:
+                wait_saved(browser)
+                result = run_script(browser, base, "/webtests/saved_progress.script")
+                if not run.check(result["title"] == "PASS 4 FAIL 0", "the won level survives a page reload", result["title"]):
+                    print(result["output"] or "", flush=True)
+
+                browser.evaluate(DAMAGE_STORE)
+                result = run_script(browser, base, "/webtests/damaged_store.script")
+                if not run.check(result["title"] == "PASS 4 FAIL 0", "a damaged saved file starts from the defaults",
+                                 result["title"]):
+                    print(result["output"] or "", flush=True)
+                lines = [l for l in (result["log"] or "").splitlines() if "prefs" in l and "default" in l]
+                run.check(len(lines) == 1, "the damaged file is reported in one log line", lines[0] if lines else "none")
+    except chromium.BrowserError as e:
+        run.check(False, "the browser run", str(e))
+    finally:
+        server.shutdown()
+    print(f"{run.passed} passed, {run.failed} failed", flush=True)
+    return 0 if run.failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
