@@ -111,12 +111,13 @@ def run_script(browser, base, script, timeout=300):
                             " output: window.wildscope.scriptOutput, log: window.wildscope.scriptLog})")
 
 
-def positions(output):
-    """{object: (x, y, z)} from the driver's "position NAME = x,y,z" lines."""
+def positions(output, first=False):
+    """{object: (x, y, z)} from the driver's "position NAME = x,y,z" lines: the last of each
+    object, or with `first` the first."""
     found = {}
     for line in (output or "").splitlines():
         m = re.fullmatch(r"position (\S+) = (\S+),(\S+),(\S+)", line.strip())
-        if m:
+        if m and not (first and m.group(1) in found):
             found[m.group(1)] = tuple(float(v) for v in m.group(2, 3, 4))
     return found
 
@@ -217,8 +218,8 @@ def main():
 
             result = run_script(browser, base, "/webtests/prey_flees.script")
             web = positions(result["output"])
-            boar = web.get("Boar1")
-            moved = boar is not None and math.dist((boar[0], boar[2]), (-14, -18)) > 2
+            boar, start = web.get("Boar1"), positions(result["output"], first=True).get("Boar1")
+            moved = boar is not None and start is not None and math.dist((boar[0], boar[2]), (start[0], start[2])) > 2
             run.check(moved, "a boar flees over the navigation mesh in the browser", f"Boar1 at {boar}")
             desktop = desktop_positions(os.path.join(ROOT, "web", "tests", "prey_flees.script"))
             if desktop is not None:

@@ -5,6 +5,7 @@
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/physics/physics.h"
+#include "hunter/buttons.h"
 #include "tests/animals/fixture.h"
 
 namespace ws {
@@ -220,6 +221,33 @@ TEST(FootSteps, TheirCadenceFollowsTheHuntersSpeed) {
     moveAt(0);
     EXPECT_FALSE(steps.isPlaying());
     EXPECT_EQ(steps.pitch, slow);
+}
+
+// Level 4 puts a door, a zebra-freezing waterhole and gait switchers in play: the door opens
+// for the hunter, an animal at the waterhole freezes the grazing zebra, and the roaming zebras
+// gallop while the fire button walks them round their waypoints.
+TEST(ShippedLevel4, DoorWaterholeAndRoamingGaitsAreInPlay) {
+    World w;
+    w.loadShipped("4Level");
+    w.frames(30);
+    auto& door = w.get<Animator>("Door");
+    EXPECT_EQ(door.currentStateName(), "closed");
+    w.object("Hunter").transform.setPosition(w.object("Door").transform.position());
+    w.frames(3);
+    EXPECT_EQ(door.currentStateName(), "Door_open");
+
+    auto& grazing = w.get<Animation>("Animals/Zebra1");
+    EXPECT_TRUE(grazing.enabled());
+    w.object("Animals/Boar1").transform.setPosition(w.object("Waterhole").transform.position());
+    w.frames(3);
+    EXPECT_FALSE(grazing.enabled());
+
+    auto& roaming = w.get<Animation>("Animals/Zebra2");
+    EXPECT_NE(roaming.currentClip(), "galop");
+    w.get<FixedButton>("Hunter/HUD/FireButton").Pressed = true;
+    w.frames(10);
+    EXPECT_EQ(roaming.currentClip(), "galop");
+    EXPECT_EQ(w.get<Animation>("Animals/Zebra3").currentClip(), "galop");
 }
 
 }  // namespace
