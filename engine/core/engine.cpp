@@ -12,6 +12,7 @@
 #include "engine/core/scenefile.h"
 #include "engine/core/scatter.h"
 #include "engine/core/terrain.h"
+#include "engine/core/water.h"
 #include "engine/core/ui.h"
 
 namespace ws {
@@ -599,6 +600,7 @@ void registerCoreComponents(Registry& registry) {
     registry.add<MeshRenderer>("MeshRenderer");
     registry.add<GroundSnap>("GroundSnap");
     registry.add<Scatter>("Scatter");
+    registry.add<Water>("Water");
     registerUiComponents(registry);
 }
 

@@ -125,6 +125,16 @@ struct FieldTraits<vec3> {
 };
 
 template <>
+struct FieldTraits<vec4> {
+    static std::string typeName() { return "vec4"; }
+    static void read(vec4& out, const nlohmann::json& v, FieldContext&) { readFloats<4>(&out.x, v, "[x, y, z, w]"); }
+    static std::string print(vec4 v) {
+        return formatFloat(v.x) + "," + formatFloat(v.y) + "," + formatFloat(v.z) + "," + formatFloat(v.w);
+    }
+    static void remap(vec4&, const RemapFn&) {}
+};
+
+template <>
 struct FieldTraits<Color> {
     static std::string typeName() { return "color"; }
     // [r, g, b], [r, g, b, a] on a 0..1 scale, or "#rrggbb" / "#rrggbbaa".

@@ -15,7 +15,20 @@ void Terrain::describe(Describe<Terrain>& d) {
         .field("seed", &Terrain::seed)
         .field("hilliness", &Terrain::hilliness)
         .field("flatCenter", &Terrain::flatCenter)
-        .field("color", &Terrain::color);
+        .field("color", &Terrain::color)
+        .field("featureSize", &Terrain::featureSize)
+        .field("ridged", &Terrain::ridged)
+        .field("bumps", &Terrain::bumps)
+        .field("river", &Terrain::river)
+        .field("riverWidth", &Terrain::riverWidth)
+        .field("riverDepth", &Terrain::riverDepth)
+        .field("bankWidth", &Terrain::bankWidth)
+        .field("dryColor", &Terrain::dryColor)
+        .field("rockColor", &Terrain::rockColor)
+        .field("patchColor", &Terrain::patchColor)
+        .field("patchAmount", &Terrain::patchAmount)
+        .field("shoreColor", &Terrain::shoreColor)
+        .field("shoreHeight", &Terrain::shoreHeight);
 }
 
 namespace {
@@ -37,6 +50,17 @@ float valueNoise(float x, float z, int seed) {
     return glm::mix(glm::mix(a, b, fx), glm::mix(c, d, fx), fz);
 }
 
+float distanceToLine(vec2 p, const std::vector<vec2>& line) {
+    float best = 1e30f;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        vec2 a = line[i], ab = line[i + 1] - a;
+        float len2 = glm::dot(ab, ab);
+        float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+        best = std::min(best, glm::length(p - (a + ab * t)));
+    }
+    return best;
+}
+
 }  // namespace
 
 void Terrain::build() {
@@ -44,18 +68,37 @@ void Terrain::build() {
     resolution = n;
     heights_.assign(std::size_t(n) * std::size_t(n), 0.0f);
     float rough = std::clamp(hilliness, 0.0f, 1.0f);
+    float sharp = std::clamp(ridged, 0.0f, 1.0f);
+    float feature = std::max(featureSize, 1.0f);
+    vec3 origin = transform().position();
     for (int z = 0; z < n; ++z) {
         for (int x = 0; x < n; ++x) {
             float u = float(x) / float(n - 1), v = float(z) / float(n - 1);
-            // Three octaves over a feature size of about 60 m.
-            float px = u * size.x / 60.0f, pz = v * size.z / 60.0f;
+            // Three octaves over the feature size.
+            float px = u * size.x / feature, pz = v * size.z / feature;
             float h = 0.6f * valueNoise(px, pz, seed) + 0.3f * valueNoise(px * 2.3f, pz * 2.3f, seed + 7) +
                       0.1f * valueNoise(px * 5.1f, pz * 5.1f, seed + 13) * rough;
+            if (sharp > 0) h = glm::mix(h, 1.0f - std::abs(2.0f * h - 1.0f), sharp);
             float du = (u - 0.5f) * 2, dv = (v - 0.5f) * 2;
             float r = std::sqrt(du * du + dv * dv);
             float keep = std::clamp((r - flatCenter) / std::max(0.05f, 1.0f - flatCenter), 0.0f, 1.0f);
             float edge = 0.35f + 0.65f * smooth(keep);  // low and gentle in the middle, hills toward the rim
-            heights_[std::size_t(z) * n + x] = std::max(0.0f, h * edge * rough) * size.y;
+            float height = std::max(0.0f, h * edge * rough) * size.y;
+            vec2 world(origin.x + u * size.x, origin.z + v * size.z);
+            for (const vec4& b : bumps) {
+                float d = glm::length(world - vec2(b.x, b.y)) / std::max(b.z, 0.01f);
+                // A steep-sided dome: flat-topped kopjes, or round-bottomed basins when negative.
+                if (d < 1) height += b.w * smooth(std::clamp((1 - d) * 1.6f, 0.0f, 1.0f));
+            }
+            if (river.size() >= 2) {
+                float d = distanceToLine(world, river);
+                float inner = riverWidth * 0.5f, outer = inner + std::max(bankWidth, 0.01f);
+                if (d < outer) {
+                    float t = smooth(std::clamp((outer - d) / (outer - inner), 0.0f, 1.0f));
+                    height = glm::mix(height, -riverDepth, t);
+                }
+            }
+            heights_[std::size_t(z) * n + x] = height;
         }
     }
 }

@@ -1,6 +1,14 @@
 // Terrain: a height field over a rectangle, generated from a few content settings (rolling
 // hills from seeded noise, flattened toward a plateau in the middle) so levels ship no
 // height-map images. Physics, navigation and rendering all read the same heights.
+//
+// Landforms on top of the noise, all in world metres: "ridged" sharpens the hills into
+// crests (rocky highland), "bumps" [[x, z, radius, height], ...] raise kopjes or sink basins
+// (a negative height: marsh ponds), and "river" [[x, z], ...] cuts a channel "riverWidth" wide
+// and "riverDepth" below the ground's lowest level, with banks "bankWidth" wide.
+// The ground colour mixes "color" (grass), "dryColor" (patches and heights), "rockColor" (steep
+// slopes), "patchColor" in noisy patches ("patchAmount" 0..1: sand, mud) and "shoreColor" below
+// "shoreHeight" (world metres: mud or sand at the water's edge).
 #pragma once
 
 #include <vector>
@@ -20,6 +28,17 @@ public:
     float hilliness = 0.5f;   // 0 flat .. 1 rugged
     float flatCenter = 0.3f;  // radius, as a fraction of the half size, kept low and gentle
     Color color{0.36f, 0.5f, 0.22f, 1};  // grass
+    float featureSize = 60;  // metres across a hill
+    float ridged = 0;        // 0 rounded .. 1 sharp crests
+    std::vector<vec4> bumps;  // x, z, radius, height
+    std::vector<vec2> river;  // x, z
+    float riverWidth = 12, riverDepth = 2, bankWidth = 14;
+    Color dryColor{0, 0, 0, 0};   // alpha 0: derived from the grass
+    Color rockColor{0.42f, 0.36f, 0.27f, 1};
+    Color patchColor{0.55f, 0.45f, 0.3f, 1};
+    float patchAmount = 0;
+    Color shoreColor{0.36f, 0.3f, 0.22f, 1};
+    float shoreHeight = -1e9f;
     static void describe(Describe<Terrain>& d);
 
     void awake() override { build(); }

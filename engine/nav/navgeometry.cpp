@@ -9,6 +9,7 @@
 #include "engine/core/field_traits.h"
 #include "engine/core/scene.h"
 #include "engine/core/terrain.h"
+#include "engine/core/water.h"
 #include "engine/nav/navigation.h"
 #include "engine/nav/navmesh.h"
 #include "engine/physics/colliders.h"
@@ -120,6 +121,12 @@ NavGeometry gatherNavGeometry(Scene& scene) {
             if (!c->enabled()) continue;
             if (auto* terrain = dynamic_cast<Terrain*>(c.get())) {
                 addTerrain(*terrain, g);
+                continue;
+            }
+            if (auto* water = dynamic_cast<Water*>(c.get())) {
+                vec3 p = water->transform().position();
+                vec2 half = water->size * 0.5f;
+                g.waters.push_back({vec2(p.x, p.z) - half, vec2(p.x, p.z) + half, p.y});
                 continue;
             }
             auto* collider = dynamic_cast<Collider*>(c.get());

@@ -28,6 +28,7 @@ constexpr float kArriveTolerance = 0.05f;
 // Off-mesh points are searched for in growing boxes; beyond the last one nothing is near.
 constexpr float kSearchSteps[] = {1, 4, 16, 50};
 constexpr int kFirstCrowdCapacity = 64;
+constexpr unsigned char kLandFilter = 0, kSwimmerFilter = 1;  // crowd query filters
 constexpr int kMaxStraightPath = 256;
 constexpr int kQueryNodes = 2048;
 // A new destination that moved less than this share of the way still to go keeps the path:
@@ -106,9 +107,10 @@ struct NavSceneData : SceneData {
     }
 
     // The mesh point nearest `point`, searched in growing boxes up to `maxExtent` across.
-    bool findNearest(vec3 point, float maxExtent, dtPolyRef& ref, vec3& out) const {
+    bool findNearest(vec3 point, float maxExtent, dtPolyRef& ref, vec3& out, bool swims = true) const {
         if (!query) return false;
         dtQueryFilter filter;
+        filter.setIncludeFlags(swims ? kNavWalkFlag | kNavSwimFlag : kNavWalkFlag);
         for (float step : kSearchSteps) {
             float h = std::min(step, maxExtent);
             float extents[3] = {h, std::max(h, settings.agentHeight), h};
@@ -149,7 +151,7 @@ struct NavSceneData : SceneData {
         p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                         DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
         p.obstacleAvoidanceType = 0;
-        p.queryFilterType = 0;
+        p.queryFilterType = a.swims ? kSwimmerFilter : kLandFilter;
         return p;
     }
 
@@ -163,6 +165,8 @@ struct NavSceneData : SceneData {
         oa.adaptiveRings = 2;
         oa.adaptiveDepth = 2;
         c->setObstacleAvoidanceParams(0, &oa);
+        c->getEditableFilter(kLandFilter)->setIncludeFlags(kNavWalkFlag);
+        c->getEditableFilter(kSwimmerFilter)->setIncludeFlags(kNavWalkFlag | kNavSwimFlag);
         return c;
     }
 
@@ -197,7 +201,7 @@ struct NavSceneData : SceneData {
         }
         dtPolyRef ref = 0;
         vec3 at;
-        if (!findNearest(position, kSearchSteps[std::size(kSearchSteps) - 1], ref, at)) {
+        if (!findNearest(position, kSearchSteps[std::size(kSearchSteps) - 1], ref, at, a.swims)) {
             log.info("navigation: '{}' is too far from the navigation mesh to be placed on it", a.object().path());
             return false;
         }
@@ -247,7 +251,8 @@ void NavMeshAgent::describe(Describe<NavMeshAgent>& d) {
         .field("height", &NavMeshAgent::height)
         .field("autoBraking", &NavMeshAgent::autoBraking)
         .field("baseOffset", &NavMeshAgent::baseOffset)
-        .field("isStopped", &NavMeshAgent::isStopped);
+        .field("isStopped", &NavMeshAgent::isStopped)
+        .field("swims", &NavMeshAgent::swims);
 }
 
 void NavMeshAgent::onEnable() {
@@ -274,7 +279,7 @@ bool NavMeshAgent::setDestination(vec3 target) {
     }
     dtPolyRef ref = 0;
     vec3 at;
-    if (!nav_->findNearest(target, kSearchSteps[std::size(kSearchSteps) - 1], ref, at)) return false;
+    if (!nav_->findNearest(target, kSearchSteps[std::size(kSearchSteps) - 1], ref, at, swims)) return false;
     const dtCrowdAgent* ag = nav_->crowd->getAgent(index_);
     // The same point again (a chase standing still) keeps the path instead of planning anew.
     if (hasDestination_ && at == destination_ && ref == ag->targetRef &&
@@ -336,7 +341,7 @@ bool NavMeshAgent::warp(vec3 position) {
     if (!nav_ || !nav_->mesh) return false;
     dtPolyRef ref = 0;
     vec3 at;
-    if (!nav_->findNearest(position - vec3(0, baseOffset, 0), kSearchSteps[std::size(kSearchSteps) - 1], ref, at))
+    if (!nav_->findNearest(position - vec3(0, baseOffset, 0), kSearchSteps[std::size(kSearchSteps) - 1], ref, at, swims))
         return false;
     nav_->unplace(*this);
     resetPath();

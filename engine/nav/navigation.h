@@ -4,7 +4,7 @@
 // Scene settings "navigation" tune the build: {"agentRadius": 0.5, "agentHeight": 2,
 // "maxClimb": 0.4, "maxSlope": 40, "cellSize": 0.3, "cellHeight": 0.2, "tileSize": 64}.
 // Terrains and static, non-trigger box, sphere and capsule colliders are the geometry; objects
-// under a Rigidbody are not. Meshes are cached as <dataDir>/navcache/<key>.bin.
+// under a Rigidbody are not. The ground under Water is for agents that swim. Meshes are cached as <dataDir>/navcache/<key>.bin.
 #pragma once
 
 #include <atomic>
@@ -33,6 +33,7 @@ public:
     bool autoBraking = true;  // slow down to stop at the stopping distance
     float baseOffset = 0;     // the object's origin above the mesh
     bool isStopped = false;   // keeps the path but holds still
+    bool swims = false;       // may cross the ground under Water (crocodiles); others keep to land
     static void describe(Describe<NavMeshAgent>& d);
 
     void onEnable() override;

@@ -18,6 +18,7 @@
 #include "engine/core/field_traits.h"
 #include "engine/core/scene.h"
 #include "engine/core/terrain.h"
+#include "engine/core/water.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/colliders.h"
 
@@ -27,7 +28,7 @@ namespace ws {
 
 namespace {
 
-constexpr std::uint32_t kCacheFormat = 1;
+constexpr std::uint32_t kCacheFormat = 2;
 
 struct Fnv {
     std::uint64_t h = 14695981039346656037ull;
@@ -57,6 +58,13 @@ std::uint64_t navCacheKey(const NavGeometry& geometry, const NavSettings& s) {
         f.value(b.center);
         for (auto& a : b.axes) f.value(a);
         f.value(b.halfExtents);
+    }
+    std::uint64_t waters = geometry.waters.size();
+    f.value(waters);
+    for (const NavWater& w : geometry.waters) {
+        f.value(w.lo);
+        f.value(w.hi);
+        f.value(w.level);
     }
     for (float v : {s.agentRadius, s.agentHeight, s.maxClimb, s.maxSlope, s.cellSize, s.cellHeight, s.regionMinSize,
                     s.regionMergeSize, s.edgeMaxLength, s.edgeMaxError, s.detailSampleDistance, s.detailSampleMaxError})
@@ -97,7 +105,7 @@ using ContoursPtr = std::unique_ptr<rcContourSet, RcDeleter<rcContourSet, rcFree
 using PolyMeshPtr = std::unique_ptr<rcPolyMesh, RcDeleter<rcPolyMesh, rcFreePolyMesh>>;
 using DetailPtr = std::unique_ptr<rcPolyMeshDetail, RcDeleter<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
 
-constexpr unsigned short kWalkableFlag = 1;
+constexpr unsigned char kWaterArea = 2;
 
 // Fills the columns of a solid box: vertical lines through the cell centres are clipped
 // against the box's slabs, so walls are solid (no walkable pockets inside them) and a top flat
@@ -196,6 +204,10 @@ struct TileBuilder {
         hf.reset();
         if (chf->spanCount == 0) return nullptr;
         if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail(error, "could not erode the walkable area");
+        for (const NavWater& w : geometry.waters) {
+            float lo[3] = {w.lo.x, cfg.bmin[1], w.lo.y}, hi[3] = {w.hi.x, w.level, w.hi.y};
+            rcMarkBoxArea(&ctx, lo, hi, kWaterArea, *chf);
+        }
         if (!rcBuildDistanceField(&ctx, *chf)) return fail(error, "could not build the distance field");
         if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
             return fail(error, "could not build regions");
@@ -212,7 +224,8 @@ struct TileBuilder {
         if (pmesh->npolys == 0) return nullptr;
         if (pmesh->nverts >= 0xffff) return fail(error, "too many vertices in one tile; lower tileSize");
 
-        for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
+        for (int i = 0; i < pmesh->npolys; ++i)
+            pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kNavWalkFlag : pmesh->areas[i] == kWaterArea ? kNavSwimFlag : 0;
 
         dtNavMeshCreateParams params{};
         params.verts = pmesh->verts;

@@ -52,16 +52,27 @@ struct NavBox {
     vec3 halfExtents{0.5f};
 };
 
+// Ground under a water surface: its polygons carry kNavSwimFlag instead of kNavWalkFlag.
+struct NavWater {
+    vec2 lo{0}, hi{0};  // x, z
+    float level = 0;
+};
+
+// Polygon flags: land agents take kNavWalkFlag polygons, swimmers both kinds.
+constexpr unsigned short kNavWalkFlag = 1;
+constexpr unsigned short kNavSwimFlag = 2;
+
 // World-space geometry the mesh is made from.
 struct NavGeometry {
     std::vector<float> vertices;  // x, y, z per vertex
     std::vector<int> triangles;   // three vertex indices each, counter-clockwise seen from above
     std::vector<NavBox> boxes;
+    std::vector<NavWater> waters;
     bool empty() const { return triangles.empty() && boxes.empty(); }
 };
 
-// Active Terrain objects (heights built when they are not yet) and enabled static non-trigger
-// box, sphere and capsule colliders (objects with no Rigidbody on or above them).
+// Active Terrain objects (heights built when they are not yet), enabled static non-trigger
+// box, sphere and capsule colliders (objects with no Rigidbody on or above them) and Water.
 NavGeometry gatherNavGeometry(Scene& scene);
 
 // FNV-1a 64 over the geometry bytes, the settings and the cache format.

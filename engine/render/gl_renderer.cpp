@@ -9,6 +9,7 @@
 #include "engine/core/mesh_renderer.h"
 #include "engine/core/terrain.h"
 #include "engine/core/ui.h"
+#include "engine/core/water.h"
 #include "engine/fx/particles.h"
 #include "engine/render/meshes.h"
 #include "engine/render/text.h"
@@ -161,7 +162,9 @@ void main() {
         p = mat2(cos(a), -sin(a), sin(a), cos(a)) * p * 1.3;
         float n = fbm(p + 3.0);
         float cloud = smoothstep(0.5, 0.78, n) * smoothstep(0.0, 0.3, up);
-        vec3 cloudColor = mix(vec3(1.0), uHorizon, 0.25) * (0.85 + 0.25 * s);
+        // Clouds are lit by the sky around them: white by day, dim grey under the moon.
+        float daylight = min(1.0, max(max(uHorizon.r, uHorizon.g), uHorizon.b) * 1.3 + 0.04);
+        vec3 cloudColor = mix(vec3(1.0), uHorizon, 0.25) * (0.85 + 0.25 * s) * daylight;
         c = mix(c, cloudColor, cloud * 0.85);
     }
     fragColor = vec4(c, 1.0);
@@ -218,6 +221,51 @@ void main() {
     float a = vColor.a * (1.0 - smoothstep(0.4, 1.0, r));
     if (a < 0.004) discard;
     fragColor = vec4(applyFog(vColor.rgb, vWorld), a);
+}
+)";
+
+// Water: one quad per surface, from gl_VertexID; ripples are two crossing sine swells.
+const char* kWaterVs = R"(#version 300 es
+uniform mat4 uViewProj;
+uniform vec4 uRect;  // centre x, z, half x, half z
+uniform float uLevel;
+out vec3 vWorld;
+void main() {
+    const vec2 corners[6] = vec2[6](vec2(-1, -1), vec2(1, -1), vec2(1, 1), vec2(-1, -1), vec2(1, 1), vec2(-1, 1));
+    vec2 c = corners[gl_VertexID];
+    vWorld = vec3(uRect.x + c.x * uRect.z, uLevel, uRect.y + c.y * uRect.w);
+    gl_Position = uViewProj * vec4(vWorld, 1.0);
+}
+)";
+
+// Fresnel: looking down shows the water's own colour and lets the bed through; at a grazing
+// angle it mirrors the sky, with the sun's glint on the ripples.
+const char* kWaterFs = R"(
+in vec3 vWorld;
+uniform vec3 uDeep;
+uniform vec3 uShallow;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform float uTime;
+out vec4 fragColor;
+void main() {
+    vec2 p = vWorld.xz;
+    vec3 n = normalize(vec3(0.05 * sin(p.x * 0.9 + uTime * 1.3) + 0.03 * sin(p.y * 2.1 + p.x * 0.7 - uTime * 1.7), 1.0,
+                            0.05 * cos(p.y * 0.8 + uTime * 1.1) + 0.03 * cos(p.x * 1.9 - p.y * 0.6 + uTime * 1.9)));
+    vec3 view = normalize(vWorld - uCameraPos);
+    float facing = clamp(-dot(view, n), 0.0, 1.0);
+    float fresnel = 0.04 + 0.96 * pow(1.0 - facing, 5.0);
+    vec3 r = reflect(view, n);
+    vec3 sky = mix(uHorizon, uTop, pow(clamp(r.y, 0.0, 1.0), 0.55));
+    float light = clamp(dot(uAmbient, vec3(0.33)) * 1.4 + max(-uSunDir.y, 0.0) * dot(uSunColor, vec3(0.33)), 0.0, 1.2);
+    vec3 body = mix(uShallow, uDeep, 0.6 + 0.4 * facing) * light;
+    vec3 c = mix(body, sky, fresnel);
+    c += uSunColor * pow(max(dot(r, -uSunDir), 0.0), 180.0) * 1.5;
+    float alpha = mix(0.72, 0.97, fresnel);
+    fragColor = vec4(applyFog(c, vWorld), alpha);
 }
 )";
 
@@ -394,6 +442,8 @@ struct GlRenderer::Impl {
     Engine& engine;
     RenderSystem* system = nullptr;
     GLuint emptyVao = 0;
+    GLuint waterProgram = 0;
+    std::vector<Water*> waters;
     GLuint copyProgram = 0, litProgram = 0, skyProgram = 0, blobProgram = 0, particleProgram = 0, uiProgram = 0;
     Uniforms litU, skyU, blobU, particleU, uiU;
     PassProgram copyPass;
@@ -466,6 +516,7 @@ struct GlRenderer::Impl {
     GLuint uiTexture = 0;
     LightSet lights;
     SceneLook* look = nullptr;
+    int drawCalls = 0;  // this frame's, for the budget the benchmarks watch
 
     explicit Impl(Engine& e) : engine(e) {}
 
@@ -530,6 +581,7 @@ struct GlRenderer::Impl {
         skyProgram = builtIn("sky", kSkyVs, header(true) + kSkyFs);
         blobProgram = builtIn("shadow", kBlobVs, kBlobFs);
         particleProgram = builtIn("particle", kParticleVs, header(true) + kParticleFs);
+        waterProgram = builtIn("water", kWaterVs, header(true) + kWaterFs);
         uiProgram = builtIn("interface", kUiVs, kUiFs);
         litU = Uniforms(litProgram), skyU = Uniforms(skyProgram), blobU = Uniforms(blobProgram);
         particleU = Uniforms(particleProgram), uiU = Uniforms(uiProgram);
@@ -611,7 +663,7 @@ struct GlRenderer::Impl {
         for (auto& [name, t] : targets) destroyTarget(*t);
         for (auto& [shader, pass] : materialPrograms)
             if (pass.program) glDeleteProgram(pass.program);
-        for (GLuint p : {copyProgram, litProgram, skyProgram, blobProgram, particleProgram, uiProgram})
+        for (GLuint p : {copyProgram, litProgram, skyProgram, blobProgram, particleProgram, uiProgram, waterProgram})
             if (p) glDeleteProgram(p);
         GLuint buffers[] = {instanceVbo, particleInstances};
         glDeleteBuffers(2, buffers);
@@ -824,6 +876,7 @@ struct GlRenderer::Impl {
         system->collectCameras(scene, cameras);
         drawables.clear();
         terrains.clear();
+        waters.clear();
         particles.clear();
         canvases.clear();
         shownSizes.clear();
@@ -838,6 +891,8 @@ struct GlRenderer::Impl {
             float scale = std::max({glm::length(vec3(world[0])), glm::length(vec3(world[1])), glm::length(vec3(world[2]))});
             drawables.push_back({mr, mesh, world, vec3(world * vec4(mesh->boundsCentre, 1)), mesh->boundsRadius * scale, mr->object().layer()});
         }
+        if (const ClassInfo* water = engine.registry().find(typeid(Water)))
+            for (Water* w : enabled<Water>(water)) waters.push_back(w);
         for (Terrain* t : enabled<Terrain>(classes.terrain)) terrains.push_back(t);
         for (ParticleSystem* ps : enabled<ParticleSystem>(classes.particles))
             if (ps->particleCount() > 0) particles.push_back(ps);
@@ -934,8 +989,11 @@ struct GlRenderer::Impl {
         glUniform3f(u.fog, look->fogStart, look->fogEnd, look->fog ? 1.0f : 0.0f);
     }
 
+    void setFog(GLuint program, vec3 cameraPos) { setFog(Uniforms(program), cameraPos); }
+
     // Every draw call goes through these, so the frame's figures are counted in one place.
     void countDraw(GLsizei vertices, GLsizei instances = 1) {
+        ++drawCalls;
         ++stats.draws;
         stats.triangles += long(vertices / 3) * long(instances);
         stats.instances += instances;
@@ -985,6 +1043,7 @@ struct GlRenderer::Impl {
             drawBatches(true);  // see-through meshes over the sky
         }
         drawBlobs(cam, viewProj, frustum);
+        drawWater(cam, viewProj, eye);
         drawParticles(cam, viewProj);
         glDisable(GL_DEPTH_TEST);
     }
@@ -1124,6 +1183,36 @@ struct GlRenderer::Impl {
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(scratchFloats.size() / 6));
         countDraw(GLsizei(scratchFloats.size() / 6));
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    void drawWater(const Camera& cam, const mat4& viewProj, vec3 eye) {
+        if (waters.empty() || !waterProgram) return;
+        GLuint p = waterProgram;
+        glUseProgram(p);
+        glUniformMatrix4fv(glGetUniformLocation(p, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+        glUniform3f(glGetUniformLocation(p, "uTop"), look->skyTop.r, look->skyTop.g, look->skyTop.b);
+        glUniform3f(glGetUniformLocation(p, "uHorizon"), look->skyHorizon.r, look->skyHorizon.g, look->skyHorizon.b);
+        glUniform3fv(glGetUniformLocation(p, "uSunDir"), 1, &lights.sunDirection.x);
+        glUniform3fv(glGetUniformLocation(p, "uSunColor"), 1, &lights.sunColor.x);
+        glUniform3f(glGetUniformLocation(p, "uAmbient"), look->ambient.r, look->ambient.g, look->ambient.b);
+        glUniform1f(glGetUniformLocation(p, "uTime"), float(std::fmod(engine.unscaledTime(), 1000.0)));
+        setFog(p, eye);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glBindVertexArray(emptyVao);
+        for (const Water* w : waters) {
+            if (!cam.drawsLayer(w->object().layer())) continue;
+            vec3 c = w->transform().position();
+            glUniform4f(glGetUniformLocation(p, "uRect"), c.x, c.z, w->size.x * 0.5f, w->size.y * 0.5f);
+            glUniform1f(glGetUniformLocation(p, "uLevel"), c.y);
+            glUniform3f(glGetUniformLocation(p, "uDeep"), w->color.r, w->color.g, w->color.b);
+            glUniform3f(glGetUniformLocation(p, "uShallow"), w->shallowColor.r, w->shallowColor.g, w->shallowColor.b);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+            ++drawCalls;
+        }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
@@ -1423,6 +1512,7 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
         vec2 size = system.engine().input().screenSize();
         setScreenSize(int(size.x), int(size.y));
     }
+    d.drawCalls = 0;
     d.gather(scene);
     glBindFramebuffer(GL_FRAMEBUFFER, d.screen.image.framebuffer);
     glViewport(0, 0, d.screen.image.width(), d.screen.image.height());
@@ -1448,6 +1538,8 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
 }
 
 void GlRenderer::blit(RenderImage& src, RenderImage& dst, Material* m) { impl_->blit(src, dst, m); }
+
+int GlRenderer::drawCalls() const { return impl_->drawCalls; }
 
 void GlRenderer::presentToDefaultFramebuffer() {
     const RenderImage& s = impl_->screen.image;

@@ -25,6 +25,8 @@ public:
     void setScreenSize(int width, int height);
     // Copies the screen image to the window's framebuffer (before the swap).
     void presentToDefaultFramebuffer();
+    // Draw calls of the last frame, full-screen passes included.
+    int drawCalls() const;
     // The last finished frame, RGBA rows top first.
     bool readScreen(std::vector<std::uint8_t>& rgba, int& width, int& height);
 

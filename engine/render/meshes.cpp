@@ -107,9 +107,13 @@ void buildTerrainMesh(const Terrain& terrain, MeshData& out) {
     if (n < 2 || h.size() < std::size_t(n) * std::size_t(n)) return;
     float dx = terrain.size.x / float(n - 1), dz = terrain.size.z / float(n - 1);
     auto at = [&](int x, int z) { return h[std::size_t(glm::clamp(z, 0, n - 1)) * n + std::size_t(glm::clamp(x, 0, n - 1))]; };
-    vec3 grass(terrain.color.r, terrain.color.g, terrain.color.b);
-    vec3 dry = grass * vec3(1.4f, 1.2f, 0.7f);
-    vec3 earth(0.42f, 0.36f, 0.27f);
+    auto rgb = [](const Color& c) { return vec3(c.r, c.g, c.b); };
+    vec3 grass = rgb(terrain.color);
+    vec3 dry = terrain.dryColor.a > 0 ? rgb(terrain.dryColor) : grass * vec3(1.4f, 1.2f, 0.7f);
+    vec3 earth = rgb(terrain.rockColor);
+    vec3 patchColor = rgb(terrain.patchColor), shore = rgb(terrain.shoreColor);
+    float patches = glm::clamp(terrain.patchAmount, 0.0f, 1.0f);
+    float base = terrain.transform().position().y;
     float top = std::max(terrain.size.y, 1e-3f);
     out.vertices.reserve(std::size_t(n) * n);
     for (int z = 0; z < n; ++z)
@@ -125,6 +129,13 @@ void buildTerrainMesh(const Terrain& terrain, MeshData& out) {
             float lush = 0.5f + 0.5f * std::sin(wx * 0.031f + 1.3f) * std::sin(wz * 0.027f + 0.4f);
             vec3 c = glm::mix(grass, dry, glm::clamp(patch * 0.7f + y / top * 0.4f - 0.15f, 0.0f, 1.0f));
             c = glm::mix(c, grass * vec3(0.7f, 0.82f, 0.7f), lush * 0.45f);
+            if (patches > 0) {
+                // Bare ground in blotches of a few metres, edged by a little noise.
+                float blot = 0.5f + 0.5f * std::sin(wx * 0.21f + std::sin(wz * 0.17f) * 2.5f) * std::sin(wz * 0.19f + std::cos(wx * 0.13f) * 2.0f);
+                c = glm::mix(c, patchColor, glm::smoothstep(1.0f - patches, 1.0f - patches + 0.15f, blot + (speckle - 0.5f) * 0.12f));
+            }
+            if (terrain.shoreHeight > -1e8f)
+                c = glm::mix(c, shore, glm::smoothstep(terrain.shoreHeight + 0.6f, terrain.shoreHeight - 0.2f, base + y));
             c = glm::mix(c, earth, glm::smoothstep(0.75f, 0.55f, normal.y));
             c *= 0.86f + 0.2f * speckle;
             out.vertices.push_back({vec3(float(x) * dx, y, float(z) * dz), normal, vec4(c, 1)});

@@ -71,6 +71,8 @@ void Window::setFullscreen(bool fullscreen) { impl_->window->setFullscreen(fulls
 
 bool Window::fullscreen() const { return impl_->window->fullscreen(); }
 
+int Window::drawCalls() const { return impl_->renderer ? impl_->renderer->drawCalls() : 0; }
+
 bool Window::saveScreenshot(const std::filesystem::path& file, std::string& error) {
     std::vector<std::uint8_t> rgba;
     int w = 0, h = 0;

@@ -26,6 +26,8 @@ public:
     bool pollEvents();
     // Shows the frame the engine just rendered.
     void present();
+    // Draw calls of the last rendered frame.
+    int drawCalls() const;
     // PNG of the last rendered frame (stb_image_write).
     bool saveScreenshot(const std::filesystem::path& file, std::string& error);
 

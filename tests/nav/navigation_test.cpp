@@ -112,6 +112,22 @@ TEST_F(NavTest, MeshCoversTheGroundAndTreatsTheWallAsSolid) {
     EXPECT_TRUE(nav().samplePosition(scene(), {5, 0, 35}, 0.3f, hit));
 }
 
+TEST_F(NavTest, LandAgentsStopAtWaterThatSwimmersCross) {
+    // A 6 m wide river across the whole ground at x = 30, 0.3 m deep.
+    std::string river = R"({"name": "River", "position": [30, 0.3, 20], "components": [{"class": "Water", "size": [6, 40]}]})";
+    load(level(river + ",\n" + agentAt("Boar", {37, 0, 5}) + ",\n" + agentAt("Croc", {37, 0, 8}, R"("swims": true)")));
+    vec3 hit;
+    EXPECT_TRUE(nav().samplePosition(scene(), {30, 0, 5}, 0.5f, hit));  // swimmers' ground is on the mesh
+    ASSERT_TRUE(agent("Boar").setDestination({23, 0, 5}));
+    ASSERT_TRUE(agent("Croc").setDestination({23, 0, 8}));
+    frames(60 * 8);
+    EXPECT_GT(pos("Boar").x, 32.5f);  // waits on its bank
+    EXPECT_LT(flatDistance(pos("Croc"), {23, 0, 8}), 1.5f);
+    // The land agent's goal in the water resolves to the bank.
+    ASSERT_TRUE(agent("Boar").setDestination({30, 0, 5}));
+    EXPECT_GT(agent("Boar").destination().x, 32.5f);
+}
+
 TEST_F(NavTest, StaticCollidersBlockAndMovingOnesDoNot) {
     load(level(R"(
         {"name": "Rock", "position": [8, 0, 30], "components": [{"class": "SphereCollider", "radius": 1.5}]},
