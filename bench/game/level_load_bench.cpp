@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/setup.h"
+#include "engine/platform/platform.h"
 #include "engine/render/window.h"
 
 namespace {
@@ -19,12 +20,14 @@ namespace fs = std::filesystem;
 const char* kLevels[] = {"1Level", "2Level", "3Level", "4Level", "5Level", "6Level", "7Level", "8Level",
                          "9Level", "10Level", "11Level", "12Level", "13Level", "14Level", "15Level", "LevelC1"};
 
-std::unique_ptr<ws::Engine> engineAt(const fs::path& data) {
+std::unique_ptr<ws::Engine> engineAt(const fs::path& data, bool headless = true) {
     ws::EngineConfig config;
     // WILDSCOPE_CONTENT measures another content folder (an older checkout's) with this engine.
     const char* other = std::getenv("WILDSCOPE_CONTENT");
     config.contentDir = other ? other : WS_CONTENT_DIR;
     config.dataDir = data;
+    config.headless = headless;
+    if (!headless) config.platform = ws::makeNativePlatform();
     auto engine = ws::makeEngine(config, false);
     engine->log().setEchoToStderr(false);
     return engine;
@@ -69,7 +72,7 @@ void LevelDrawCalls(benchmark::State& state, const char* level) {
         return;
     }
     fs::path data = fs::temp_directory_path() / ("wildscope-draw-" + std::to_string(::getpid()));
-    auto engine = engineAt(data);
+    auto engine = engineAt(data, false);
     std::string error;
     auto window = ws::Window::open(*engine, {1280, 720, false}, error);
     if (!window || !engine->loadSceneNow(level)) {
