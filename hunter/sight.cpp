@@ -15,9 +15,13 @@ namespace ws {
 
 namespace {
 
-constexpr float kNakedEye = 200;      // an animal on open ground, without the scope's help
+constexpr float kNakedEye = 150;  // an animal on open ground picked out by a searching eye
 constexpr float kDarkAmbient = 0.1f;  // below this the level is night
 constexpr float kNightEye = 30;
+// The smallest angle an animal can take up and still catch a searching eye, about ten pixels
+// of a 720-line screen at the usual field of view; a narrower view (the zoom) magnifies.
+constexpr float kSpotAngle = 0.015f;
+constexpr float kUsualFieldOfView = 60;
 
 float number(const nlohmann::json& o, const char* key, float otherwise) {
     auto it = o.find(key);
@@ -74,9 +78,11 @@ Sighting sightOf(Scene& scene, GameObject& animal) {
     const Transform& eye = cam->transform();
     // The body and the top of the back: a head over a bush is an animal seen.
     vec3 body = animal.transform.position(), top = body;
+    float size = 1;
     if (auto* box = animal.getComponent<BoxCollider>()) {
         body = animal.transform.position() + animal.transform.rotation() * box->center;
         top = body + vec3(0, 0.4f * box->size.y, 0);
+        size = std::max({box->size.x, box->size.y, box->size.z});
     }
     const vec3 to = body - eye.position();
     s.distance = glm::length(to);
@@ -89,7 +95,8 @@ Sighting sightOf(Scene& scene, GameObject& animal) {
         s.what = Sighting::What::OutOfView;
         return s;
     }
-    if (s.distance > sightRange(scene, nightVisionOn(cam))) {
+    const float spotted = size / kSpotAngle * kUsualFieldOfView / std::max(cam->fieldOfView, 1.0f);
+    if (s.distance > std::min(sightRange(scene, nightVisionOn(cam)), spotted)) {
         s.what = Sighting::What::TooFar;
         return s;
     }

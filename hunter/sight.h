@@ -1,6 +1,6 @@
 // What a player could make out of an animal from where the screen's camera stands: whether it
-// is in the picture, near enough for the level's fog and light, and not behind a hill or a
-// tree. Bots and tests use it to find animals as a person does, by looking.
+// is in the picture, near enough for the level's fog and light and big enough on the screen
+// to catch the eye, and not behind a hill or a tree. Bots and tests use it to find animals as a person does, by looking.
 #pragma once
 
 #include <string>

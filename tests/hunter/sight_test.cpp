@@ -28,6 +28,8 @@ std::string field(float ambient) {
       {{"name": "BehindWall", "position": [190, 0, 35], "components": [{{"class": "BoxCollider", "size": [1, 1.2, 2], "center": [0, 0.6, 0]}}]}},
       {{"name": "Behind", "position": [200, 0, 1], "components": [{{"class": "BoxCollider", "size": [1, 1.2, 2], "center": [0, 0.6, 0]}}]}},
       {{"name": "FarOff", "position": [200, 0, 185], "components": [{{"class": "BoxCollider", "size": [1, 1.2, 2], "center": [0, 0.6, 0]}}]}},
+      {{"name": "Small", "position": [200, 0, 125], "components": [{{"class": "BoxCollider", "size": [0.5, 0.6, 1], "center": [0, 0.3, 0]}}]}},
+      {{"name": "Big", "position": [200, 0, 125], "components": [{{"class": "BoxCollider", "size": [2.5, 3, 4], "center": [0, 1.5, 0]}}]}},
       {{"name": "OffToTheSide", "position": [290, 0, 20], "components": [{{"class": "BoxCollider", "size": [1, 1.2, 2], "center": [0, 0.6, 0]}}]}}
     ]}})",
                        ambient);
@@ -47,6 +49,8 @@ TEST(Sight, SeesWhatIsInThePictureNearEnoughAndInTheOpen) {
         {"Behind", 0.5f, false, W::OutOfView},
         {"OffToTheSide", 0.5f, false, W::OutOfView},  // 70 degrees off the line of sight
         {"FarOff", 0.5f, false, W::TooFar},            // 180 m: the fog (50 to 250 m) hides it
+        {"Small", 0.5f, false, W::TooFar},             // 120 m: a fox is a speck
+        {"Big", 0.5f, false, W::Seen},                 // ... an elephant is not
         {"Open", 0.04f, false, W::TooFar},             // 35 m at night
         {"Open", 0.04f, true, W::Seen},                // ... with the night vision on
     };
