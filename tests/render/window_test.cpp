@@ -16,10 +16,12 @@ namespace {
 
 // A full-screen pass like the night-vision effect: through `shader`, or a plain copy when
 // the shader cannot be found.
+// `lensAfter` frames go by before the lens radius is first set (unset, it is 0: all dark).
 class ShaderPass : public Component {
 public:
     std::string shader;
-    static void describe(Describe<ShaderPass>& d) { d.field("shader", &ShaderPass::shader); }
+    int lensAfter = 0;
+    static void describe(Describe<ShaderPass>& d) { d.field("shader", &ShaderPass::shader).field("lensAfter", &ShaderPass::lensAfter); }
     void onRenderImage(RenderImage& source, RenderImage& destination) override {
         Shader* found = Shader::find(engine(), shader);
         if (!found) {
@@ -28,10 +30,13 @@ public:
         }
         if (!material) material = std::make_unique<Material>(found);
         material->setVector("_Luminance", vec4(0.44f));
-        material->setFloat("_LensRadius", 0.84f);
+        if (frames_++ >= lensAfter) material->setFloat("_LensRadius", 0.84f);
         Graphics::blit(source, destination, material.get());
     }
     std::unique_ptr<Material> material;
+
+private:
+    int frames_ = 0;
 };
 
 struct Picture {
@@ -230,6 +235,16 @@ TEST_F(WindowTest, FullScreenPassTurnsThePictureGreen) {
     // The interface is drawn after the pass, untouched.
     const std::uint8_t* panel = pic.at(80, 40);
     EXPECT_GT(panel[0] + panel[1] + panel[2], 3 * 240);
+}
+
+// The renderer keeps where each parameter of a material goes; one added after the first
+// frames must still reach the shader.
+TEST_F(WindowTest, APassParameterSetOnlyFromTheThirdFrameReachesTheShader) {
+    Picture pic = render(fixtureScene("", R"(, {"class": "ShaderPass", "shader": "nightvision", "lensAfter": 2})"), "late_lens");
+    const std::uint8_t* p = pic.at(320, 180);
+    EXPECT_GT(p[1], p[0] + 40) << "the lens is open: the radius set on the last frame was used";
+    const std::uint8_t* corner = pic.at(2, 2);
+    EXPECT_LT(corner[0] + corner[1] + corner[2], 30);
 }
 
 TEST_F(WindowTest, PassWithMissingShaderLeavesThePicture) {
