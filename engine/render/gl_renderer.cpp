@@ -464,8 +464,10 @@ struct GlRenderer::Impl {
     struct Classes {
         const ClassInfo *meshRenderer = nullptr, *terrain = nullptr, *particles = nullptr, *canvas = nullptr;
         const ClassInfo *rect = nullptr, *button = nullptr, *image = nullptr, *rawImage = nullptr, *slider = nullptr,
-                        *joystick = nullptr, *text = nullptr;
+                        *joystick = nullptr, *text = nullptr, *refreshRate = nullptr;
     } classes;
+    std::uint64_t frameNumber = 0;                            // frames rendered, from 1
+    std::unordered_map<const Camera*, std::uint64_t> drawnAt;  // the frame each camera last drew
     std::map<std::string, GpuMesh, std::less<>> primitives;
     // Generated meshes ("model:<name>"), one per distinct shape however many names share it.
     std::map<const ShapeMesh*, GpuMesh> generated;
@@ -868,6 +870,18 @@ struct GlRenderer::Impl {
         classes.rect = r.find(typeid(RectTransform)), classes.button = r.find(typeid(Button)), classes.image = r.find(typeid(Image));
         classes.rawImage = r.find(typeid(RawImage)), classes.slider = r.find(typeid(Slider));
         classes.joystick = r.find(typeid(Joystick)), classes.text = r.find(typeid(Text));
+        classes.refreshRate = r.find(typeid(RefreshRate));
+    }
+
+    // A render-texture camera with a RefreshRate rests on the frames between its draws.
+    bool resting(const Camera& cam) {
+        int every = 1;
+        for (RefreshRate* r : enabled<RefreshRate>(classes.refreshRate))
+            if (&r->object() == &cam.object()) every = std::max(every, r->frames);
+        std::uint64_t& last = drawnAt[&cam];
+        if (every > 1 && last != 0 && frameNumber - last < std::uint64_t(every)) return true;
+        last = frameNumber;
+        return false;
     }
 
     template <class T>
@@ -1522,6 +1536,7 @@ void GlRenderer::sceneEnding(Scene&) {
     impl_->terrainMeshes.clear();
     impl_->cameras.clear();
     impl_->drawables.clear();
+    impl_->drawnAt.clear();
 }
 
 void GlRenderer::setScreenSize(int width, int height) { impl_->ensureTarget(impl_->screen, width, height, this); }
@@ -1536,6 +1551,7 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
         setScreenSize(int(size.x), int(size.y));
     }
     d.drawCalls = 0;
+    ++d.frameNumber;
     d.gather(scene);
     glBindFramebuffer(GL_FRAMEBUFFER, d.screen.image.framebuffer);
     glViewport(0, 0, d.screen.image.width(), d.screen.image.height());
@@ -1543,7 +1559,7 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (Camera* cam : d.cameras) {
         // A render texture no widget shows (the scope while not aiming, a closed map) is not drawn.
-        if (!cam->targetTexture.empty() && !d.shown(cam->targetTexture)) continue;
+        if (!cam->targetTexture.empty() && (!d.shown(cam->targetTexture) || d.resting(*cam))) continue;
         Target& final = cam->targetTexture.empty() ? d.screen : d.namedTarget(cam->targetTexture, this);
         passHooksOf(*cam, d.hooks);
         if (d.hooks.empty()) {

@@ -24,6 +24,8 @@ void Camera::describe(Describe<Camera>& d) {
         .field("targetTexture", &Camera::targetTexture);
 }
 
+void RefreshRate::describe(Describe<RefreshRate>& d) { d.field("frames", &RefreshRate::frames); }
+
 void Light::describe(Describe<Light>& d) {
     d.field("type", &Light::type)
         .field("color", &Light::color)
@@ -361,6 +363,7 @@ std::unique_ptr<RenderBackend> makeHeadlessBackend() { return std::make_unique<H
 void registerRenderComponents(Registry& registry) {
     registry.add<Camera>("Camera");
     registry.add<Light>("Light");
+    registry.add<RefreshRate>("RefreshRate");
     registry.add<RawImage>("RawImage");
     registry.add<StickDrag>("StickDrag");
 }

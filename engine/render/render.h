@@ -42,6 +42,15 @@ public:
     bool drawsLayer(int layer) const { return layer >= 0 && layer < 32 && (std::uint32_t(cullingMask) >> layer) & 1u; }
 };
 
+// Beside a Camera that draws into a render texture: the camera draws on one frame in `frames`
+// and the texture keeps its last picture in between. For a map, whose picture changes little
+// from one frame to the next; a texture that comes back into view is drawn at once.
+class RefreshRate : public Component {
+public:
+    int frames = 2;
+    static void describe(Describe<RefreshRate>& d);
+};
+
 // A light object: "directional" replaces the scene's sun while active, "spot" and "point"
 // light what lies within `range` (a spot only inside its cone of `spotAngle` degrees).
 class Light : public Component {

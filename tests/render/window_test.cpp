@@ -237,6 +237,44 @@ TEST_F(WindowTest, FullScreenPassTurnsThePictureGreen) {
     EXPECT_GT(panel[0] + panel[1] + panel[2], 3 * 240);
 }
 
+// A map camera drawn on every other frame: the texture keeps its picture on the frames
+// between, and a texture that comes back into view is drawn on its first frame back.
+TEST_F(WindowTest, ARefreshRateDrawsItsCameraOnEveryOtherFrameAndAtOnceWhenShownAgain) {
+    std::string map = R"(,
+        {"name": "MapCam", "position": [0, 1.2, -2.5], "components": [
+          {"class": "Camera", "targetTexture": "map", "fieldOfView": 30, "clearSky": false, "clearColor": [0, 0, 1]},
+          {"class": "RefreshRate", "frames": 2}]},
+        {"name": "MapHUD", "components": [{"class": "Canvas", "sortOrder": 1}], "children": [
+          {"name": "Map", "components": [
+            {"class": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "position": [40, -40], "size": [200, 200]},
+            {"class": "RawImage", "texture": "map", "shape": "circle"}]}]})";
+    render(fixtureScene(map), "map_rate");  // frames 1 to 3: the map draws on 1 and 3
+    auto frame = [&] {
+        window->pollEvents();
+        world.engine().step(1.0f / 60.0f);
+        window->present();
+        return world.engine().renderStats().draws;
+    };
+    const long resting = frame(), drawn = frame(), resting2 = frame();  // frames 4, 5, 6
+    EXPECT_GT(drawn, resting) << "the map camera draws on frame 5";
+    EXPECT_EQ(resting2, resting);
+    std::string error;
+    auto file = std::filesystem::path(WS_TEST_BIN_DIR) / "screenshots" / "map_rate_resting.png";
+    ASSERT_TRUE(window->saveScreenshot(file, error)) << error;
+    int w = 0, h = 0, channels = 0;
+    std::uint8_t* data = stbi_load(file.c_str(), &w, &h, &channels, 3);
+    ASSERT_TRUE(data);
+    const std::uint8_t* lens = &data[(std::size_t(h - 1 - 290) * w + 70) * 3];
+    EXPECT_TRUE(lens[0] > 140 && lens[1] < 90 && lens[2] < 90) << "on a resting frame the map still shows the box";
+    stbi_image_free(data);
+
+    GameObject& hud = world.object("MapHUD");
+    hud.setActive(false);
+    frame();  // frame 7: hidden, so not drawn
+    hud.setActive(true);
+    EXPECT_EQ(frame(), drawn) << "frame 8 draws the map again at once, though frame 7 was its turn";
+}
+
 // The renderer keeps where each parameter of a material goes; one added after the first
 // frames must still reach the shader.
 TEST_F(WindowTest, APassParameterSetOnlyFromTheThirdFrameReachesTheShader) {
