@@ -26,6 +26,37 @@ Camera* screenCamera(Engine& engine) {
     return best;
 }
 
+// The scope's lens: a widget showing what a camera carried by the screen camera sees. The
+// map's camera flies on its own, so the minimap is never taken for a lens.
+struct Lens {
+    Camera* camera = nullptr;
+    ScreenRect rect;
+    bool round = false;
+};
+
+bool carries(const GameObject& holder, const GameObject& object) {
+    for (const GameObject* o = object.parent(); o; o = o->parent())
+        if (o == &holder) return true;
+    return false;
+}
+
+Lens shownLens(Engine& engine, const Camera& screen) {
+    Lens lens;
+    for (RawImage* raw : engine.enabledComponents<RawImage>()) {
+        if (raw->texture.empty()) continue;
+        auto* rect = raw->object().getComponent<RectTransform>();
+        if (!rect || rect->hiddenInHierarchy()) continue;
+        for (Camera* c : engine.enabledComponents<Camera>())
+            if (c->targetTexture == raw->texture && carries(screen.object(), c->object())) {
+                lens.camera = c;
+                lens.rect = rect->screenRect();
+                lens.round = raw->shape == "circle";
+                return lens;
+            }
+    }
+    return lens;
+}
+
 }  // namespace
 
 void HealthBar::start() {
@@ -57,19 +88,31 @@ void HealthBar::lateUpdate() {
     // finding animals behind hills or trees.
     const bool hurt = slider && slider->value < slider->maxValue;
     if (hurt && target && rect && cam) {
-        Transform& eye = cam->transform();
+        // Through the scope the bar follows the animal in the lens, not where it would sit on
+        // the unmagnified screen (there it lands on the magnified body).
+        const vec2 screen = engine().input().screenSize();
+        Lens lens = shownLens(engine(), *cam);
+        Camera& view = lens.camera ? *lens.camera : *cam;
+        ScreenRect area = lens.camera ? lens.rect : ScreenRect{vec2(0), screen};
+        Transform& eye = view.transform();
         vec3 toPoint = target->transform.position() + offset - eye.position();
         float ahead = glm::dot(toPoint, eye.forward());
-        if (ahead > 0.5f && glm::length(toPoint) < maxDistance && inSight(eye.position())) {
-            vec2 screen = engine().input().screenSize();
-            float halfHeight = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
-            float halfWidth = halfHeight * screen.x / std::max(screen.y, 1.0f);
+        if (ahead > 0.5f && glm::length(toPoint) < maxDistance && inSight(eye.position()) && area.size().y > 0) {
+            float halfHeight = std::tan(glm::radians(view.fieldOfView) * 0.5f);
+            float halfWidth = halfHeight * area.size().x / area.size().y;
             vec2 ndc(glm::dot(toPoint, eye.right()) / (ahead * halfWidth), glm::dot(toPoint, eye.up()) / (ahead * halfHeight));
-            if (std::abs(ndc.x) < 1.1f && std::abs(ndc.y) < 1.1f) {
-                Canvas* canvas = rect->canvas();
-                float scale = canvas ? canvas->scaleFactor() : 1.0f;
+            Canvas* canvas = rect->canvas();
+            float scale = canvas ? canvas->scaleFactor() : 1.0f;
+            // The offset marks the top of the animal: the bar's lower edge sits a little above
+            // it, so at no zoom does the bar reach down over the body.
+            vec2 at = area.center() + ndc * area.size() * 0.5f;
+            at.y += (rect->size.y * 0.5f + kGap) * scale;
+            vec2 fromCentre = (at - area.center()) / (area.size() * 0.5f);
+            bool inside = lens.round && lens.camera ? glm::length(fromCentre) < 0.92f
+                                                    : std::abs(fromCentre.x) < 1.1f && std::abs(fromCentre.y) < 1.1f;
+            if (inside) {
                 rect->anchorMin = rect->anchorMax = vec2(0);
-                rect->position = (ndc * 0.5f + 0.5f) * screen / scale;
+                rect->position = at / scale;
                 visible = true;
             }
         }
