@@ -1,7 +1,9 @@
 // A health bar that floats over its animal on screen: its slider holds the value the shots
 // lower, its fill image shows it, and it hides when the animal is behind the hunter or far.
-// While the scope is up it floats over the animal inside the lens, and hides outside it.
+// While the scope is up the scope shows the wounded animal's bar itself, in its lens.
 #pragma once
+
+#include <optional>
 
 #include "engine/core/component.h"
 #include "engine/core/ui.h"
@@ -10,6 +12,25 @@ namespace ws {
 
 template <class T>
 class Describe;
+class Camera;
+class Engine;
+
+// The camera that draws to the screen: the lowest depth among active ones without a target.
+Camera* screenCamera(Engine& engine);
+
+// The scope's lens: a widget showing what a camera carried by the screen camera sees. The
+// map's camera flies on its own, so the minimap is never taken for a lens.
+struct Lens {
+    Camera* camera = nullptr;  // none: no lens is showing
+    ScreenRect rect;
+    bool round = false;
+};
+Lens shownLens(Engine& engine, const Camera& screen);
+
+// Where, in screen pixels, the centre of a bar goes so that its lower edge (`below` pixels
+// under its centre) sits just above `top`, the top of an animal, seen by `view` drawn into
+// `area`; nothing when that is behind the view or outside the area (a round one: its circle).
+std::optional<vec2> barOver(const Camera& view, const ScreenRect& area, bool round, vec3 top, float below);
 
 class HealthBar : public Component {
 public:
@@ -21,8 +42,6 @@ public:
     float maxDistance = 70;
     void start() override;
     void lateUpdate() override;
-
-    static constexpr float kGap = 3;  // reference pixels between the offset point and the bar
 
 private:
     bool inSight(vec3 eye) const;

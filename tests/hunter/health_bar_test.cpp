@@ -1,4 +1,4 @@
-// The wounded animal's bar: where it floats on the screen and through the scope's lens.
+// The wounded animal's bar: where it floats on the screen, and where the scope puts one in\n// its lens.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,41 +44,50 @@ float topY(float fieldOfView, ScreenRect area) {
     return area.center().y + (1.0f - 1.6f) / (40 * halfHeight) * area.size().y * 0.5f;
 }
 
-TEST(HealthBar, ThroughTheScopeItFloatsJustAboveTheAnimalInTheLensAtEveryZoom) {
+TEST(HealthBar, ThroughTheScopeTheBarGoesJustAboveTheAnimalInTheLensAtEveryZoom) {
     World w;
     w.load(field(0));
-    ScreenRect lens = w.get<RectTransform>("HUD/Lens").screenRect();
+    w.frames(1);
+    Camera& eye = w.get<Camera>("Eye");
+    Lens lens = shownLens(w.engine(), eye);
+    ASSERT_EQ(lens.camera, &w.get<Camera>("Eye/Scope"));  // the map's camera is no lens
+    EXPECT_TRUE(lens.round);
+    ScreenRect rect = w.get<RectTransform>("HUD/Lens").screenRect();
     for (float zoom : {30.0f, 10.0f, 4.0f}) {
         SCOPED_TRACE(zoom);
-        w.get<Camera>("Eye/Scope").fieldOfView = zoom;
-        w.frames(1);
-        ASSERT_TRUE(w.object("Bars/Bar/Frame").activeSelf());
-        ScreenRect bar = w.get<RectTransform>("Bars/Bar").screenRect();
-        EXPECT_NEAR(bar.center().x, lens.center().x, 1);
-        // Clear of the body: its lower edge above the animal's top, however far it is magnified,
-        // and close above it, not drifting off where the unmagnified view would put it.
-        EXPECT_GT(bar.min.y, topY(zoom, lens));
-        EXPECT_LT(bar.min.y, topY(zoom, lens) + 12);
-        EXPECT_LT(bar.size().x, lens.size().x * 0.25f);
+        lens.camera->fieldOfView = zoom;
+        auto at = barOver(*lens.camera, lens.rect, lens.round, vec3(0, 1, 40), 5);
+        ASSERT_TRUE(at);
+        EXPECT_NEAR(at->x, rect.center().x, 0.5f);
+        // Clear of the body: the lower edge above the animal's top however far it is
+        // magnified, and close above it, not where the unmagnified view would put it.
+        EXPECT_GT(at->y - 5, topY(zoom, rect));
+        EXPECT_LT(at->y - 5, topY(zoom, rect) + 6);
     }
+    // Six metres aside at 40 m is far outside a 10-degree lens.
+    lens.camera->fieldOfView = 10;
+    EXPECT_FALSE(barOver(*lens.camera, lens.rect, lens.round, vec3(6, 1, 40), 5));
+    // While the lens shows, the floating bar stays hidden: the scope shows its own.
+    EXPECT_FALSE(w.object("Bars/Bar/Frame").activeSelf());
 }
 
-TEST(HealthBar, OutsideTheLensItHidesAndWithoutTheScopeItFollowsTheScreenCamera) {
+TEST(HealthBar, WithoutTheScopeItFloatsJustAboveTheAnimalOnTheScreen) {
     World w;
-    w.load(field(6));  // 6 m aside: far outside a 10-degree lens, well inside the 60-degree view
-    w.frames(1);
-    EXPECT_FALSE(w.object("Bars/Bar/Frame").activeSelf());
-
-    // Scope down: the map still shows, but it is no lens; the bar follows the eye.
+    w.load(field(6));
     w.object("HUD/Lens").setActive(false);
     w.frames(1);
+    EXPECT_EQ(shownLens(w.engine(), w.get<Camera>("Eye")).camera, nullptr);  // the map still shows
     ASSERT_TRUE(w.object("Bars/Bar/Frame").activeSelf());
     vec2 screen = w.engine().input().screenSize();
     ScreenRect whole{vec2(0), screen};
     ScreenRect bar = w.get<RectTransform>("Bars/Bar").screenRect();
     EXPECT_GT(bar.min.y, topY(60, whole));
-    EXPECT_LT(bar.min.y, topY(60, whole) + 12);
+    EXPECT_LT(bar.min.y, topY(60, whole) + 6);
     EXPECT_GT(bar.center().x, screen.x * 0.5f + 20);
+    // Healed (or never hit) it hides again.
+    w.get<Slider>("Bars/Bar").value = 3;
+    w.frames(1);
+    EXPECT_FALSE(w.object("Bars/Bar/Frame").activeSelf());
 }
 
 }  // namespace
