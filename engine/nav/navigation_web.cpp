@@ -152,17 +152,8 @@ struct NavSceneData : SceneData {
         return false;
     }
 
-    vec3 onGround(vec3 navPoint) const {
-        for (const Ref<Terrain>& t : terrains) {
-            if (!t) continue;
-            vec3 o = t->transform().position();
-            if (navPoint.x < o.x || navPoint.z < o.z || navPoint.x > o.x + t->size.x || navPoint.z > o.z + t->size.z) continue;
-            float ground = t->heightAt(navPoint.x, navPoint.z);
-            float above = navPoint.y - ground;
-            if (above >= -0.5f * settings.cellHeight && above <= 1.5f * settings.cellHeight) return {navPoint.x, ground, navPoint.z};
-        }
-        return navPoint;
-    }
+    // On a terrain the surface is known exactly, so agents stand on it rather than on the voxels.
+    vec3 onGround(vec3 navPoint) const { return standOnTerrain(terrains, navPoint, settings); }
 
     struct Params {
         float v[8];
