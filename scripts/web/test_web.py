@@ -6,7 +6,8 @@
 3. A save survives a page reload, and a damaged saved file in the browser store starts the
    game from the defaults with a line in the developer log.
 4. Agents walk the navigation mesh as on the desktop: a fleeing boar ends up where the desktop
-   build's run of the same script puts it (when build/app/wildscope is there to compare with).
+   build's run of the same script puts it (when build/app/wildscope is there to compare with);
+   at level 10's river a fleeing boar stops at the water while a crocodile swims through it.
 Prints the time from page load to the main menu's first frame and the frame times of level 1.
 Exits 1 when a check fails; the last line reads "N passed, M failed".
 
@@ -111,28 +112,60 @@ def run_script(browser, base, script, timeout=300):
                             " output: window.wildscope.scriptOutput, log: window.wildscope.scriptLog})")
 
 
-def positions(output, first=False):
-    """{object: (x, y, z)} from the driver's "position NAME = x,y,z" lines: the last of each
-    object, or with `first` the first."""
+def tracks(output):
+    """{object: [(x, y, z), ...]} from the driver's "position NAME = x,y,z" lines, in order."""
     found = {}
     for line in (output or "").splitlines():
         m = re.fullmatch(r"position (\S+) = (\S+),(\S+),(\S+)", line.strip())
-        if m and not (first and m.group(1) in found):
-            found[m.group(1)] = tuple(float(v) for v in m.group(2, 3, 4))
+        if m:
+            found.setdefault(m.group(1), []).append(tuple(float(v) for v in m.group(2, 3, 4)))
     return found
 
 
-def desktop_positions(script):
+def positions(output, first=False):
+    """{object: (x, y, z)}: the last position of each object, or with `first` the first."""
+    return {name: track[0 if first else -1] for name, track in tracks(output).items()}
+
+
+def desktop_output(script):
+    """What the desktop build prints for the script; None without a desktop build."""
     binary = os.path.join(ROOT, "build", "app", "wildscope")
     if not os.path.exists(binary):
         return None
     data = tempfile.mkdtemp(prefix="wildscope-test-web-")
     try:
-        out = subprocess.run([binary, "--headless", "--script", script, "--data-dir", data], capture_output=True,
-                             text=True, timeout=300).stdout
+        return subprocess.run([binary, "--headless", "--script", script, "--data-dir", data], capture_output=True,
+                              text=True, timeout=300).stdout
     finally:
         shutil.rmtree(data, ignore_errors=True)
-    return positions(out)
+
+
+def same_as_desktop(run, web_output, script, names):
+    desktop = desktop_output(os.path.join(ROOT, "web", "tests", script))
+    if desktop is None:
+        return
+    web, there = positions(web_output), positions(desktop)
+    for name in names:
+        a, b = web.get(name), there.get(name)
+        gap = math.dist(a, b) if a and b else float("inf")
+        run.check(gap < 1.0, f"{name} stands where the desktop build puts it", f"browser {a}, desktop {b}, {gap:.2f} m apart")
+
+
+RIVER_LEVEL = -0.5  # level 10's water surface
+
+
+def check_water(run, output):
+    """Boar1 flees toward the river and must keep to ground above the water; Croc2 chases the
+    hunter through the river, every sample on the ground under the water."""
+    found = tracks(output)
+    boar, croc = found.get("Boar1", []), found.get("Croc2", [])
+    dry = len(boar) >= 2 and all(p[1] > RIVER_LEVEL for p in boar)
+    run.check(dry, "a fleeing boar keeps out of the water in the browser",
+              f"lowest ground {min((p[1] for p in boar), default=float('nan')):.2f} m")
+    swam = len(croc) >= 2 and math.dist(croc[0], croc[-1]) > 5 and all(p[1] < RIVER_LEVEL for p in croc)
+    run.check(swam, "a crocodile swims through the river in the browser",
+              f"{math.dist(croc[0], croc[-1]) if len(croc) >= 2 else 0:.1f} m, highest "
+              f"{max((p[1] for p in croc), default=float('nan')):.2f} m")
 
 
 def wait_saved(browser, timeout=30):
@@ -221,13 +254,11 @@ def main():
             boar, start = web.get("Boar1"), positions(result["output"], first=True).get("Boar1")
             moved = boar is not None and start is not None and math.dist((boar[0], boar[2]), (start[0], start[2])) > 2
             run.check(moved, "a boar flees over the navigation mesh in the browser", f"Boar1 at {boar}")
-            desktop = desktop_positions(os.path.join(ROOT, "web", "tests", "prey_flees.script"))
-            if desktop is not None:
-                for name in ("Boar1", "Boar2"):
-                    a, b = web.get(name), desktop.get(name)
-                    gap = math.dist(a, b) if a and b else float("inf")
-                    run.check(gap < 1.0, f"{name} stands where the desktop build puts it",
-                              f"browser {a}, desktop {b}, {gap:.2f} m apart")
+            same_as_desktop(run, result["output"], "prey_flees.script", ("Boar1", "Boar2"))
+
+            result = run_script(browser, base, "/webtests/water.script")
+            check_water(run, result["output"])
+            same_as_desktop(run, result["output"], "water.script", ("Boar1", "Croc2"))
 
             result = run_script(browser, base, "/e2e/level1_win.script")
             m = re.fullmatch(r"PASS (\d+) FAIL (\d+)", result["title"] or "")
