@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/ui.h"
@@ -16,6 +17,7 @@ class Describe;
 class GunHit;
 class ScoreScript;
 class Countdown;
+class Camera;
 
 // The level's kill counter and countdown and the hunter's shot component, found once.
 struct HuntParts {
@@ -29,6 +31,7 @@ struct HuntParts {
 struct Quarry {
     std::string counterCaption;  // for the kill counter
     std::string kinds;           // "boar, stag"
+    std::vector<std::string> list;  // the same, one a kind
 };
 Quarry quarryOf(Scene& scene, const GunHit* gun);
 
@@ -46,13 +49,16 @@ public:
     Ref<Text> pauseText;      // the briefing again on the pause panel
     Ref<Text> counterCaption;  // "KILLS" becomes what the level counts
     Ref<Text> counterTarget;   // "/ 2"
+    Ref<GameObject> pictures;  // picture slots on the card (RawImage children), one a kind hunted
     float showSeconds = 4;
 
     void start() override;
     void update() override;
 
 private:
+    void drawPortraits(const std::vector<std::string>& kinds);
     double hideAt_ = 0;
+    std::vector<Ref<Camera>> portraitCameras_;
 };
 
 // Hit marker, blood, dust, kill message and the wounded animal's bar in the scope; counts the
