@@ -89,19 +89,8 @@ bool NavSceneData::findNearest(vec3 point, float maxExtent, NavPolyRef& ref, vec
     return false;
 }
 
-// Voxels put the mesh up to a cell height above the ground; on a terrain the surface is
-// known exactly, so agents stand on it rather than float.
-vec3 NavSceneData::onGround(vec3 navPoint) const {
-    for (const Ref<Terrain>& t : terrains) {
-        if (!t) continue;
-        vec3 o = t->transform().position();
-        if (navPoint.x < o.x || navPoint.z < o.z || navPoint.x > o.x + t->size.x || navPoint.z > o.z + t->size.z) continue;
-        float ground = t->heightAt(navPoint.x, navPoint.z);
-        float above = navPoint.y - ground;
-        if (above >= -0.5f * settings.cellHeight && above <= 1.5f * settings.cellHeight) return {navPoint.x, ground, navPoint.z};
-    }
-    return navPoint;
-}
+// On a terrain the surface is known exactly, so agents stand on it rather than on the voxels.
+vec3 NavSceneData::onGround(vec3 navPoint) const { return standOnTerrain(terrains, navPoint, settings); }
 
 bool NavSceneData::place(NavMeshAgent& a, vec3 position, Log& log) {
     if (!crowd.hasMesh()) {
