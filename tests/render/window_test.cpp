@@ -8,6 +8,7 @@
 
 #include "engine/core/reflect.h"
 #include "engine/core/terrain.h"
+#include "engine/render/gl_renderer.h"
 #include "engine/render/window.h"
 #include "tests/render/render_world.h"
 
@@ -240,6 +241,53 @@ TEST_F(WindowTest, PassWithMissingShaderLeavesThePicture) {
     for (std::size_t i = 0; i < plain.rgb.size(); ++i) worst = std::max(worst, std::abs(int(plain.rgb[i]) - int(passed.rgb[i])));
     EXPECT_LE(worst, 2);
     EXPECT_TRUE(world.logged("shader 'no_such_shader'"));
+}
+
+TEST_F(WindowTest, GraphicsQualitySetsShadowsAndRenderScaleAtOnce) {
+    auto viewSize = [&] {
+        int w = 0, h = 0;
+        static_cast<GlRenderer&>(renderSystemOf(world.engine())->backend()).viewSize(w, h);
+        return std::pair{w, h};
+    };
+    auto brightIn = [](const Picture& pic, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint8_t* p = pic.at(x, y);
+                n += p[0] > 235 && p[1] > 235 && p[2] > 235;
+            }
+        return n;
+    };
+    Settings& settings = world.engine().settings();
+    std::string error;
+    // Row per quality: its name, whether ground shadows are drawn, the 3D view's size.
+    struct Case {
+        const char* quality;
+        bool shadows;
+        std::pair<int, int> view;
+    };
+    const Case cases[] = {{"high", true, {640, 360}}, {"low", false, {384, 216}}, {"medium", true, {512, 288}}};
+    long highDraws = 0;
+    int highLabel = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality);
+        ASSERT_TRUE(settings.set("video.quality", c.quality, error)) << error;
+        Picture pic = render(fixtureScene(), std::string("quality_") + c.quality);
+        const RenderStats stats = world.engine().renderStats();
+        EXPECT_EQ(viewSize(), c.view);
+        ASSERT_EQ(pic.width, 640) << "the screen itself stays at the window's size";
+        EXPECT_TRUE(pic.red(320, 180)) << "the scaled-up view still shows the box ahead";
+        const std::uint8_t* sky = pic.at(320, 350);
+        EXPECT_GT(sky[2], sky[0] + 40) << "and the sky over it";
+        int label = brightIn(pic, 400, 300, 630, 350);
+        if (c.shadows && c.view.first == 640) {
+            highDraws = stats.draws, highLabel = label;
+            continue;
+        }
+        // The shadows are one draw of blobs; the interface is drawn at full size, as sharp as before.
+        EXPECT_EQ(stats.draws, c.shadows ? highDraws : highDraws - 1);
+        EXPECT_NEAR(label, highLabel, highLabel / 20) << "the label's crisp white pixels";
+    }
 }
 
 }  // namespace
