@@ -91,8 +91,7 @@ void LockCaptions::update() {
         Button* button = buttons[i].get();
         if (!button) continue;
         const bool locked = !button->interactable;
-        if (GameObject* icon = button->object().findChild("LockIcon"))
-            if (auto* image = icon->getComponent<Image>(); image && image->enabled() != locked) image->setEnabled(locked);
+        if (GameObject* icon = button->object().findChild("LockIcon"); icon && icon->activeSelf() != locked) icon->setActive(locked);
         GameObject* lock = button->object().findChild("Lock");
         Text* text = lock ? lock->getComponent<Text>() : nullptr;
         if (!text) continue;

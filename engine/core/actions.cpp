@@ -133,7 +133,7 @@ std::string ActionMap::describe(ActionId id) const {
     };
     for (Key k : b.keys) add(keyName(k));
     // Short, as pads print them, so a binding fits its button in a small window.
-    constexpr std::string_view kPadShort[] = {"A", "B", "X", "Y", "LB", "RB", "LT", "RT", "Start", "Back",
+    constexpr std::string_view kPadShort[] = {"pad A", "pad B", "pad X", "pad Y", "LB", "RB", "LT", "RT", "Start", "Back",
                                               "D-pad up", "D-pad down", "D-pad left", "D-pad right"};
     static_assert(std::size(kPadShort) == std::size_t(PadButton::Count));
     constexpr std::string_view kMouseShort[] = {"L-click", "R-click", "M-click"};

@@ -87,7 +87,7 @@ TEST(ActionMap, RebindingMovesAKeyAndOnlyChangesAreSavedAndRead) {
     EXPECT_EQ(other.describe(fire), "Q, RT, L-click");
     other.applyChangedBindings(nlohmann::json::parse(R"({"Pause": {"keys": ["P", "Nope"]}, "Gone": {}})"), "b", errors);
     EXPECT_EQ(errors.size(), 2u);
-    EXPECT_EQ(other.describe(other.find("Pause")), "Escape, pad Start") << "a damaged entry keeps its default whole";
+    EXPECT_EQ(other.describe(other.find("Pause")), "Escape, Start") << "a damaged entry keeps its default whole";
     other.resetToDefaults();
     EXPECT_TRUE(other.changedBindings().empty());
 }
