@@ -4,6 +4,7 @@
 
 #include "animals/predator.h"
 #include "animals/prey.h"
+#include "animals/triggers.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "hunter/health.h"
@@ -45,6 +46,10 @@ std::string PredatorWarning::callOf(const std::string& species) {
 
 void PredatorWarning::start() {
     if (banner) banner->setActive(false);
+    for (LionSoundOnTrigger* t : scene().componentsOf<LionSoundOnTrigger>())
+        if (Image* i = t->LionWarningImage.get()) pictures_.push_back(&i->object());
+    for (WolfTriggerWarning* t : scene().componentsOf<WolfTriggerWarning>())
+        if (Image* i = t->WolfWarningImage.get()) pictures_.push_back(&i->object());
     for (FollowScript* p : scene().componentsOf<FollowScript>()) {
         const std::string species = speciesOf(p->object());
         watched_.push_back({p, std::abs(p->EnemyDistRun), false, withArticle(species == "croc" ? "crocodile" : species) + " IS NEAR",
@@ -52,9 +57,16 @@ void PredatorWarning::start() {
     }
 }
 
+bool PredatorWarning::pictureShown() const {
+    for (const Ref<GameObject>& p : pictures_)
+        if (p && p->activeSelf()) return true;
+    return false;
+}
+
 void PredatorWarning::update() {
     const double now = engine().unscaledTime();
-    if (banner && banner->activeSelf() && now >= hideAt_) banner->setActive(false);
+    const bool picture = pictureShown();
+    if (banner && banner->activeSelf() && (now >= hideAt_ || picture)) banner->setActive(false);
     for (Watched& w : watched_) {
         FollowScript* p = w.predator.get();
         if (!p || !p->Player) continue;
@@ -63,6 +75,7 @@ void PredatorWarning::update() {
         if (!w.warned && d2 < warnAt * warnAt) {
             w.warned = true;
             warnings += 1;
+            if (picture) continue;  // the level's own picture says it already
             if (bannerText) bannerText->text = w.message;
             if (banner) banner->setActive(true);
             hideAt_ = now + bannerSeconds;

@@ -19,7 +19,8 @@ class Flee;
 class GunHit;
 
 // A growl and a banner ("A BEAR IS NEAR") when the hunter comes within `margin` metres of a
-// predator's charge range; again only after he has backed well away.
+// predator's charge range; again only after he has backed well away. One warning at a time:
+// while a level's own warning picture is up, the banner stays down and the call is not doubled.
 class PredatorWarning : public Component {
 public:
     static void describe(Describe<PredatorWarning>& d);
@@ -44,7 +45,9 @@ private:
         bool warned = false;
         std::string message, call;
     };
+    bool pictureShown() const;
     std::vector<Watched> watched_;
+    std::vector<Ref<GameObject>> pictures_;  // the level's warning pictures
     double hideAt_ = 0;
 };
 

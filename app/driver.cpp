@@ -708,6 +708,17 @@ ScriptDriver::QueryResult ScriptDriver::query(const std::vector<std::string>& w)
         if (auto* slider = object.getComponent<Slider>()) return {"interactable " + w[1], slider->interactable ? "true" : "false"};
         throw CommandError(fmt::format("'{}' has no Button or Slider", w[1]));
     }
+    if (kind == "rect") {
+        // Where a widget is on the screen (min x, min y, max x, max y in pixels), so that a test
+        // outside the game (a browser's touch events) can aim at it.
+        needs(2, "rect WIDGET");
+        GameObject& object = resolve(w[1]);
+        auto* rect = object.getComponent<RectTransform>();
+        if (!rect) throw CommandError(fmt::format("'{}' is not a widget (it has no RectTransform)", w[1]));
+        ScreenRect r = rect->screenRect();
+        return {"rect " + w[1], fmt::format("{},{},{},{}", formatFloat(r.min.x), formatFloat(r.min.y), formatFloat(r.max.x),
+                                            formatFloat(r.max.y))};
+    }
     if (kind == "position") {
         needs(2, "position OBJECT");
         return {"position " + w[1], formatVec3(resolve(w[1]).transform.position())};

@@ -8,10 +8,14 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/format.h"
+#include "engine/anim/animation.h"
+#include "engine/physics/colliders.h"
+#include "engine/render/render.h"
 #include "flow/countdown.h"
 #include "flow/kill_counter.h"
 #include "hunter/buttons.h"
 #include "hunter/health.h"
+#include "hunter/health_bar.h"
 #include "hunter/shot.h"
 #include "hunter/species.h"
 #include "progress/briefings.h"
@@ -56,6 +60,7 @@ Quarry quarryOf(Scene& scene, const GunHit* gun) {
     Quarry q;
     q.counterCaption = kinds.size() == 1 ? upper(pluralOf(*kinds.begin())) : "ANIMALS";
     for (const std::string& k : kinds) q.kinds += (q.kinds.empty() ? "" : ", ") + k;
+    q.list.assign(kinds.begin(), kinds.end());
     return q;
 }
 
@@ -70,6 +75,7 @@ void HuntBriefing::describe(Describe<HuntBriefing>& d) {
         .field("pauseText", &HuntBriefing::pauseText)
         .field("counterCaption", &HuntBriefing::counterCaption)
         .field("counterTarget", &HuntBriefing::counterTarget)
+        .field("pictures", &HuntBriefing::pictures)
         .field("showSeconds", &HuntBriefing::showSeconds);
 }
 
@@ -94,13 +100,76 @@ void HuntBriefing::start() {
     setText(pauseText, head + "\n" + hunt + "\n" + time + (words.danger.empty() ? "" : "\n" + std::string(words.danger)));
     setText(counterCaption, q.counterCaption);
     setText(counterTarget, fmt::format("/ {}", target));
+    drawPortraits(q.list);
     setActive(card, true);
     hideAt_ = engine().unscaledTime() + showSeconds;
+}
+
+// Each kind hunted sits for a small camera of its own, far below the world, that draws it
+// into a texture for its slot on the card: the player sees what to look for, not only a word.
+void HuntBriefing::drawPortraits(const std::vector<std::string>& kinds) {
+    if (!pictures) return;
+    constexpr int kStudioLayer = 15;
+    const auto& slots = pictures->children();
+    const std::size_t shown = std::min(kinds.size(), slots.size());
+    constexpr float kSpacing = 150;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        GameObject* slot = slots[i];
+        auto* raw = slot->getComponent<RawImage>();
+        auto* rect = slot->getComponent<RectTransform>();
+        if (i >= shown || !raw) {
+            slot->setActive(false);
+            continue;
+        }
+        const std::string& kind = kinds[i];
+        raw->texture = "portrait:" + kind;
+        if (rect) rect->position.x = (float(i) - float(shown - 1) / 2) * kSpacing;
+        slot->setActive(true);
+        // Framed by the size of the animal as the level has it.
+        vec3 size(1, 1, 2), centre(0, 0.5f, 0);
+        for (EnemyScript* animal : scene().componentsOf<EnemyScript>())
+            if (speciesOf(animal->object()) == kind)
+                if (auto* box = animal->object().getComponent<BoxCollider>()) {
+                    size = box->size, centre = box->center;
+                    break;
+                }
+        const vec3 at(40.0f * float(i), -3000, 0);
+        GameObject& sitter = scene().createObject("Portrait " + kind);
+        sitter.setActive(false);  // built once its model is named
+        sitter.setLayer(kStudioLayer);
+        sitter.transform.setPosition(at);
+        sitter.addComponent<Model>().model = kind;
+        const float reach = std::max({size.z, size.x, size.y * 1.6f});
+        const vec3 look = glm::normalize(vec3(0.85f, 0.22f, 0.5f));
+        const vec3 target = at + centre + vec3(0, 0.1f * size.y, 0);
+        GameObject& eye = scene().createObject("Camera", &sitter);
+        eye.transform.setPosition(target + look * (1.7f * reach + 0.4f));
+        eye.transform.setRotation(lookRotation(-look));
+        auto& camera = eye.addComponent<Camera>();
+        camera.fieldOfView = 30;
+        camera.nearClipPlane = 0.05f;
+        camera.farClipPlane = 60;
+        camera.cullingMask = 1 << kStudioLayer;
+        camera.depth = -5;
+        camera.clearSky = false;
+        camera.clearColor = Color(0.16f, 0.19f, 0.17f, 1);
+        camera.targetTexture = raw->texture;
+        auto& lamp = eye.addComponent<Light>();
+        lamp.type = "point";
+        lamp.range = 4 * reach + 4;
+        lamp.intensity = 1.3f;
+        sitter.setActive(true);
+        portraitCameras_.push_back(&camera);
+    }
 }
 
 void HuntBriefing::update() {
     // Real time: a pause or an attack's slow motion must not keep the card up.
     if (card && card->activeSelf() && engine().unscaledTime() >= hideAt_) card->setActive(false);
+    // The portraits cost a drawing each only while the card shows them.
+    const bool shown = card && card->activeInHierarchy();
+    for (Ref<Camera>& c : portraitCameras_)
+        if (c && c->enabled() != shown) c->setEnabled(shown);
 }
 
 // --- shot feedback and figures -------------------------------------------------------------
@@ -131,6 +200,38 @@ void HuntFeedback::start() {
     setActive(hitMarker, false);
     setActive(killBanner, false);
     setActive(scopeBar, false);
+    if (auto* rect = scopeBar ? scopeBar->getComponent<RectTransform>() : nullptr) scopeBarHome_ = rect->position;
+}
+
+void HuntFeedback::lateUpdate() { placeScopeBar(); }
+
+void HuntFeedback::placeScopeBar() {
+    // Over the animal in the lens, after the cameras moved this frame, like the floating bars;
+    // back at the lens's foot while the animal is out of the lens or hidden.
+    if (!scopeBar || !scopeBar->activeInHierarchy()) return;
+    auto* rect = scopeBar->getComponent<RectTransform>();
+    GameObject* animal = wounded_.get();
+    Camera* screen = screenCamera(engine());
+    if (!rect || !animal || !screen) return;
+    vec2 position = scopeBarHome_;
+    const Lens lens = shownLens(engine(), *screen);
+    vec3 top = animal->transform.position() + vec3(0, 1.5f, 0);
+    auto* health = static_cast<EnemyScript*>(animal->getComponent("EnemyScript"));
+    if (HealthBar* floating = health && health->slider ? health->slider->object().getComponent<HealthBar>() : nullptr)
+        top = animal->transform.position() + floating->offset;
+    if (lens.camera) {
+        Canvas* canvas = rect->canvas();
+        const float scale = canvas ? canvas->scaleFactor() : 1.0f;
+        rect->position = scopeBarHome_;  // measured from home, whatever it showed last frame
+        const ScreenRect home = rect->screenRect();
+        // The frame's lower edge, not the label above it, is what must clear the animal.
+        float below = home.size().y * 0.5f;
+        if (scopeBarFill)
+            if (auto* frame = scopeBarFill->object().parent() ? scopeBarFill->object().parent()->getComponent<RectTransform>() : nullptr)
+                below = home.center().y - frame->screenRect().min.y;
+        if (auto at = barOver(*lens.camera, lens.rect, lens.round, top, below)) position = scopeBarHome_ + (*at - home.center()) / scale;
+    }
+    rect->position = position;
 }
 
 void HuntFeedback::update() {

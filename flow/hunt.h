@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/ui.h"
@@ -16,6 +17,7 @@ class Describe;
 class GunHit;
 class ScoreScript;
 class Countdown;
+class Camera;
 
 // The level's kill counter and countdown and the hunter's shot component, found once.
 struct HuntParts {
@@ -29,6 +31,7 @@ struct HuntParts {
 struct Quarry {
     std::string counterCaption;  // for the kill counter
     std::string kinds;           // "boar, stag"
+    std::vector<std::string> list;  // the same, one a kind
 };
 Quarry quarryOf(Scene& scene, const GunHit* gun);
 
@@ -46,13 +49,16 @@ public:
     Ref<Text> pauseText;      // the briefing again on the pause panel
     Ref<Text> counterCaption;  // "KILLS" becomes what the level counts
     Ref<Text> counterTarget;   // "/ 2"
+    Ref<GameObject> pictures;  // picture slots on the card (RawImage children), one a kind hunted
     float showSeconds = 4;
 
     void start() override;
     void update() override;
 
 private:
+    void drawPortraits(const std::vector<std::string>& kinds);
     double hideAt_ = 0;
+    std::vector<Ref<Camera>> portraitCameras_;
 };
 
 // Hit marker, blood, dust, kill message and the wounded animal's bar in the scope; counts the
@@ -65,7 +71,7 @@ public:
     Ref<Text> killText;
     Ref<GameObject> dustPuff;    // template, left where a miss lands
     Ref<GameObject> bloodBurst;  // template, left where a hit lands
-    Ref<GameObject> scopeBar;    // the wounded animal's bar inside the scope
+    Ref<GameObject> scopeBar;    // the wounded animal's bar inside the scope, just above it
     Ref<Image> scopeBarFill;
     Ref<Text> scopeBarLabel;
     Ref<GameObject> scopeOverlay;
@@ -83,10 +89,12 @@ public:
 
     void start() override;
     void update() override;
+    void lateUpdate() override;
 
 private:
     void onShot();
     void showScopeBar();
+    void placeScopeBar();
     void recordWin();
 
     HuntParts parts_;
@@ -96,6 +104,7 @@ private:
     float woundedFullHealth_ = 1;
     int lastLabelHealth_ = -1;
     const GameObject* lastLabelAnimal_ = nullptr;
+    vec2 scopeBarHome_{0};  // where the scope's bar waits while its animal is out of the lens
 };
 
 // The first level's lessons: one hint at a time, each until the player has done it (or a

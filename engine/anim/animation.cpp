@@ -516,13 +516,10 @@ void checkModelContent(Engine& engine, std::vector<std::string>& errors) {
         std::ifstream in(file);
         std::stringstream text;
         text << in.rdbuf();
-        try {
-            out = nlohmann::json::parse(text.str());
-            return true;
-        } catch (const nlohmann::json::parse_error& e) {
-            errors.push_back(file.string() + ": " + e.what());
-            return false;
-        }
+        std::string error;
+        if (parseContentJson(text.str(), out, error)) return true;
+        errors.push_back(file.string() + ": " + error);
+        return false;
     };
     const fs::path content = engine.config().contentDir;
     for (const fs::path& file : filesIn(content / "models")) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -11,14 +12,134 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <AL/efx.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/content_json.h"
 #include "engine/core/reflect.h"
+#include "engine/platform/platform.h"
+#include "synth_revision.h"
 
 namespace ws {
 
 namespace {
+
+// ---- the rendered-sound cache: <dataDir>/soundcache/<key>.pcm
+// A warm start reads the samples a first start rendered instead of synthesising every clip
+// again. The key covers the recipe's text, the mix table's, the level's space and the
+// synthesiser's sources, so any change to what a clip would sound like misses the cache.
+
+constexpr char kSoundCacheMagic[8] = {'W', 'S', 'P', 'C', 'M', '1', 0, 0};
+
+struct Fnv64 {
+    std::uint64_t h = 14695981039346656037ull;
+    void bytes(std::string_view s) {
+        for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+        h = (h ^ 0xff) * 1099511628211ull;  // ends each piece, so "ab"+"c" differs from "a"+"bc"
+    }
+};
+
+std::uint64_t soundCacheKey(std::string_view recipe, std::string_view mix, std::string_view space) {
+    Fnv64 f;
+    const std::uint64_t revision = WS_SYNTH_REVISION;
+    f.bytes({reinterpret_cast<const char*>(&revision), sizeof revision});
+    f.bytes(recipe);
+    f.bytes(mix);
+    f.bytes(space);
+    return f.h;
+}
+
+// A word at a time: megabytes of samples are checked in well under a millisecond.
+std::uint64_t checksum(const char* data, std::size_t n) {
+    std::uint64_t h = 0x9e3779b97f4a7c15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(data[i])) * 0x100000001b3ull;
+    return h;
+}
+
+// One read of the whole file; false when there is none.
+bool readWhole(const std::filesystem::path& file, std::string& out) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    out.resize(std::size_t(size));
+    in.seekg(0);
+    return bool(in.read(out.data(), size));
+}
+
+// Layout: magic, key, take count, each take's sample count, the samples (float), a checksum of
+// everything before it.
+std::string encodeTakes(std::uint64_t key, const SoundClip& clip) {
+    std::string out(kSoundCacheMagic, sizeof kSoundCacheMagic);
+    auto put = [&](const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); };
+    put(&key, sizeof key);
+    const std::uint32_t takes = std::uint32_t(clip.takeCount());
+    put(&takes, sizeof takes);
+    for (int t = 0; t < clip.takeCount(); ++t) {
+        const std::uint64_t count = clip.take(t).size();
+        put(&count, sizeof count);
+    }
+    for (int t = 0; t < clip.takeCount(); ++t) put(clip.take(t).data(), clip.take(t).size() * sizeof(float));
+    const std::uint64_t sum = checksum(out.data(), out.size());
+    put(&sum, sizeof sum);
+    return out;
+}
+
+// False with an empty `problem` when there is no file; with `problem` set when there is one
+// that cannot be used (damaged, or written for another key).
+bool decodeTakes(const std::string& data, std::uint64_t key, std::vector<std::vector<float>>& takes, std::string& problem) {
+    std::size_t at = 0;
+    auto get = [&](void* p, std::size_t n) {
+        if (data.size() - at < n) return false;
+        std::memcpy(p, data.data() + at, n);
+        at += n;
+        return true;
+    };
+    char magic[sizeof kSoundCacheMagic];
+    std::uint64_t stored = 0, sum = 0;
+    std::uint32_t count = 0;
+    if (data.size() < sizeof magic + 2 * sizeof(std::uint64_t) || !get(magic, sizeof magic) ||
+        std::memcmp(magic, kSoundCacheMagic, sizeof magic) != 0 || !get(&stored, sizeof stored) || !get(&count, sizeof count) ||
+        count == 0 || count > 64) {
+        problem = "not a sound cache file";
+        return false;
+    }
+    if (stored != key) {
+        problem = "written for other content";
+        return false;
+    }
+    std::vector<std::uint64_t> lengths(count);
+    std::uint64_t total = 0;
+    for (auto& n : lengths) {
+        if (!get(&n, sizeof n) || n > (std::uint64_t(1) << 28)) {
+            problem = "damaged (take lengths)";
+            return false;
+        }
+        total += n;
+    }
+    if (data.size() != at + total * sizeof(float) + sizeof sum) {
+        problem = "damaged (wrong size)";
+        return false;
+    }
+    std::memcpy(&sum, data.data() + data.size() - sizeof sum, sizeof sum);
+    if (sum != checksum(data.data(), data.size() - sizeof sum)) {
+        problem = "damaged (checksum)";
+        return false;
+    }
+    takes.assign(count, {});
+    for (std::uint32_t t = 0; t < count; ++t) {
+        takes[t].resize(std::size_t(lengths[t]));
+        get(takes[t].data(), takes[t].size() * sizeof(float));
+    }
+    return true;
+}
 
 // OpenAL is right-handed with -Z ahead; the engine has +Z ahead.
 void toAl(vec3 v, ALfloat out[3]) {
@@ -272,6 +393,7 @@ const SoundMix& Audio::mixTable() {
     }
     std::stringstream text;
     text << in.rdbuf();
+    mixText_ = text.str();
     std::string error;
     SoundMix mix;
     nlohmann::json table;
@@ -305,10 +427,27 @@ std::shared_ptr<const SoundClip> Audio::clip(std::string_view name, std::string_
         text << in.rdbuf();
         std::string error;
         nlohmann::json recipe;
-        if (parseContentJson(text.str(), recipe, error))
-            clip = renderSoundRecipe(recipe, label, error, mix.categories.empty() ? nullptr : &mix, space);
-        else
+        if (parseContentJson(text.str(), recipe, error)) {
+            std::vector<std::vector<float>> takes;
+            std::filesystem::path cached;
+            std::uint64_t cacheKey = 0;
+            if (soundCacheOn()) {
+                cacheKey = soundCacheKey(text.str(), mixText_, space);
+                cached = engine_.config().dataDir / "soundcache" / fmt::format("{:016x}.pcm", cacheKey);
+                std::string data, problem;
+                if (readWhole(cached, data) && !decodeTakes(data, cacheKey, takes, problem))
+                    engine_.log().line(cached.string() + ": " + problem + "; sound '" + std::string(name) + "' is rendered again");
+            }
+            const bool hit = !takes.empty();
+            clip = renderSoundRecipe(recipe, label, error, mix.categories.empty() ? nullptr : &mix, space, hit ? &takes : nullptr);
+            if (clip && !hit && !cached.empty()) {
+                std::string writeError;
+                if (!writeFileAtomically(cached, encodeTakes(cacheKey, *clip), writeError, /*durable=*/false))
+                    engine_.log().line("sound cache: " + writeError);
+            }
+        } else {
             error = label + ": " + error;
+        }
         if (!clip) engine_.log().line(error + " (sound '" + std::string(name) + "' stays silent)");
     }
     if (clip) clip->name = std::string(name);
@@ -383,8 +522,12 @@ unsigned Audio::bufferOf(const SoundClip& clip, int take) {
         // 16-bit PCM is the one format every OpenAL takes; the clips are made with headroom.
         const std::vector<float>& samples = clip.take(t);
         pcm.resize(samples.size());
-        for (std::size_t i = 0; i < pcm.size(); ++i)
-            pcm[i] = ALshort(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+        // Rounds half away from zero exactly as lround does (in double, where adding a half to
+        // a float is exact), without a library call per sample.
+        for (std::size_t i = 0; i < pcm.size(); ++i) {
+            double v = double(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f);
+            pcm[i] = ALshort(v >= 0 ? int(v + 0.5) : -int(0.5 - v));
+        }
         alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(), ALsizei(pcm.size() * sizeof(ALshort)), SoundClip::kSampleRate);
         buffers_[{&clip, t}] = buffer;
     }

@@ -82,9 +82,12 @@ bool readSoundMix(const nlohmann::json& table, std::string_view fileLabel, Sound
 // place in the recipe, when the recipe is broken. The same recipe always gives the same samples.
 // With a mix table, a recipe of a category is normalised to its loudness, and a recipe that
 // asks for an echo gets the one of `space` (the first space when that one is not listed).
+// `rendered`, when it holds as many takes as the recipe asks for, is an earlier render of this
+// same recipe, mix and space (a cache): its takes are used as they are instead of rendered again.
 std::shared_ptr<SoundClip> renderSoundRecipe(const nlohmann::json& recipe, std::string_view fileLabel,
                                              std::string& error, const SoundMix* mix = nullptr,
-                                             std::string_view space = {});
+                                             std::string_view space = {},
+                                             std::vector<std::vector<float>>* rendered = nullptr);
 
 class Audio;
 
@@ -222,6 +225,15 @@ private:
     void render(float* out, int frames);
     unsigned bufferOf(const SoundClip& clip, int take);
     std::string spaceOf(const Scene& scene, bool report);
+    // Rendered clips are kept in the data folder, except in the browser, whose data folder is
+    // the saved-game store (copied whole at every page start) rather than a disk.
+    bool soundCacheOn() const {
+#if defined(__EMSCRIPTEN__)
+        return false;
+#else
+        return !engine_.config().dataDir.empty();
+#endif
+    }
     float random();  // -1 .. 1, the same sequence every run
     bool live() const { return output_ != Output::Silent; }
     std::uint64_t fadeClock() const;
@@ -234,6 +246,7 @@ private:
     std::string keyScratch_;  // clip()'s key, under cacheMutex_
     std::map<std::pair<const SoundClip*, int>, unsigned> buffers_;            // game thread only
     SoundMix mix_;
+    std::string mixText_;  // the mix table's file, part of the sound cache's key
     bool mixRead_ = false;
     std::string space_ = "plains";
     std::uint32_t dice_ = 0x2545f491u;

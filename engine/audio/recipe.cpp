@@ -729,7 +729,8 @@ bool readSoundMix(const nlohmann::json& j, std::string_view fileLabel, SoundMix&
 }
 
 std::shared_ptr<SoundClip> renderSoundRecipe(const nlohmann::json& recipe, std::string_view fileLabel, std::string& error,
-                                             const SoundMix* mix, std::string_view space) {
+                                             const SoundMix* mix, std::string_view space,
+                                             std::vector<std::vector<float>>* rendered) {
     Recipe rec;
     try {
         rec = readRecipe(recipe, mix);
@@ -759,7 +760,14 @@ std::shared_ptr<SoundClip> renderSoundRecipe(const nlohmann::json& recipe, std::
             clip->space = it->first;
         }
     }
+    const bool reuse = rendered && rendered->size() == std::size_t(rec.takes);
     for (int take = 0; take < rec.takes; ++take) {
+        if (reuse) {
+            std::vector<float>& done = (*rendered)[std::size_t(take)];
+            if (take == 0) clip->samples = std::move(done);
+            else clip->takes.push_back(std::move(done));
+            continue;
+        }
         std::vector<float> buffer = renderTake(rec, take);
         if (echo) addEcho(buffer, *echo);
         float scale = rec.gain;

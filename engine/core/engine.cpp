@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/content_json.h"
 #include "engine/core/engine_impl.h"
 #include "engine/core/mesh_renderer.h"
 #include "engine/core/scenefile.h"
@@ -391,11 +392,11 @@ void Engine::loadActions() {
     if (!readTextFile(file, text, error)) {
         errors.push_back(fmt::format("content/input/actions.json {}", error));
     } else {
-        try {
-            actions_.load(nlohmann::json::parse(text), "content/input/actions.json", errors);
-        } catch (const nlohmann::json::parse_error& e) {
-            errors.push_back(fmt::format("content/input/actions.json is not valid JSON: {}", e.what()));
-        }
+        nlohmann::json doc;
+        if (parseContentJson(text, doc, error))
+            actions_.load(doc, "content/input/actions.json", errors);
+        else
+            errors.push_back(fmt::format("content/input/actions.json is not valid JSON: {}", error));
     }
     for (auto& e : errors) log_.line(e);
 }

@@ -123,7 +123,7 @@ void Settings::open(const std::filesystem::path& file, ActionMap* actions) {
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // syntax, and numbers beyond double range ("1e400")
         log_.info("settings: {} is not valid JSON ({}); using the defaults", file.string(), e.what());
         return;
     }

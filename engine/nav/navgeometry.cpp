@@ -113,6 +113,28 @@ void addBox(const Collider& collider, vec3 localHalf, NavGeometry& g) {
 
 }  // namespace
 
+// Recast lays the walkable surface on the top of the voxels a triangle touches, rounded up to a
+// cell height, and the polygon and detail meshes follow it within their own errors; on a slope a
+// voxel's top is also the highest point across its width, so the mesh rides higher the steeper
+// the ground. Within that margin the mesh point is the terrain itself; beyond it, something
+// else (a rock, a log) carries the agent.
+vec3 standOnTerrain(const std::vector<Ref<Terrain>>& terrains, vec3 navPoint, const NavSettings& s) {
+    for (const Ref<Terrain>& t : terrains) {
+        if (!t) continue;
+        vec3 o = t->transform().position();
+        if (navPoint.x < o.x || navPoint.z < o.z || navPoint.x > o.x + t->size.x || navPoint.z > o.z + t->size.z) continue;
+        float ground = t->heightAt(navPoint.x, navPoint.z);
+        vec3 n = t->normalAt(navPoint.x, navPoint.z);
+        float rise = n.y > 0.05f ? std::sqrt(std::max(0.0f, 1 - n.y * n.y)) / n.y : 20.0f;  // metres up per metre across
+        float detail = std::max(0.0f, s.detailSampleMaxError) * s.cellHeight;
+        float above = navPoint.y - ground;
+        float over = 1.5f * s.cellHeight + detail + rise * s.cellSize * 1.5f;
+        float under = 0.5f * s.cellHeight + detail + rise * s.cellSize * 0.5f;
+        if (above >= -under && above <= over) return {navPoint.x, ground, navPoint.z};
+    }
+    return navPoint;
+}
+
 NavGeometry gatherNavGeometry(Scene& scene) {
     NavGeometry g;
     for (auto& object : scene.objects()) {

@@ -19,6 +19,7 @@ class Describe;
 
 struct NavSceneData;
 class Navigation;
+class NavCrowd;
 
 // Walks its object over the scene's navigation mesh. The crowd owns the position: the object
 // is placed at the agent (plus baseOffset) every frame and turned toward its motion.
@@ -63,6 +64,7 @@ public:
 private:
     friend class Navigation;
     friend struct NavSceneData;
+    friend class NavCrowd;
     NavSceneData* nav_ = nullptr;
     int index_ = -1;      // in the crowd, -1 when not on the mesh
     int listSlot_ = -1;   // in the scene's agent list

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/handle.h"
 #include "engine/core/math.h"
 
 class dtNavMesh;
@@ -22,6 +23,7 @@ namespace ws {
 
 class Scene;
 class Log;
+class Terrain;
 
 // Scene settings "navigation"; every key is optional.
 struct NavSettings {
@@ -74,6 +76,10 @@ struct NavGeometry {
 // Active Terrain objects (heights built when they are not yet), enabled static non-trigger
 // box, sphere and capsule colliders (objects with no Rigidbody on or above them) and Water.
 NavGeometry gatherNavGeometry(Scene& scene);
+
+// Where an agent at the mesh point `navPoint` stands: on the exact height of the terrain under
+// it when the mesh there is that terrain's voxelised surface, else on the mesh point itself.
+vec3 standOnTerrain(const std::vector<Ref<Terrain>>& terrains, vec3 navPoint, const NavSettings& settings);
 
 // FNV-1a 64 over the geometry bytes, the settings and the cache format.
 std::uint64_t navCacheKey(const NavGeometry& geometry, const NavSettings& settings);

@@ -17,22 +17,66 @@ mergeInto(LibraryManager.library, {
       oa.adaptiveRings = 2;
       oa.adaptiveDepth = 2;
       crowd.raw.setObstacleAvoidanceParams(0, oa);
+      // Land agents keep to walkable polygons; swimmers (filter 1) may also cross water.
+      crowd.getFilter(0).includeFlags = wsNav.WALK;
+      crowd.getFilter(1).includeFlags = wsNav.WALK | wsNav.SWIM;
+      if (!wsNav.filters) {
+        // The same two for point queries, made once and kept for the page's life.
+        wsNav.filters = [wsNav.WALK, wsNav.WALK | wsNav.SWIM].map(function (flags) {
+          var f = new R.core.QueryFilter();
+          f.includeFlags = flags;
+          f.excludeFlags = 0;
+          return f;
+        });
+      }
       var id = wsNav.next++;
       wsNav.meshes[id] = { navMesh: navMesh, query: query, crowd: crowd };
       return id;
     },
     next: 1,
+    filters: null,
+    // Polygon flags, as navmesh.h has them.
+    WALK: 1,
+    SWIM: 2,
     error: '',
     vec: function (ptr) {
       var i = ptr >> 2;
       return { x: HEAPF32[i], y: HEAPF32[i + 1], z: HEAPF32[i + 2] };
+    },
+    // The generator flags every polygon walkable; polygons whose centre lies under a water
+    // surface (x0, z0, x1, z1, level per water) become swimmers' only. The desktop marks water
+    // before it makes polygons, so its water edges are sharper; this is the fallback's way.
+    flagWater: function (navMesh, w, count) {
+      if (count === 0) return;
+      for (var t = 0; t < navMesh.getMaxTiles(); ++t) {
+        var tile = navMesh.getTile(t);
+        var header = tile.header();
+        if (!header) continue;
+        var base = navMesh.getPolyRefBase(tile);
+        for (var p = 0; p < header.polyCount(); ++p) {
+          var poly = tile.polys(p);
+          var n = poly.vertCount(), x = 0, y = 0, z = 0;
+          for (var k = 0; k < n; ++k) {
+            var v = poly.verts(k) * 3;
+            x += tile.verts(v); y += tile.verts(v + 1); z += tile.verts(v + 2);
+          }
+          x /= n; y /= n; z /= n;
+          for (var i = 0; i < count; ++i) {
+            var o = i * 5;
+            if (x >= w[o] && z >= w[o + 1] && x <= w[o + 2] && z <= w[o + 3] && y <= w[o + 4]) {
+              navMesh.setPolyFlags(base | p, wsNav.SWIM);
+              break;
+            }
+          }
+        }
+      }
     },
     agentParams: function (ptr) {
       var i = ptr >> 2;
       return {
         radius: HEAPF32[i], height: HEAPF32[i + 1], maxAcceleration: HEAPF32[i + 2], maxSpeed: HEAPF32[i + 3],
         collisionQueryRange: HEAPF32[i + 4], pathOptimizationRange: HEAPF32[i + 5], separationWeight: HEAPF32[i + 6],
-        updateFlags: HEAPF32[i + 7], obstacleAvoidanceType: 0, queryFilterType: 0,
+        updateFlags: HEAPF32[i + 7], obstacleAvoidanceType: 0, queryFilterType: HEAPF32[i + 8],
       };
     },
   },
@@ -55,7 +99,7 @@ mergeInto(LibraryManager.library, {
   // detailSampleMaxError, tileSize, borderSize, maxAgentRadius, maxAgents.
   // Returns the mesh number, 0 when nothing is walkable, -1 on failure (see ws_nav_error).
   ws_nav_build__deps: ['$wsNav'],
-  ws_nav_build: function (verts, vertCount, tris, triCount, cfg) {
+  ws_nav_build: function (verts, vertCount, tris, triCount, waters, waterCount, cfg) {
     var R = globalThis.wsRecast;
     if (!R) {
       wsNav.error = 'the recast-navigation module did not load';
@@ -85,6 +129,7 @@ mergeInto(LibraryManager.library, {
       navMesh.destroy();
       return 0;
     }
+    wsNav.flagWater(navMesh, HEAPF32.slice(waters >> 2, (waters >> 2) + waterCount * 5), waterCount);
     return wsNav.adopt(navMesh, c);
   },
 
@@ -124,10 +169,10 @@ mergeInto(LibraryManager.library, {
   // The polygon nearest `point` within `half` extents: its reference (0 when none) and the
   // nearest point on it in `out`.
   ws_nav_nearest__deps: ['$wsNav'],
-  ws_nav_nearest: function (id, point, half, out) {
+  ws_nav_nearest: function (id, point, half, swims, out) {
     var m = wsNav.meshes[id];
     if (!m) return 0;
-    var r = m.query.findNearestPoly(wsNav.vec(point), { halfExtents: wsNav.vec(half) });
+    var r = m.query.findNearestPoly(wsNav.vec(point), { halfExtents: wsNav.vec(half), filter: wsNav.filters[swims ? 1 : 0] });
     if (!r.success || !r.nearestRef) return 0;
     var o = out >> 2;
     HEAPF32[o] = r.nearestPoint.x;
@@ -137,7 +182,8 @@ mergeInto(LibraryManager.library, {
   },
 
   // params: radius, height, maxAcceleration, maxSpeed, collisionQueryRange,
-  // pathOptimizationRange, separationWeight, updateFlags. The crowd index, or -1 when full.
+  // pathOptimizationRange, separationWeight, updateFlags, queryFilterType. The crowd index, or
+  // -1 when full.
   ws_nav_add_agent__deps: ['$wsNav'],
   ws_nav_add_agent: function (id, pos, params) {
     var m = wsNav.meshes[id];
@@ -221,7 +267,9 @@ mergeInto(LibraryManager.library, {
     var agent = m && m.crowd.getAgent(index);
     if (!agent) return -1;
     var from = agent.position();
-    var r = m.query.computePath(from, agent.target(), { maxPathPolys: 256, maxStraightPathPoints: 256 });
+    var r = m.query.computePath(from, agent.target(), {
+      maxPathPolys: 256, maxStraightPathPoints: 256, filter: wsNav.filters[agent.queryFilterType ? 1 : 0],
+    });
     if (!r.success || r.path.length === 0) return -1;
     var d = 0, last = from;
     for (var i = 0; i < r.path.length; ++i) {

@@ -1,8 +1,10 @@
 #include <charconv>
 #include <fstream>
+#include <sstream>
 
 #include <fmt/format.h>
 
+#include "engine/core/content_json.h"
 #include "engine/physics/physics_internal.h"
 
 namespace ws {
@@ -116,11 +118,12 @@ void LayerRules::apply(const nlohmann::json& rules, std::string_view source, std
 LayerRules readLayerRules(const std::filesystem::path& file, Log& log) {
     std::ifstream in(file);
     if (!in) return {};
+    std::stringstream text;
+    text << in.rdbuf();
     nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        log.line(fmt::format("{}: {}; physics layers keep their defaults", file.string(), e.what()));
+    std::string error;
+    if (!parseContentJson(text.str(), j, error)) {
+        log.line(fmt::format("{}: {}; physics layers keep their defaults", file.string(), error));
         return {};
     }
     LayerRules rules;

@@ -100,7 +100,7 @@ bool readTextFile(const fs::path& file, std::string& out, std::string& error) {
     return true;
 }
 
-bool writeFileAtomically(const fs::path& file, std::string_view data, std::string& error) {
+bool writeFileAtomically(const fs::path& file, std::string_view data, std::string& error, bool durable) {
     fs::path folder = file.parent_path();
     std::error_code ec;
     if (!folder.empty()) fs::create_directories(folder, ec);
@@ -126,7 +126,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view data, std::strin
     if (!writeAll(fd, data)) return fail("write", fd);
     // The data must be on disk before the rename makes it the file, or a crash could leave
     // an empty file under the real name.
-    if (::fsync(fd) != 0) return fail("fsync", fd);
+    if (durable && ::fsync(fd) != 0) return fail("fsync", fd);
     if (::close(fd) != 0) return fail("close", -1);
     if (::rename(tmp.c_str(), file.c_str()) != 0) {
         int saved = errno;
@@ -134,7 +134,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view data, std::strin
         error = fmt::format("rename {} to {}: {}", tmp.string(), file.string(), std::strerror(saved));
         return false;
     }
-    syncFolder(folder);
+    if (durable) syncFolder(folder);
     return true;
 }
 

@@ -78,7 +78,9 @@ bool readTextFile(const std::filesystem::path& file, std::string& out, std::stri
 // call, flushes it to disk, renames it over `file` and flushes the folder. Readers see the old
 // file or the new one, never a part of either. Creates missing folders. On failure returns
 // false, leaves `file` as it was, removes the temporary file and says why in `error`.
-bool writeFileAtomically(const std::filesystem::path& file, std::string_view text, std::string& error);
+// `durable` false skips both flushes: for caches, which are checked when read and rebuilt
+// when a crash has left one short.
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view text, std::string& error, bool durable = true);
 
 // --- fonts ---
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/content_json.h"
 #include "engine/core/mesh_renderer.h"
 
 namespace ws {
@@ -32,12 +33,18 @@ std::shared_ptr<const ShapeDef> ShapeLibrary::shape(std::string_view name) {
         } else {
             std::stringstream text;
             text << in.rdbuf();
-            try {
-                def = parseShape(nlohmann::json::parse(text.str()));
-            } catch (const ShapeError& e) {
-                problem = file.string() + ": " + (e.where.empty() ? "" : e.where + ": ") + e.what();
-            } catch (const nlohmann::json::exception& e) {
-                problem = file.string() + ": " + e.what();
+            nlohmann::json doc;
+            std::string error;
+            if (!parseContentJson(text.str(), doc, error)) {
+                problem = file.string() + ": " + error;
+            } else {
+                try {
+                    def = parseShape(doc);
+                } catch (const ShapeError& e) {
+                    problem = file.string() + ": " + (e.where.empty() ? "" : e.where + ": ") + e.what();
+                } catch (const nlohmann::json::exception& e) {
+                    problem = file.string() + ": " + e.what();
+                }
             }
         }
     }

@@ -6,12 +6,18 @@
 3. A save survives a page reload, and a damaged saved file in the browser store starts the
    game from the defaults with a line in the developer log.
 4. Agents walk the navigation mesh as on the desktop: a fleeing boar ends up where the desktop
-   build's run of the same script puts it (when build/app/wildscope is there to compare with).
+   build's run of the same script puts it (when build/app/wildscope is there to compare with);
+   at level 10's river a fleeing boar stops at the water while a crocodile swims through it.
+5. Touch: two fingers reach the joystick and the look panel by their own ids, so one thumb
+   walks while the other looks, and each lets go on its own. A desktop browser: a click on the
+   look panel takes the mouse (pointer lock, the HUD steps aside), the mouse then turns the
+   hunter, and the W key walks him.
 Prints the time from page load to the main menu's first frame and the frame times of level 1.
 Exits 1 when a check fails; the last line reads "N passed, M failed".
 
 Usage: test_web.py [BUILD_WEB_DIR]   (default build/web)
 """
+import json
 import math
 import os
 import re
@@ -111,28 +117,182 @@ def run_script(browser, base, script, timeout=300):
                             " output: window.wildscope.scriptOutput, log: window.wildscope.scriptLog})")
 
 
-def positions(output, first=False):
-    """{object: (x, y, z)} from the driver's "position NAME = x,y,z" lines: the last of each
-    object, or with `first` the first."""
+def tracks(output):
+    """{object: [(x, y, z), ...]} from the driver's "position NAME = x,y,z" lines, in order."""
     found = {}
     for line in (output or "").splitlines():
         m = re.fullmatch(r"position (\S+) = (\S+),(\S+),(\S+)", line.strip())
-        if m and not (first and m.group(1) in found):
-            found[m.group(1)] = tuple(float(v) for v in m.group(2, 3, 4))
+        if m:
+            found.setdefault(m.group(1), []).append(tuple(float(v) for v in m.group(2, 3, 4)))
     return found
 
 
-def desktop_positions(script):
+def positions(output, first=False):
+    """{object: (x, y, z)}: the last position of each object, or with `first` the first."""
+    return {name: track[0 if first else -1] for name, track in tracks(output).items()}
+
+
+def desktop_output(script):
+    """What the desktop build prints for the script; None without a desktop build."""
     binary = os.path.join(ROOT, "build", "app", "wildscope")
     if not os.path.exists(binary):
         return None
     data = tempfile.mkdtemp(prefix="wildscope-test-web-")
     try:
-        out = subprocess.run([binary, "--headless", "--script", script, "--data-dir", data], capture_output=True,
-                             text=True, timeout=300).stdout
+        return subprocess.run([binary, "--headless", "--script", script, "--data-dir", data], capture_output=True,
+                              text=True, timeout=300).stdout
     finally:
         shutil.rmtree(data, ignore_errors=True)
-    return positions(out)
+
+
+def same_as_desktop(run, web_output, script, names):
+    desktop = desktop_output(os.path.join(ROOT, "web", "tests", script))
+    if desktop is None:
+        return
+    web, there = positions(web_output), positions(desktop)
+    for name in names:
+        a, b = web.get(name), there.get(name)
+        gap = math.dist(a, b) if a and b else float("inf")
+        run.check(gap < 1.0, f"{name} stands where the desktop build puts it", f"browser {a}, desktop {b}, {gap:.2f} m apart")
+
+
+RIVER_LEVEL = -0.5  # level 10's water surface
+
+
+def check_water(run, output):
+    """Boar1 flees toward the river and must keep to ground above the water; Croc2 chases the
+    hunter through the river, every sample on the ground under the water."""
+    found = tracks(output)
+    boar, croc = found.get("Boar1", []), found.get("Croc2", [])
+    dry = len(boar) >= 2 and all(p[1] > RIVER_LEVEL for p in boar)
+    run.check(dry, "a fleeing boar keeps out of the water in the browser",
+              f"lowest ground {min((p[1] for p in boar), default=float('nan')):.2f} m")
+    swam = len(croc) >= 2 and math.dist(croc[0], croc[-1]) > 5 and all(p[1] < RIVER_LEVEL for p in croc)
+    run.check(swam, "a crocodile swims through the river in the browser",
+              f"{math.dist(croc[0], croc[-1]) if len(croc) >= 2 else 0:.1f} m, highest "
+              f"{max((p[1] for p in croc), default=float('nan')):.2f} m")
+
+
+def wait_frames(browser, count, timeout=120):
+    start = browser.evaluate("Module.frameStats ? Module.frameStats.frames : 0")
+    browser.wait_for(f"Module.frameStats && Module.frameStats.frames >= {start + count}", timeout, f"{count} frames")
+
+
+def query(browser, text):
+    """A driver `get` query on the running game, its value as text."""
+    answer = browser.evaluate(f"Module.query({json.dumps(text)})") or ""
+    label, sep, value = answer.partition(" = ")
+    if not sep:
+        raise chromium.BrowserError(f"get {text}: {answer}")
+    return value
+
+
+def numbers(text):
+    return tuple(float(v) for v in text.split(","))
+
+
+def yaw_turned(a, b):
+    return (b[1] - a[1] + 180) % 360 - 180
+
+
+class Hunter:
+    """The hunter's position and look, and the HUD's widgets in the page's CSS pixels."""
+
+    def __init__(self, browser):
+        self.browser = browser
+        left, top, sx, sy, height = browser.evaluate(
+            "(() => { const c = Module.canvas, r = c.getBoundingClientRect();"
+            " return [r.left, r.top, r.width / c.width, r.height / c.height, c.height]; })()")
+        # The game counts pixels from the bottom-left, the page from the top-left.
+        self.css = lambda x, y: (left + x * sx, top + (height - y) * sy)
+        self.scale = sx
+
+    def position(self):
+        return numbers(query(self.browser, "position Hunter"))
+
+    def rotation(self):
+        return numbers(query(self.browser, "rotation Hunter"))
+
+    def widget(self, path, fy=0.5):
+        """A point inside the widget (fy down from its top) and its width, in CSS pixels."""
+        x0, y0, x1, y1 = numbers(query(self.browser, f"rect {path}"))
+        return self.css((x0 + x1) / 2, y1 - (y1 - y0) * fy), (x1 - x0) * self.scale
+
+
+def check_touch(run, browser, base):
+    browser.navigate(base + "?scene=1Level")
+    wait_started(browser)
+    wait_frames(browser, 3)
+    hunter = Hunter(browser)
+    walk, size = hunter.widget("Hunter/HUD/Joystick")
+    look, _ = hunter.widget("Hunter/HUD/LookPanel", 0.3)
+    ahead = (walk[0], walk[1] - 0.35 * size)  # the thumb pushed up: forward
+
+    p0, r0 = hunter.position(), hunter.rotation()
+    browser.touch("touchStart", {1: walk, 2: look})
+    wait_frames(browser, 2)
+    for i in range(1, 7):
+        # Small steps: the turn stays well inside a half turn, where yaw reads unambiguously.
+        browser.touch("touchMove", {1: ahead, 2: (look[0] + 4 * i, look[1])})
+        wait_frames(browser, 1)
+    wait_frames(browser, 3)
+    p1, r1 = hunter.position(), hunter.rotation()
+    moved, turned = math.dist(p0, p1), yaw_turned(r0, r1)
+    run.check(moved > 0.3 and abs(turned) > 3, "touch: one thumb walks while the other looks",
+              f"walked {moved:.2f} m, turned {turned:.1f} degrees")
+
+    browser.touch("touchMove", {1: ahead})  # the looking finger lets go
+    wait_frames(browser, 3)
+    p2, r2 = hunter.position(), hunter.rotation()
+    wait_frames(browser, 6)
+    p3, r3 = hunter.position(), hunter.rotation()
+    moved, turned = math.dist(p2, p3), yaw_turned(r2, r3)
+    run.check(moved > 0.1 and abs(turned) < 0.5, "touch: the walking thumb walks on after the looking one lets go",
+              f"walked {moved:.2f} m, turned {turned:.2f} degrees")
+
+    browser.touch("touchEnd", {})
+    wait_frames(browser, 4)
+    p4 = hunter.position()
+    wait_frames(browser, 6)
+    p5 = hunter.position()
+    run.check(math.dist(p4, p5) < 0.05, "touch: the hunter stops when the last finger lets go",
+              f"{math.dist(p4, p5):.3f} m in six frames")
+
+
+def check_mouse_and_keys(run, browser, base):
+    browser.navigate(base + "?scene=1Level")
+    wait_started(browser)
+    wait_frames(browser, 3)
+    hunter = Hunter(browser)
+    look, _ = hunter.widget("Hunter/HUD/LookPanel", 0.3)
+    browser.mouse("mouseMoved", *look)
+    browser.mouse("mousePressed", *look, button="left", buttons=1, clicks=1)
+    wait_frames(browser, 1)
+    browser.mouse("mouseReleased", *look, button="left", buttons=0, clicks=1)
+    wait_frames(browser, 3)
+    locked = browser.evaluate("document.pointerLockElement === Module.canvas")
+    hud = query(browser, "visible Hunter/HUD/Joystick")
+    run.check(locked and hud == "false", "mouse: a click on the look panel locks the pointer and the HUD steps aside",
+              f"pointer locked: {locked}, joystick visible: {hud}")
+
+    r0 = hunter.rotation()
+    for i in range(1, 6):
+        browser.mouse("mouseMoved", look[0] + 3 * i, look[1])
+        wait_frames(browser, 1)
+    wait_frames(browser, 2)
+    turned = yaw_turned(r0, hunter.rotation())
+    run.check(abs(turned) > 1, "mouse: the captured mouse turns the hunter", f"turned {turned:.1f} degrees")
+
+    p0 = hunter.position()
+    browser.key("keyDown", "w", "KeyW", 87)
+    wait_frames(browser, 8)
+    browser.key("keyUp", "w", "KeyW", 87)
+    wait_frames(browser, 3)
+    p1 = hunter.position()
+    wait_frames(browser, 5)
+    p2 = hunter.position()
+    run.check(math.dist(p0, p1) > 0.3 and math.dist(p1, p2) < 0.05, "keys: W walks the hunter and he stops when it is let go",
+              f"walked {math.dist(p0, p1):.2f} m, then {math.dist(p1, p2):.3f} m")
 
 
 def wait_saved(browser, timeout=30):
@@ -216,18 +376,19 @@ def main():
                 print(f"measure: level 1 in the browser: {frames['frameMs']:.2f} ms of game per frame, frames every "
                       f"{frames['intervalMedianMs']:.1f} ms (median)", flush=True)
 
+            check_touch(run, browser, base)
+            check_mouse_and_keys(run, browser, base)
+
             result = run_script(browser, base, "/webtests/prey_flees.script")
             web = positions(result["output"])
             boar, start = web.get("Boar1"), positions(result["output"], first=True).get("Boar1")
             moved = boar is not None and start is not None and math.dist((boar[0], boar[2]), (start[0], start[2])) > 2
             run.check(moved, "a boar flees over the navigation mesh in the browser", f"Boar1 at {boar}")
-            desktop = desktop_positions(os.path.join(ROOT, "web", "tests", "prey_flees.script"))
-            if desktop is not None:
-                for name in ("Boar1", "Boar2"):
-                    a, b = web.get(name), desktop.get(name)
-                    gap = math.dist(a, b) if a and b else float("inf")
-                    run.check(gap < 1.0, f"{name} stands where the desktop build puts it",
-                              f"browser {a}, desktop {b}, {gap:.2f} m apart")
+            same_as_desktop(run, result["output"], "prey_flees.script", ("Boar1", "Boar2"))
+
+            result = run_script(browser, base, "/webtests/water.script")
+            check_water(run, result["output"])
+            same_as_desktop(run, result["output"], "water.script", ("Boar1", "Croc2"))
 
             result = run_script(browser, base, "/e2e/level1_win.script")
             m = re.fullmatch(r"PASS (\d+) FAIL (\d+)", result["title"] or "")

@@ -64,6 +64,36 @@ TEST(PredatorWarning, WarnsOnceBeyondTheChargeRangeAndAgainAfterBackingOff) {
     EXPECT_FALSE(w.object("Banner").activeSelf());
 }
 
+TEST(PredatorWarning, GivesWayToTheLevelsOwnWarningPicture) {
+    World w;
+    w.load(lionField(std::string(kAll) + R"(,
+       {"class": "LionSoundOnTrigger", "LionWarningImage": "Picture"}]},
+      {"name": "Picture", "active": false, "components": [{"class": "RectTransform"}, {"class": "Image"})"));
+    w.frames(2);
+    auto& warning = w.get<PredatorWarning>("Threats");
+    GameObject& hunter = w.object("Hunter");
+    GameObject& picture = w.object("Picture");
+    GameObject& banner = w.object("Banner");
+    // The picture is up as he comes near: the banner stays down and the call is not doubled.
+    picture.setActive(true);
+    hunter.transform.setPosition(vec3(30, 0, 22));
+    w.frames(2);
+    EXPECT_EQ(warning.warnings, 1);
+    EXPECT_FALSE(banner.activeSelf());
+    EXPECT_FALSE(w.get<AudioSource>("Banner").isPlaying());
+    // The banner is up when the picture comes: the picture takes over.
+    picture.setActive(false);
+    hunter.transform.setPosition(vec3(30, 0, 1));
+    w.frames(2);
+    hunter.transform.setPosition(vec3(30, 0, 21));
+    w.frames(2);
+    EXPECT_EQ(warning.warnings, 2);
+    EXPECT_TRUE(banner.activeSelf());
+    picture.setActive(true);
+    w.frames(1);
+    EXPECT_FALSE(banner.activeSelf());
+}
+
 TEST(WoundedCharge, AHitPredatorChargesFromAnyDistanceAnUnhurtOneKeepsItsRange) {
     for (bool switchedOn : {true, false}) {
         SCOPED_TRACE(switchedOn ? "level switches it on" : "level without it");

@@ -149,6 +149,26 @@ TEST_F(CliTest, HeadlessFramesRunAndExit) {
     EXPECT_EQ(o.code, 0) << o.out << o.err;
 }
 
+TEST_F(CliTest, DamagedSettingsAndContentFilesAreNamedAndTheGameStillRuns) {
+    // Numbers beyond double range stop a JSON reader apart from its syntax errors; nesting
+    // beyond the content limit is refused before any reader recurses into it.
+    write("content/scenes/catalog.json", R"(["Start"])");
+    write("content/scenes/Start.json", R"({"objects": [{"name": "Label", "components": [{"class": "Text"}]}]})");
+    write("content/physics.json", R"({"collisions": [[1e400]]})");
+    write("content/input/actions.json", R"({"actions": {"Fire": {"keys": ["F"]}}, "x": 7e775})");
+    write("content/models/fox.json", "{\"parts\": " + std::string(5000, '[') + std::string(5000, ']') + "}");
+    write("data/settings.json", R"({"audio.master": 1e400})");
+    Outcome play = wildscope("--headless --frames 5 " + isolated());
+    EXPECT_EQ(play.code, 0) << play.err;
+    const std::string log = slurp(dir_ / "data" / "wildscope.log");
+    EXPECT_THAT(log, HasSubstr("settings.json is not valid JSON"));
+    EXPECT_THAT(log, HasSubstr("physics.json: number overflow parsing '1e400'; physics layers keep their defaults"));
+    EXPECT_THAT(log, HasSubstr("actions.json is not valid JSON: number overflow parsing '7e775'"));
+    Outcome check = wildscope("check " + isolated());
+    EXPECT_EQ(check.code, 1);
+    EXPECT_THAT(check.out, HasSubstr("fox.json: nested deeper than 256 levels at line 1"));
+}
+
 // "stats = draws=N triangles=N instances=N culled=N" lines of a script's output, in order.
 struct FrameFigures {
     long draws, triangles, instances, culled;

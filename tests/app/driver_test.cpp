@@ -168,6 +168,7 @@ get text HUD/Score
 get interactable HUD/Fire
 get interactable HUD/Locked
 get interactable HUD/Zoom
+get rect HUD/Fire
 get position Deer
 get count Probe
 get Hunter Probe.speed
@@ -187,6 +188,7 @@ get HUD/Fire Probe.target
                                "interactable HUD/Fire = true",
                                "interactable HUD/Locked = false",
                                "interactable HUD/Zoom = true",
+                               "rect HUD/Fire = 780,220,900,300",
                                "position Deer = 10,1.5,10",
                                "count Probe = 3",
                                "Hunter Probe.speed = 1.5",
@@ -390,6 +392,7 @@ TEST_F(DriverTest, ACommandThatCannotRunStopsWithItsLine) {
         {"get position @Other.target", "Other has no field 'target'"},
         {"get position @KeyWatch.space", "'false', which is not an object"},
         {"get text Hunter", "'Hunter' has no Text"},
+        {"get rect Hunter", "'Hunter' is not a widget"},
         {"set Hunter Probe.count abc", "cannot set Probe.count (int) to 'abc'"},
         {"set pref levelAt 1.5", "32-bit whole number"},
         {"call Hunter Probe.Add", "Probe.Add takes a number"},

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <unistd.h>
 
@@ -37,6 +38,11 @@ public:
         write("birds", R"({"loop": true, "events": [{"clip": "blip", "every": [0.5, 1.5], "gain": [-6, 0]}],
                         "layers": [{"type": "noise", "duration": 1, "gain": 0}]})");
         write("broken", R"({"layers": [{"type": "tone", "freq": 440, "duration": 0.5, "filter": {"type": "lowpas"}}]})");
+        start(output);
+    }
+    // A fresh engine on the same content and data folders, as the game's next start.
+    void start(Audio::Output output = Audio::Output::Loopback) {
+        engine_.reset();
         EngineConfig config;
         config.contentDir = root_ / "content";
         config.dataDir = root_ / "data";
@@ -45,6 +51,7 @@ public:
         registerCoreComponents(engine_->registry());
         installAudio(*engine_, output);
     }
+    fs::path data() const { return root_ / "data"; }
     ~SoundWorld() {
         engine_.reset();
         std::error_code ec;
@@ -331,6 +338,75 @@ TEST(AudioSource, TheLevelsSpaceSetsTheEcho) {
     EXPECT_NEAR(lengthIn("{}"), 0.1 + 1.5 + 1, 0.01) << "open plains when a level says nothing";
     EXPECT_NEAR(lengthIn(R"({"sound": {"space": "cave"}})"), 0.1 + 0.2 + 0.5, 0.01) << "the first space listed";
     EXPECT_EQ(w.linesWith("settings.sound.space: unknown space 'cave' (expected one of forest, plains)"), 1);
+}
+
+std::vector<fs::path> filesIn(const fs::path& dir) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(dir, ec)) files.push_back(e.path());
+    return files;
+}
+
+TEST(SoundCache, ANextStartGetsTheSameSamplesAndADamagedFileIsRenderedAgain) {
+    SoundWorld w;
+    w.write("mix", R"({"categories": {"weapon": {}}, "spaces": {"plains": {"echoes": [{"delay": 0.3, "gain": -12}]}}})");
+    w.write("shot", R"({"category": "weapon", "echo": true, "takes": 2, "layers": [{"type": "noise", "duration": 0.1}]})");
+    auto takesOf = [&](const char* name) {
+        auto clip = w.audio().clip(name);
+        std::vector<std::vector<float>> takes;
+        if (clip)
+            for (int t = 0; t < clip->takeCount(); ++t) takes.push_back(clip->take(t));
+        return takes;
+    };
+    const auto blip = takesOf("blip"), shot = takesOf("shot");
+    ASSERT_EQ(blip.size(), 3u);
+    ASSERT_EQ(shot.size(), 2u);
+    const fs::path cache = w.data() / "soundcache";
+    ASSERT_EQ(filesIn(cache).size(), 2u) << "one file per rendered clip";
+
+    w.start();
+    EXPECT_EQ(takesOf("blip"), blip);
+    EXPECT_EQ(takesOf("shot"), shot);
+    EXPECT_EQ(filesIn(cache).size(), 2u) << "read back, not written again";
+
+    // A crash part-way through a write, a byte flipped on disk, a file that is something else.
+    struct Damage {
+        const char* what;
+        std::function<void(std::string&)> apply;
+        const char* logged;
+    };
+    const Damage damages[] = {
+        {"emptied", [](std::string& d) { d.clear(); }, "not a sound cache file"},
+        {"cut short", [](std::string& d) { d.resize(d.size() / 2); }, "damaged (wrong size)"},
+        {"a sample changed", [](std::string& d) { d[d.size() / 2] ^= 0x40; }, "damaged (checksum)"},
+    };
+    for (const Damage& damage : damages) {
+        for (const fs::path& f : filesIn(cache)) {
+            std::ifstream in(f, std::ios::binary);
+            std::string data(std::istreambuf_iterator<char>(in), {});
+            in.close();
+            damage.apply(data);
+            std::ofstream(f, std::ios::binary | std::ios::trunc) << data;
+        }
+        w.start();
+        EXPECT_EQ(takesOf("blip"), blip) << damage.what;
+        EXPECT_EQ(takesOf("shot"), shot) << damage.what;
+        EXPECT_EQ(w.linesWith(damage.logged), 2) << damage.what;
+        w.start();
+        takesOf("blip");
+        takesOf("shot");
+        EXPECT_EQ(w.linesWith("soundcache"), 0) << damage.what << ": the render replaced the damaged file";
+    }
+
+    // What a clip sounds like follows its recipe and the mix table, never an older cache.
+    w.write("blip", R"({"takes": 3, "vary": {"pitch": 0.2}, "layers": [{"type": "tone", "freq": 1000, "duration": 0.08}]})");
+    w.write("mix", R"({"categories": {"weapon": {}}, "spaces": {"plains": {"echoes": [{"delay": 0.6, "gain": -12}]}}})");
+    w.start();
+    auto blip2 = takesOf("blip"), shot2 = takesOf("shot");
+    ASSERT_EQ(blip2.size(), 3u);
+    ASSERT_EQ(shot2.size(), 2u);
+    EXPECT_GT(blip2[0].size(), blip[0].size());
+    EXPECT_GT(shot2[0].size(), shot[0].size()) << "the longer echo of the new mix table";
 }
 
 TEST(Mixer, WithoutAnOutputTheGameIsSilentButTimed) {

@@ -2,7 +2,10 @@
 // briefing's words, the first level's lessons and the level-complete summary.
 #include <gtest/gtest.h>
 
+#include "engine/anim/animation.h"
 #include "engine/core/prefs.h"
+#include "engine/core/ui.h"
+#include "engine/render/render.h"
 #include "flow/hunt.h"
 #include "hunter/buttons.h"
 #include "hunter/health.h"
@@ -128,6 +131,40 @@ TEST(HuntBriefing, NamesWhatTheLevelCountsAndHidesAfterItsTime) {
     w.engine().setTimeScale(0);
     w.seconds(2.1f);
     EXPECT_FALSE(w.object("HUD/Card").activeSelf());
+}
+
+TEST(HuntBriefing, ShowsAPictureOfEachKindHuntedDrawnOnlyWhileTheCardIsUp) {
+    World w;
+    w.loadShipped("7Level");  // bear and stag
+    w.frames(2);
+    const std::string slots = "Hunter/HUD/Briefing/Pictures/Picture";
+    EXPECT_EQ(w.get<RawImage>(slots + "0").texture, "portrait:bear");
+    EXPECT_EQ(w.get<RawImage>(slots + "1").texture, "portrait:stag");
+    EXPECT_TRUE(w.object(slots + "1").activeSelf());
+    EXPECT_FALSE(w.object(slots + "2").activeSelf());
+    // Centred: two pictures sit either side of the middle.
+    EXPECT_FLOAT_EQ(w.get<RectTransform>(slots + "0").position.x, -w.get<RectTransform>(slots + "1").position.x);
+    std::vector<Camera*> portraits;
+    for (Camera* c : w.scene().componentsOf<Camera>())
+        if (c->targetTexture.rfind("portrait:", 0) == 0) portraits.push_back(c);
+    ASSERT_EQ(portraits.size(), 2u);
+    for (Camera* c : portraits) {
+        SCOPED_TRACE(c->targetTexture);
+        EXPECT_TRUE(c->enabled());
+        // It sees its sitter's model, built, and nothing of the world.
+        GameObject* sitter = c->object().parent();
+        ASSERT_NE(sitter, nullptr);
+        ASSERT_NE(sitter->getComponent<Model>(), nullptr);
+        EXPECT_TRUE(sitter->getComponent<Model>()->ensureBuilt());
+        EXPECT_FALSE(sitter->children().size() < 2);
+        EXPECT_TRUE(c->drawsLayer(sitter->layer()));
+        EXPECT_FALSE(c->drawsLayer(0));
+        EXPECT_FALSE(c->drawsLayer(10));  // the animals
+        EXPECT_FALSE(c->drawsLayer(11));  // the terrain
+    }
+    w.seconds(4.2f);
+    EXPECT_FALSE(w.object("Hunter/HUD/Briefing").activeSelf());
+    for (Camera* c : portraits) EXPECT_FALSE(c->enabled());
 }
 
 TEST(HuntRecord, StarsComeFromTimeLeftAndAccuracyAndNeverGoDown) {

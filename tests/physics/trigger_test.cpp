@@ -120,7 +120,7 @@ TEST_F(TriggerTest, BrokenLayerRulesAreReportedAndDefaultsKept) {
 
     TearDown();
     start("{\"layers\": {\"8\": \"Player\",}}");
-    EXPECT_TRUE(logged("physics.json: [json.exception.parse_error.101] parse error at line 1, column 27"));
+    EXPECT_TRUE(logged("physics.json: parse error at line 1, column 27"));
     load(zoneScene(0, 0));
     EXPECT_EQ(layerFromName(scene(), "Player"), -1);
 }

@@ -129,12 +129,21 @@ TEST_F(SettingsFile, DamagedEntriesFallBackAloneWithOneLineEach) {
 }
 
 TEST_F(SettingsFile, NotJsonMeansDefaultsAndTheNextSaveRepairsIt) {
+    // Cut short; numbers beyond double range, which the JSON reader reports apart from syntax.
+    for (const char* text : {"{\"audio.master\": 0.5,", "{\"audio.master\": 1e400}", "7e775"}) {
+        SCOPED_TRACE(text);
+        write(text);
+        Log quiet;
+        quiet.setEchoToStderr(false);
+        Settings s(quiet);
+        s.open(dir / "settings.json", nullptr);
+        EXPECT_EQ(get(s, "audio.master"), "1");
+        ASSERT_EQ(quiet.lines().size(), 1u);
+        EXPECT_NE(quiet.lines()[0].find("settings.json is not valid JSON"), std::string::npos);
+    }
     write("{\"audio.master\": 0.5,");
     Settings s(log);
     s.open(dir / "settings.json", nullptr);
-    EXPECT_EQ(get(s, "audio.master"), "1");
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_NE(log.lines()[0].find("is not valid JSON"), std::string::npos);
     std::string error;
     ASSERT_TRUE(s.set("audio.master", "0.5", error)) << error;
     EXPECT_TRUE(s.dirty());

@@ -1,0 +1,199 @@
+// The charge drill: every predator as the shipped levels place it (its prefab, the level's
+// health, charge range and rifle), on open flat ground with the level's warning and wounded
+// charge switched on. The hunter walks in. One who stops and fires as soon as the warning
+// comes stops the charge with good shots; one who walks on until it charges, or walks in
+// blind, is reached before his shots can kill it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "animals/predator.h"
+#include "animals/threats.h"
+#include "engine/core/math.h"
+#include "engine/nav/navigation.h"
+#include "hunter/buttons.h"
+#include "hunter/health.h"
+#include "hunter/shot.h"
+#include "tests/animals/fixture.h"
+
+namespace ws {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::flatDistance;
+using test::World;
+
+struct Predator {
+    std::string levels;  // where it stands, e.g. "6Level, 11Level"
+    std::string prefab, member, gun;
+    float health = 0, range = 0;
+};
+
+json readJson(const fs::path& path) {
+    std::ifstream in(path);
+    return json::parse(in);
+}
+
+// Each distinct predator of the shipped levels: prefab, health and range.
+std::vector<Predator> shippedPredators() {
+    const fs::path content = WS_CONTENT_DIR;
+    std::map<std::tuple<std::string, float, float>, Predator> found;
+    for (const auto& entry : fs::directory_iterator(content / "scenes")) {
+        const std::string scene = entry.path().stem().string();
+        if (scene.find("Level") == std::string::npos || scene.find("Complete") != std::string::npos) continue;
+        const json doc = readJson(entry.path());
+        std::string gun;
+        std::vector<Predator> here;
+        std::function<void(const json&)> walk = [&](const json& objects) {
+            for (const json& o : objects) {
+                std::vector<json> comps = o.value("components", json::array());
+                for (const json& a : o.value("add", json::array()))
+                    if (a.value("path", "") == "")
+                        for (const json& c : a.value("components", json::array())) comps.push_back(c);
+                for (const json& c : comps) {
+                    const std::string cls = c.value("class", "");
+                    if (cls.rfind("GunHit", 0) == 0) gun = cls;
+                    if (cls.rfind("FollowScript", 0) != 0) continue;
+                    Predator p{scene, o.value("prefab", ""), cls, "", 0, c.value("EnemyDistRun", 25.0f)};
+                    const json prefab = readJson(content / "prefabs" / (p.prefab + ".json"));
+                    for (const json& pc : prefab["components"])
+                        if (pc.value("class", "") == "EnemyScript") p.health = pc.value("health", 15.0f);
+                    if (o.contains("overrides") && o["overrides"].contains("") && o["overrides"][""].contains("EnemyScript"))
+                        p.health = o["overrides"][""]["EnemyScript"].value("health", p.health);
+                    here.push_back(p);
+                }
+                if (o.contains("children")) walk(o["children"]);
+            }
+        };
+        walk(doc["objects"]);
+        for (Predator& p : here) {
+            p.gun = gun;
+            auto [it, fresh] = found.try_emplace({p.prefab, p.health, p.range}, p);
+            if (!fresh && it->second.levels.find(scene) == std::string::npos) it->second.levels += ", " + scene;
+        }
+    }
+    std::vector<Predator> out;
+    for (auto& [key, p] : found) out.push_back(p);
+    return out;
+}
+
+enum class Plan { FireAtWarning, FireWhenItCharges, WalkInBlind };
+
+struct Drill {
+    bool stopped = false;  // killed before it reached him
+    bool reached = false;  // its touch ended the level
+    float warnedAt = -1;   // metres between them at the warning
+    float chargedAt = -1;  // ... when it began to run at him
+    float leftAtKill = -1; // ... when the last shot killed it
+    float chargeSeconds = -1;  // from the start of its run to its touch
+    float speed = 0;
+    int shots = 0;
+};
+
+constexpr float kStart = 5;          // the hunter's start, metres up the field
+constexpr float kCarefulPace = 3;    // a hunter stalking
+constexpr float kWalkingPace = 7.5;  // the hunter's full walking speed
+constexpr float kReactAtWarning = 1.0f;  // hear it, stop, scope in
+constexpr float kReactToCharge = 0.3f;
+constexpr float kBlindFireRange = 15;  // the walker in blind fires once it is this close
+
+Drill run(const Predator& p, Plan plan) {
+    const float z = kStart + p.range + 25 + 15;  // beyond the warning
+    World w;
+    w.load(fmt::format(R"({{"objects": [
+      {{"name": "Ground", "components": [{{"class": "Terrain", "size": [40, 5, {}], "resolution": 41, "hilliness": 0}},
+                                       {{"class": "TerrainCollider"}}]}},
+      {{"name": "Carcass", "active": false}},
+      {{"name": "Fire", "components": [{{"class": "FixedButton"}}]}},
+      {{"name": "Hunter", "tag": "Player", "layer": 8, "position": [20, 0, {}], "components": [{{"class": "CharacterController"}},
+        {{"class": "{}", "fpscam": "Hunter/Cam", "FireButton": "Fire", "maxAmmo": 20}}], "children": [{{"name": "Cam", "position": [0, 1.6, 0]}}]}},
+      {{"prefab": "{}", "name": "Predator", "position": [20, 0, {}], "rotation": [0, 180, 0],
+        "overrides": {{"": {{"EnemyScript": {{"health": {}, "Deadbody": "/Carcass"}}}}}},
+        "add": [{{"path": "", "components": [{{"class": "{}", "Player": "/Hunter", "EnemyDistRun": {}}}]}}]}},
+      {{"name": "Threats", "components": [{{"class": "PredatorWarning"}}, {{"class": "WoundedCharge"}}]}}]}})",
+                       z + 20, kStart, p.gun, p.prefab, z, p.health, p.member, p.range));
+    w.frames(2);
+    GameObject& hunter = w.object("Hunter");
+    GameObject& cam = w.object("Hunter/Cam");
+    Ref<GameObject> predator = &w.object("Predator");
+    auto& warning = w.get<PredatorWarning>("Threats");
+    auto& chase = static_cast<FollowScript&>(w.get("Predator", p.member));
+    auto& gun = static_cast<GunHit&>(w.get("Hunter", p.gun));
+    auto& fire = w.get<FixedButton>("Fire");
+    Drill d;
+    d.speed = w.get<NavMeshAgent>("Predator").speed;
+    const vec3 home = predator->transform.position();
+    double t = 0, fireFrom = -1, chargeStart = -1;
+    bool walking = true;
+    auto gap = [&] { return flatDistance(hunter.transform.position(), predator->transform.position()); };
+    while (t < 40) {
+        const float pace = plan == Plan::WalkInBlind ? kWalkingPace : kCarefulPace;
+        if (walking) hunter.transform.setPosition(hunter.transform.position() + vec3(0, 0, pace * World::kFrame));
+        if (d.warnedAt < 0 && warning.warnings > 0) {
+            d.warnedAt = gap();
+            if (plan == Plan::FireAtWarning) walking = false, fireFrom = t + kReactAtWarning;
+        }
+        if (chargeStart < 0 && flatDistance(predator->transform.position(), home) > 0.2f) {
+            chargeStart = t;
+            d.chargedAt = gap();
+            if (plan == Plan::FireWhenItCharges) walking = false, fireFrom = t + kReactToCharge;
+        }
+        if (plan == Plan::WalkInBlind && fireFrom < 0 && gap() < kBlindFireRange) fireFrom = t;
+        if (fireFrom >= 0 && t >= fireFrom) {
+            // Good shots: the middle of its body, every time.
+            const vec3 body = predator->transform.position() + vec3(0, 0.5f, 0);
+            cam.transform.setRotation(lookRotation(body - cam.transform.position()));
+            fire.Pressed = true;
+        }
+        const float before = gap();
+        w.frames(1);
+        t += World::kFrame;
+        d.shots = gun.lastShot().serial;
+        if (!predator) {
+            d.stopped = true;
+            d.leftAtKill = before;
+            break;
+        }
+        if (chase.pendingAttacks() > 0 || w.scene().outcome() == SceneOutcome::Lost) {
+            d.reached = true;
+            if (chargeStart >= 0) d.chargeSeconds = float(t - chargeStart);
+            break;
+        }
+    }
+    return d;
+}
+
+TEST(ChargeDrill, FiringAtTheWarningStopsEveryPredatorWaitingOrWalkingInBlindDoesNot) {
+    const std::vector<Predator> predators = shippedPredators();
+    ASSERT_GE(predators.size(), 7u) << "lion, bear, wolf, rhino, elephant, crocodile and fox";
+    for (const Predator& p : predators) {
+        SCOPED_TRACE(fmt::format("{} in {} (health {}, range {} m)", p.prefab, p.levels, p.health, p.range));
+        const Drill atWarning = run(p, Plan::FireAtWarning);
+        EXPECT_TRUE(atWarning.stopped);
+        EXPECT_FALSE(atWarning.reached);
+        EXPECT_EQ(atWarning.shots, int(p.health));
+        // A person's shots come slower than the drill's: the last one leaves a second of its run.
+        EXPECT_GT(atWarning.leftAtKill, atWarning.speed * 1.0f) << "left at the kill";
+        const Drill atCharge = run(p, Plan::FireWhenItCharges);
+        EXPECT_TRUE(atCharge.reached);
+        EXPECT_FALSE(atCharge.stopped);
+        const Drill blind = run(p, Plan::WalkInBlind);
+        EXPECT_TRUE(blind.reached);
+        EXPECT_FALSE(blind.stopped);
+        // The figures for the balance notes.
+        fmt::print("{:<15} {:<28} health {} speed {:.1f} range {:>2.0f} m | warned at {:>4.1f} m, {} shots, "
+                   "{:>4.1f} m left at the kill | charge from {:>4.1f} m reaches him in {:.1f} s (shots need {:.1f} s)\n",
+                   p.prefab, p.levels, p.health, atWarning.speed, p.range, atWarning.warnedAt, atWarning.shots,
+                   atWarning.leftAtKill, atCharge.chargedAt, atCharge.chargeSeconds,
+                   kReactToCharge + 2 * (p.health - 1));
+    }
+}
+
+}  // namespace
+}  // namespace ws
