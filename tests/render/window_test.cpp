@@ -8,6 +8,7 @@
 
 #include "engine/core/reflect.h"
 #include "engine/core/terrain.h"
+#include "engine/core/ui.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/window.h"
 #include "tests/render/render_world.h"
@@ -99,6 +100,11 @@ protected:
     // the saved screenshot back.
     Picture render(const std::string& scene, const std::string& name) {
         world.load(scene);
+        return shoot(name);
+    }
+
+    // The loaded scene, stood on its terrain, a few frames later.
+    Picture shoot(const std::string& name) {
         auto* terrain = world.object("Ground").getComponent<Terrain>();
         for (auto& o : world.engine().scene()->roots()) {
             if (o == &world.object("Ground") || o->name == "HUD") continue;
@@ -341,6 +347,42 @@ TEST_F(WindowTest, GraphicsQualitySetsShadowsAndRenderScaleAtOnce) {
         EXPECT_EQ(stats.draws, c.shadows ? highDraws : highDraws - 1);
         EXPECT_NEAR(label, highLabel, highLabel / 20) << "the label's crisp white pixels";
     }
+}
+
+TEST_F(WindowTest, FocusRimAndLockPictureAreDrawn) {
+    std::string menu = R"(,
+        {"name": "Menu", "components": [{"class": "Canvas", "sortOrder": 2}], "children": [
+          {"name": "Focused", "components": [
+            {"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "position": [400, 300], "size": [200, 80]},
+            {"class": "Image", "color": [0.1, 0.1, 0.4, 1]}, {"class": "Button"}]},
+          {"name": "Plain", "components": [
+            {"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "position": [800, 300], "size": [200, 80]},
+            {"class": "Image", "color": [0.1, 0.1, 0.4, 1]}, {"class": "Button"}]},
+          {"name": "Lock", "components": [
+            {"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "position": [400, 500], "size": [120, 120]},
+            {"class": "Image", "color": [1, 1, 1, 1], "shape": "lock"}]}]})";
+    world.load(fixtureScene(menu));
+    world.object("Menu/Focused").getComponent<Button>()->focused = true;
+    Picture pic = shoot("focus_and_lock");
+    auto warm = [&](int x, int y) {
+        const std::uint8_t* p = pic.at(x, y);
+        return p[0] > 200 && p[1] > 150 && p[2] < 120;
+    };
+    auto white = [&](int x, int y) {
+        const std::uint8_t* p = pic.at(x, y);
+        return p[0] > 230 && p[1] > 230 && p[2] > 230;
+    };
+    // Buttons at (200, 150)-(300, 190) and (400, 150)-(500, 190) on the half-size screen.
+    EXPECT_TRUE(warm(198, 170)) << "a warm rim just outside the focused button";
+    EXPECT_TRUE(warm(250, 192));
+    EXPECT_FALSE(warm(398, 170)) << "none around the other";
+    EXPECT_FALSE(warm(250, 170)) << "the button itself keeps its colour";
+    // The padlock in (200, 250)-(260, 310): body, keyhole, shackle and the hole inside it.
+    EXPECT_TRUE(white(215, 262)) << "body";
+    EXPECT_FALSE(white(230, 267)) << "keyhole";
+    EXPECT_TRUE(white(230, 307)) << "top of the shackle";
+    EXPECT_TRUE(white(217, 292)) << "side of the shackle";
+    EXPECT_FALSE(white(230, 296)) << "the scene shows through the shackle";
 }
 
 }  // namespace
