@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "engine/core/mesh_renderer.h"
 #include "engine/core/terrain.h"
@@ -375,7 +376,8 @@ struct Frustum {
 struct Uniforms {
     GLint viewProj = -1, sunDir = -1, sunColor = -1, ambient = -1, lightCount = -1, lightPos = -1, lightDir = -1,
           lightColor = -1, cameraPos = -1, fogColor = -1, fog = -1, invViewProj = -1, top = -1, horizon = -1,
-          towardSun = -1, rotation = -1, right = -1, up = -1, screen = -1, texture = -1;
+          towardSun = -1, rotation = -1, right = -1, up = -1, screen = -1, texture = -1, time = -1, rect = -1, level = -1,
+          deep = -1, shallow = -1;
     explicit Uniforms(GLuint p = 0) {
         if (!p) return;
         auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
@@ -383,7 +385,8 @@ struct Uniforms {
         lightCount = at("uLightCount"), lightPos = at("uLightPos"), lightDir = at("uLightDir"), lightColor = at("uLightColor");
         cameraPos = at("uCameraPos"), fogColor = at("uFogColor"), fog = at("uFog"), invViewProj = at("uInvViewProj");
         top = at("uTop"), horizon = at("uHorizon"), towardSun = at("uTowardSun"), rotation = at("uRotation");
-        right = at("uRight"), up = at("uUp"), screen = at("uScreen"), texture = at("uTexture");
+        right = at("uRight"), up = at("uUp"), screen = at("uScreen"), texture = at("uTexture"), time = at("uTime");
+        rect = at("uRect"), level = at("uLevel"), deep = at("uDeep"), shallow = at("uShallow");
     }
 };
 
@@ -445,16 +448,26 @@ struct GlRenderer::Impl {
     GLuint waterProgram = 0;
     std::vector<Water*> waters;
     GLuint copyProgram = 0, litProgram = 0, skyProgram = 0, blobProgram = 0, particleProgram = 0, uiProgram = 0;
-    Uniforms litU, skyU, blobU, particleU, uiU;
+    Uniforms litU, skyU, blobU, particleU, uiU, waterU;
     PassProgram copyPass;
     std::map<const Shader*, PassProgram> materialPrograms;
+    // Per material, where each of its parameters goes in the program it was last drawn with
+    // (null: the program does not declare it); looked up again only when either changes.
+    struct MaterialSlots {
+        std::uint64_t layout = 0;
+        const PassProgram* pass = nullptr;
+        std::vector<const PassProgram::Slot*> floats, vectors;
+    };
+    std::unordered_map<const Material*, MaterialSlots> materialSlots;
     RenderStats stats;  // of the frame being drawn; the engine keeps the last finished one
     // The classes the renderer visits, resolved once; their enabled components are the engine's lists.
     struct Classes {
         const ClassInfo *meshRenderer = nullptr, *terrain = nullptr, *particles = nullptr, *canvas = nullptr;
         const ClassInfo *rect = nullptr, *button = nullptr, *image = nullptr, *rawImage = nullptr, *slider = nullptr,
-                        *joystick = nullptr, *text = nullptr;
+                        *joystick = nullptr, *text = nullptr, *refreshRate = nullptr;
     } classes;
+    std::uint64_t frameNumber = 0;                            // frames rendered, from 1
+    std::unordered_map<const Camera*, std::uint64_t> drawnAt;  // the frame each camera last drew
     std::map<std::string, GpuMesh, std::less<>> primitives;
     // Generated meshes ("model:<name>"), one per distinct shape however many names share it.
     std::map<const ShapeMesh*, GpuMesh> generated;
@@ -584,7 +597,7 @@ struct GlRenderer::Impl {
         waterProgram = builtIn("water", kWaterVs, header(true) + kWaterFs);
         uiProgram = builtIn("interface", kUiVs, kUiFs);
         litU = Uniforms(litProgram), skyU = Uniforms(skyProgram), blobU = Uniforms(blobProgram);
-        particleU = Uniforms(particleProgram), uiU = Uniforms(uiProgram);
+        particleU = Uniforms(particleProgram), uiU = Uniforms(uiProgram), waterU = Uniforms(waterProgram);
         copyPass.program = copyProgram;
         copyPass.locate();
         glGenBuffers(1, &instanceVbo);
@@ -857,6 +870,18 @@ struct GlRenderer::Impl {
         classes.rect = r.find(typeid(RectTransform)), classes.button = r.find(typeid(Button)), classes.image = r.find(typeid(Image));
         classes.rawImage = r.find(typeid(RawImage)), classes.slider = r.find(typeid(Slider));
         classes.joystick = r.find(typeid(Joystick)), classes.text = r.find(typeid(Text));
+        classes.refreshRate = r.find(typeid(RefreshRate));
+    }
+
+    // A render-texture camera with a RefreshRate rests on the frames between its draws.
+    bool resting(const Camera& cam) {
+        int every = 1;
+        for (RefreshRate* r : enabled<RefreshRate>(classes.refreshRate))
+            if (&r->object() == &cam.object()) every = std::max(every, r->frames);
+        std::uint64_t& last = drawnAt[&cam];
+        if (every > 1 && last != 0 && frameNumber - last < std::uint64_t(every)) return true;
+        last = frameNumber;
+        return false;
     }
 
     template <class T>
@@ -989,7 +1014,6 @@ struct GlRenderer::Impl {
         glUniform3f(u.fog, look->fogStart, look->fogEnd, look->fog ? 1.0f : 0.0f);
     }
 
-    void setFog(GLuint program, vec3 cameraPos) { setFog(Uniforms(program), cameraPos); }
 
     // Every draw call goes through these, so the frame's figures are counted in one place.
     void countDraw(GLsizei vertices, GLsizei instances = 1) {
@@ -1189,16 +1213,16 @@ struct GlRenderer::Impl {
 
     void drawWater(const Camera& cam, const mat4& viewProj, vec3 eye) {
         if (waters.empty() || !waterProgram) return;
-        GLuint p = waterProgram;
-        glUseProgram(p);
-        glUniformMatrix4fv(glGetUniformLocation(p, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-        glUniform3f(glGetUniformLocation(p, "uTop"), look->skyTop.r, look->skyTop.g, look->skyTop.b);
-        glUniform3f(glGetUniformLocation(p, "uHorizon"), look->skyHorizon.r, look->skyHorizon.g, look->skyHorizon.b);
-        glUniform3fv(glGetUniformLocation(p, "uSunDir"), 1, &lights.sunDirection.x);
-        glUniform3fv(glGetUniformLocation(p, "uSunColor"), 1, &lights.sunColor.x);
-        glUniform3f(glGetUniformLocation(p, "uAmbient"), look->ambient.r, look->ambient.g, look->ambient.b);
-        glUniform1f(glGetUniformLocation(p, "uTime"), float(std::fmod(engine.unscaledTime(), 1000.0)));
-        setFog(p, eye);
+        const Uniforms& u = waterU;
+        glUseProgram(waterProgram);
+        glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform3f(u.top, look->skyTop.r, look->skyTop.g, look->skyTop.b);
+        glUniform3f(u.horizon, look->skyHorizon.r, look->skyHorizon.g, look->skyHorizon.b);
+        glUniform3fv(u.sunDir, 1, &lights.sunDirection.x);
+        glUniform3fv(u.sunColor, 1, &lights.sunColor.x);
+        glUniform3f(u.ambient, look->ambient.r, look->ambient.g, look->ambient.b);
+        glUniform1f(u.time, float(std::fmod(engine.unscaledTime(), 1000.0)));
+        setFog(u, eye);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -1206,10 +1230,10 @@ struct GlRenderer::Impl {
         for (const Water* w : waters) {
             if (!cam.drawsLayer(w->object().layer())) continue;
             vec3 c = w->transform().position();
-            glUniform4f(glGetUniformLocation(p, "uRect"), c.x, c.z, w->size.x * 0.5f, w->size.y * 0.5f);
-            glUniform1f(glGetUniformLocation(p, "uLevel"), c.y);
-            glUniform3f(glGetUniformLocation(p, "uDeep"), w->color.r, w->color.g, w->color.b);
-            glUniform3f(glGetUniformLocation(p, "uShallow"), w->shallowColor.r, w->shallowColor.g, w->shallowColor.b);
+            glUniform4f(u.rect, c.x, c.z, w->size.x * 0.5f, w->size.y * 0.5f);
+            glUniform1f(u.level, c.y);
+            glUniform3f(u.deep, w->color.r, w->color.g, w->color.b);
+            glUniform3f(u.shallow, w->shallowColor.r, w->shallowColor.g, w->shallowColor.b);
             glDrawArrays(GL_TRIANGLES, 0, 6);
             ++drawCalls;
         }
@@ -1277,14 +1301,27 @@ struct GlRenderer::Impl {
         glUniform1f(pass->time, engine.time());
         glUniform4f(pass->screenParams, float(dst.width()), float(dst.height()), 0, 0);
         if (m && pass != &copyPass) {
-            for (auto& [name, value] : m->floats())
-                if (const PassProgram::Slot* s = pass->slot(name)) glUniform1f(s->location, value);
-            for (auto& [name, v] : m->vectors())
-                if (const PassProgram::Slot* s = pass->slot(name)) setVectorUniform(*s, v);
+            const MaterialSlots& slots = slotsOf(*m, *pass);
+            for (std::size_t i = 0; i < slots.floats.size(); ++i)
+                if (const PassProgram::Slot* s = slots.floats[i]) glUniform1f(s->location, m->floats()[i].second);
+            for (std::size_t i = 0; i < slots.vectors.size(); ++i)
+                if (const PassProgram::Slot* s = slots.vectors[i]) setVectorUniform(*s, m->vectors()[i].second);
         }
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         countDraw(3);
+    }
+
+    const MaterialSlots& slotsOf(const Material& m, const PassProgram& pass) {
+        MaterialSlots& slots = materialSlots[&m];
+        if (slots.layout == m.layout() && slots.pass == &pass) return slots;
+        slots.layout = m.layout();
+        slots.pass = &pass;
+        slots.floats.clear();
+        slots.vectors.clear();
+        for (auto& [name, value] : m.floats()) slots.floats.push_back(pass.slot(name));
+        for (auto& [name, v] : m.vectors()) slots.vectors.push_back(pass.slot(name));
+        return slots;
     }
 
     // The shader may declare a vector parameter as vec2, vec3 or vec4; upload the matching width.
@@ -1499,6 +1536,7 @@ void GlRenderer::sceneEnding(Scene&) {
     impl_->terrainMeshes.clear();
     impl_->cameras.clear();
     impl_->drawables.clear();
+    impl_->drawnAt.clear();
 }
 
 void GlRenderer::setScreenSize(int width, int height) { impl_->ensureTarget(impl_->screen, width, height, this); }
@@ -1513,6 +1551,7 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
         setScreenSize(int(size.x), int(size.y));
     }
     d.drawCalls = 0;
+    ++d.frameNumber;
     d.gather(scene);
     glBindFramebuffer(GL_FRAMEBUFFER, d.screen.image.framebuffer);
     glViewport(0, 0, d.screen.image.width(), d.screen.image.height());
@@ -1520,7 +1559,7 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (Camera* cam : d.cameras) {
         // A render texture no widget shows (the scope while not aiming, a closed map) is not drawn.
-        if (!cam->targetTexture.empty() && !d.shown(cam->targetTexture)) continue;
+        if (!cam->targetTexture.empty() && (!d.shown(cam->targetTexture) || d.resting(*cam))) continue;
         Target& final = cam->targetTexture.empty() ? d.screen : d.namedTarget(cam->targetTexture, this);
         passHooksOf(*cam, d.hooks);
         if (d.hooks.empty()) {

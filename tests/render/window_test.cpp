@@ -16,10 +16,12 @@ namespace {
 
 // A full-screen pass like the night-vision effect: through `shader`, or a plain copy when
 // the shader cannot be found.
+// `lensAfter` frames go by before the lens radius is first set (unset, it is 0: all dark).
 class ShaderPass : public Component {
 public:
     std::string shader;
-    static void describe(Describe<ShaderPass>& d) { d.field("shader", &ShaderPass::shader); }
+    int lensAfter = 0;
+    static void describe(Describe<ShaderPass>& d) { d.field("shader", &ShaderPass::shader).field("lensAfter", &ShaderPass::lensAfter); }
     void onRenderImage(RenderImage& source, RenderImage& destination) override {
         Shader* found = Shader::find(engine(), shader);
         if (!found) {
@@ -28,10 +30,13 @@ public:
         }
         if (!material) material = std::make_unique<Material>(found);
         material->setVector("_Luminance", vec4(0.44f));
-        material->setFloat("_LensRadius", 0.84f);
+        if (frames_++ >= lensAfter) material->setFloat("_LensRadius", 0.84f);
         Graphics::blit(source, destination, material.get());
     }
     std::unique_ptr<Material> material;
+
+private:
+    int frames_ = 0;
 };
 
 struct Picture {
@@ -230,6 +235,54 @@ TEST_F(WindowTest, FullScreenPassTurnsThePictureGreen) {
     // The interface is drawn after the pass, untouched.
     const std::uint8_t* panel = pic.at(80, 40);
     EXPECT_GT(panel[0] + panel[1] + panel[2], 3 * 240);
+}
+
+// A map camera drawn on every other frame: the texture keeps its picture on the frames
+// between, and a texture that comes back into view is drawn on its first frame back.
+TEST_F(WindowTest, ARefreshRateDrawsItsCameraOnEveryOtherFrameAndAtOnceWhenShownAgain) {
+    std::string map = R"(,
+        {"name": "MapCam", "position": [0, 1.2, -2.5], "components": [
+          {"class": "Camera", "targetTexture": "map", "fieldOfView": 30, "clearSky": false, "clearColor": [0, 0, 1]},
+          {"class": "RefreshRate", "frames": 2}]},
+        {"name": "MapHUD", "components": [{"class": "Canvas", "sortOrder": 1}], "children": [
+          {"name": "Map", "components": [
+            {"class": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "position": [40, -40], "size": [200, 200]},
+            {"class": "RawImage", "texture": "map", "shape": "circle"}]}]})";
+    render(fixtureScene(map), "map_rate");  // frames 1 to 3: the map draws on 1 and 3
+    auto frame = [&] {
+        window->pollEvents();
+        world.engine().step(1.0f / 60.0f);
+        window->present();
+        return world.engine().renderStats().draws;
+    };
+    const long resting = frame(), drawn = frame(), resting2 = frame();  // frames 4, 5, 6
+    EXPECT_GT(drawn, resting) << "the map camera draws on frame 5";
+    EXPECT_EQ(resting2, resting);
+    std::string error;
+    auto file = std::filesystem::path(WS_TEST_BIN_DIR) / "screenshots" / "map_rate_resting.png";
+    ASSERT_TRUE(window->saveScreenshot(file, error)) << error;
+    int w = 0, h = 0, channels = 0;
+    std::uint8_t* data = stbi_load(file.c_str(), &w, &h, &channels, 3);
+    ASSERT_TRUE(data);
+    const std::uint8_t* lens = &data[(std::size_t(h - 1 - 290) * w + 70) * 3];
+    EXPECT_TRUE(lens[0] > 140 && lens[1] < 90 && lens[2] < 90) << "on a resting frame the map still shows the box";
+    stbi_image_free(data);
+
+    GameObject& hud = world.object("MapHUD");
+    hud.setActive(false);
+    frame();  // frame 7: hidden, so not drawn
+    hud.setActive(true);
+    EXPECT_EQ(frame(), drawn) << "frame 8 draws the map again at once, though frame 7 was its turn";
+}
+
+// The renderer keeps where each parameter of a material goes; one added after the first
+// frames must still reach the shader.
+TEST_F(WindowTest, APassParameterSetOnlyFromTheThirdFrameReachesTheShader) {
+    Picture pic = render(fixtureScene("", R"(, {"class": "ShaderPass", "shader": "nightvision", "lensAfter": 2})"), "late_lens");
+    const std::uint8_t* p = pic.at(320, 180);
+    EXPECT_GT(p[1], p[0] + 40) << "the lens is open: the radius set on the last frame was used";
+    const std::uint8_t* corner = pic.at(2, 2);
+    EXPECT_LT(corner[0] + corner[1] + corner[2], 30);
 }
 
 TEST_F(WindowTest, PassWithMissingShaderLeavesThePicture) {
