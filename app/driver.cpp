@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/terrain.h"
 #include "engine/core/field_traits.h"
 #include "engine/core/format.h"
 #include "engine/core/ui.h"
@@ -793,7 +794,20 @@ void ScriptDriver::turnTowards(GameObject& object, float yaw, float pitch) {
 void ScriptDriver::teleport(const Command& c) {
     if (c.words.size() != 5) throw CommandError("usage: teleport OBJECT X Y Z");
     GameObject& object = resolve(c.words[1]);
-    vec3 p{floatArgument(c.words[2], "X"), floatArgument(c.words[3], "Y"), floatArgument(c.words[4], "Z")};
+    vec3 p{floatArgument(c.words[2], "X"), 0, floatArgument(c.words[4], "Z")};
+    // "ground" or "ground+H": on the terrain's surface (H above it), wherever the hills are.
+    const std::string& y = c.words[3];
+    if (y.rfind("ground", 0) == 0) {
+        float above = y.size() > 6 && y[6] == '+' ? floatArgument(y.substr(7), "Y") : 0.0f;
+        if (y.size() > 6 && y[6] != '+') throw CommandError(fmt::format("Y: expected a number, ground or ground+H, got '{}'", y));
+        Terrain* terrain = nullptr;
+        for (Terrain* t : engine_.scene()->componentsOf<Terrain>())
+            if (t->isActiveAndEnabled()) terrain = t;
+        if (!terrain) throw CommandError("teleport: Y is ground, but the scene has no terrain");
+        p.y = terrain->heightAt(p.x, p.z) + above;
+    } else {
+        p.y = floatArgument(y, "Y");
+    }
     object.transform.setPosition(p);
     reactivate(object);
 }
