@@ -63,8 +63,8 @@ public:
     bool hiddenInHierarchy() const;
 };
 
-// A coloured rectangle; `shape` is "rect", "round" (rounded corners), "circle" or "lock"
-// (a padlock picture).
+// A coloured rectangle; `shape` is "rect", "round" (rounded corners), "circle", "star" or
+// "lock" (a padlock picture).
 class Image : public Component {
 public:
     Color color{1, 1, 1, 1};
