@@ -412,6 +412,23 @@ void HideWhileCaptured::onDisable() {
     if (auto* rt = object().getComponent<RectTransform>()) rt->hidden = false;
 }
 
+void PortraitLayout::start() {
+    if (auto* rt = object().getComponent<RectTransform>())
+        landscape_ = {rt->anchorMin, rt->anchorMax, rt->pivot, rt->position, rt->size};
+    update();
+}
+
+void PortraitLayout::update() {
+    auto* rt = object().getComponent<RectTransform>();
+    if (!rt) return;
+    const vec2 screen = engine().input().screenSize();
+    const int portrait = screen.y > screen.x ? 1 : 0;
+    if (portrait == applied_) return;
+    applied_ = portrait;
+    const Placement p = portrait ? Placement{anchorMin, anchorMax, pivot, position, size} : landscape_;
+    rt->anchorMin = p.anchorMin, rt->anchorMax = p.anchorMax, rt->pivot = p.pivot, rt->position = p.position, rt->size = p.size;
+}
+
 void WheelScroll::update() {
     const Input& input = engine().input();
     if (!slider_ || input.mouseWheel() == 0 || (onlyWhileCaptured && !input.pointerCaptured())) return;
@@ -637,6 +654,13 @@ void PressWithKey::describe(Describe<PressWithKey>& d) {
 
 void CapturePointer::describe(Describe<CapturePointer>&) {}
 void HideWhileCaptured::describe(Describe<HideWhileCaptured>&) {}
+void PortraitLayout::describe(Describe<PortraitLayout>& d) {
+    d.field("anchorMin", &PortraitLayout::anchorMin)
+        .field("anchorMax", &PortraitLayout::anchorMax)
+        .field("pivot", &PortraitLayout::pivot)
+        .field("position", &PortraitLayout::position)
+        .field("size", &PortraitLayout::size);
+}
 void WheelScroll::describe(Describe<WheelScroll>& d) {
     d.field("step", &WheelScroll::step).field("onlyWhileCaptured", &WheelScroll::onlyWhileCaptured);
 }
@@ -652,6 +676,7 @@ void registerUiComponents(Registry& registry) {
     registry.add<PressWithKey>("PressWithKey");
     registry.add<CapturePointer>("CapturePointer");
     registry.add<HideWhileCaptured>("HideWhileCaptured");
+    registry.add<PortraitLayout>("PortraitLayout");
     registry.add<WheelScroll>("WheelScroll");
     registry.add<MenuFocus>("MenuFocus");
 }

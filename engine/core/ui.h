@@ -218,6 +218,27 @@ public:
     void onDisable() override;
 };
 
+// In a window taller than wide its widget takes these anchors, pivot, position and size in
+// place of its RectTransform's own, which it keeps for landscape: a menu stacks its panels.
+class PortraitLayout : public Component {
+public:
+    vec2 anchorMin{0.5f, 0.5f};
+    vec2 anchorMax{0.5f, 0.5f};
+    vec2 pivot{0.5f, 0.5f};
+    vec2 position{0, 0};
+    vec2 size{100, 100};
+    static void describe(Describe<PortraitLayout>& d);
+    void start() override;
+    void update() override;
+
+private:
+    struct Placement {
+        vec2 anchorMin, anchorMax, pivot, position, size;
+    };
+    Placement landscape_{};
+    int applied_ = -1;  // 0 landscape, 1 portrait, -1 not yet
+};
+
 // The mouse wheel moves the slider on its object by `step` of its range per notch (up
 // toward maxValue), while the pointer is captured or, with `onlyWhileCaptured` off, always.
 class WheelScroll : public Component {
