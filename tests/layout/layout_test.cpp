@@ -228,6 +228,15 @@ TEST(Layout, MenusAndPanelsAtThreeSizes) {
         checkShown(world, size, true);
         world.object("SettingsCanvas/SettingsPanel").setActive(false);
     }
+    // Turned back to landscape, the panels take their landscape places again.
+    const ScreenRect portrait = rectOf(world.object("Canvas/LevelSelect"));
+    world.engine().input().setScreenSize(vec2(1280, 720));
+    world.frames(2);
+    const ScreenRect landscape = rectOf(world.object("Canvas/LevelSelect"));
+    EXPECT_NE(portrait.min.y, landscape.min.y);
+    EXPECT_FLOAT_EQ(landscape.min.x, 40);
+    EXPECT_FLOAT_EQ(landscape.min.y, 100);
+    checkShown(world, kSizes[0]);
 }
 
 }  // namespace
