@@ -109,11 +109,13 @@ bool splitCall(std::string_view call, std::string_view& cls, std::string_view& h
 
 float Canvas::scaleFactor() const {
     vec2 screen = engine().input().screenSize();
-    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
-    if (fitInside) return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
+    vec2 reference = referenceResolution;
+    if (screen.y > screen.x && portraitReferenceResolution.x > 0 && portraitReferenceResolution.y > 0) reference = portraitReferenceResolution;
+    if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+    if (fitInside) return std::min(screen.x / reference.x, screen.y / reference.y);
     // Blending in log space makes a half-way match treat doubling and halving alike.
-    float logWidth = std::log2(screen.x / referenceResolution.x);
-    float logHeight = std::log2(screen.y / referenceResolution.y);
+    float logWidth = std::log2(screen.x / reference.x);
+    float logHeight = std::log2(screen.y / reference.y);
     float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
@@ -597,6 +599,7 @@ void deliverPointerEvents(Engine& engine, const std::vector<Input::QueuedPointer
 
 void Canvas::describe(Describe<Canvas>& d) {
     d.field("referenceResolution", &Canvas::referenceResolution)
+        .field("portraitReferenceResolution", &Canvas::portraitReferenceResolution)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("sortOrder", &Canvas::sortOrder)
         .field("fitInside", &Canvas::fitInside)

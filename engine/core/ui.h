@@ -30,6 +30,9 @@ struct ScreenRect {
 class Canvas : public Component {
 public:
     vec2 referenceResolution{1280, 720};
+    // In a window taller than wide, when set: the reference to fit instead (a panel that
+    // stacks its columns there).
+    vec2 portraitReferenceResolution{0, 0};
     float matchWidthOrHeight = 0.5f;
     int sortOrder = 0;  // higher draws later, on top, and is hit first
     // Scale so that the whole reference rectangle fits the screen (panels laid out edge to
