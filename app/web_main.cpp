@@ -5,6 +5,8 @@
 //                       title becomes "PASS n FAIL m" when it ends
 //   --note TEXT         a line for the developer log (the page's word on the saved data)
 // The frame loop is the browser's (the web platform's runLoop); a script runs its frames at once.
+// While the game runs, Module.query("position Hunter") answers any driver `get` query, so a
+// browser test can see what its touches and keys did.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -105,7 +107,35 @@ int runScript(const std::string& file, const std::optional<std::string>& scene, 
     return code;
 }
 
+char queryText[1024];  // the page writes a query here (Module.query in web/pre.js)
+std::string queryAnswer;
+
 }  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* ws_query_text() { return queryText; }
+
+// Runs "get <queryText>" on the live game: the driver's line ("position Hunter = 1,2,3") or
+// its error. Queries only: nothing in the game changes.
+EMSCRIPTEN_KEEPALIVE const char* ws_query() {
+    queryText[sizeof queryText - 1] = 0;
+    if (!game || !game->engine) {
+        queryAnswer = "the game is not running";
+        return queryAnswer.c_str();
+    }
+    // One driver for the page's life: each driver adds a sink to the log.
+    static std::ostringstream out;
+    static ws::ScriptDriver driver(*game->engine, out, {});
+    out.str("");
+    std::istringstream in(std::string("get ") + queryText);
+    driver.run(in, "query");
+    queryAnswer = out.str();
+    while (!queryAnswer.empty() && queryAnswer.back() == '\n') queryAnswer.pop_back();
+    return queryAnswer.c_str();
+}
+
+}
 
 int main(int argc, char** argv) {
     std::optional<std::string> scene, script, note;

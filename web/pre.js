@@ -2,6 +2,11 @@
 // It is read back before the game starts and written back after every save (the preferences
 // store replaces its file by a rename, so each save is one rename into /data).
 Module.preRun = Module.preRun || [];
+// A driver `get` query on the running game ("position Hunter"), for browser tests.
+Module.query = function (text) {
+  stringToUTF8(String(text), _ws_query_text(), 1024);
+  return UTF8ToString(_ws_query());
+};
 Module.preRun.push(function () {
   // A driver script the page fetched for ?script=.
   if (Module.scriptText != null) FS.writeFile('/tmp/page.script', Module.scriptText);

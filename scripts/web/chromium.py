@@ -135,6 +135,19 @@ class Chromium:
             time.sleep(0.1)
         raise BrowserError(f"timed out after {timeout} s waiting for {what}")
 
+    def touch(self, kind, points):
+        """A touch event: kind is touchStart, touchMove or touchEnd; points {id: (x, y)} are every
+        finger still down (CSS pixels), so a finger left out of a touchMove is lifted."""
+        self.call("Input.dispatchTouchEvent", type=kind,
+                  touchPoints=[{"x": x, "y": y, "id": i} for i, (x, y) in points.items()])
+
+    def mouse(self, kind, x, y, button="none", buttons=0, clicks=0):
+        self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button, buttons=buttons, clickCount=clicks)
+
+    def key(self, kind, key, code, keycode):
+        self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code, windowsVirtualKeyCode=keycode,
+                  nativeVirtualKeyCode=keycode)
+
     def screenshot(self, file):
         data = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
         with open(file, "wb") as f:

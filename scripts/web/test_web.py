@@ -8,11 +8,16 @@
 4. Agents walk the navigation mesh as on the desktop: a fleeing boar ends up where the desktop
    build's run of the same script puts it (when build/app/wildscope is there to compare with);
    at level 10's river a fleeing boar stops at the water while a crocodile swims through it.
+5. Touch: two fingers reach the joystick and the look panel by their own ids, so one thumb
+   walks while the other looks, and each lets go on its own. A desktop browser: a click on the
+   look panel takes the mouse (pointer lock, the HUD steps aside), the mouse then turns the
+   hunter, and the W key walks him.
 Prints the time from page load to the main menu's first frame and the frame times of level 1.
 Exits 1 when a check fails; the last line reads "N passed, M failed".
 
 Usage: test_web.py [BUILD_WEB_DIR]   (default build/web)
 """
+import json
 import math
 import os
 import re
@@ -168,6 +173,128 @@ def check_water(run, output):
               f"{max((p[1] for p in croc), default=float('nan')):.2f} m")
 
 
+def wait_frames(browser, count, timeout=120):
+    start = browser.evaluate("Module.frameStats ? Module.frameStats.frames : 0")
+    browser.wait_for(f"Module.frameStats && Module.frameStats.frames >= {start + count}", timeout, f"{count} frames")
+
+
+def query(browser, text):
+    """A driver `get` query on the running game, its value as text."""
+    answer = browser.evaluate(f"Module.query({json.dumps(text)})") or ""
+    label, sep, value = answer.partition(" = ")
+    if not sep:
+        raise chromium.BrowserError(f"get {text}: {answer}")
+    return value
+
+
+def numbers(text):
+    return tuple(float(v) for v in text.split(","))
+
+
+def yaw_turned(a, b):
+    return (b[1] - a[1] + 180) % 360 - 180
+
+
+class Hunter:
+    """The hunter's position and look, and the HUD's widgets in the page's CSS pixels."""
+
+    def __init__(self, browser):
+        self.browser = browser
+        left, top, sx, sy, height = browser.evaluate(
+            "(() => { const c = Module.canvas, r = c.getBoundingClientRect();"
+            " return [r.left, r.top, r.width / c.width, r.height / c.height, c.height]; })()")
+        # The game counts pixels from the bottom-left, the page from the top-left.
+        self.css = lambda x, y: (left + x * sx, top + (height - y) * sy)
+        self.scale = sx
+
+    def position(self):
+        return numbers(query(self.browser, "position Hunter"))
+
+    def rotation(self):
+        return numbers(query(self.browser, "rotation Hunter"))
+
+    def widget(self, path, fy=0.5):
+        """A point inside the widget (fy down from its top) and its width, in CSS pixels."""
+        x0, y0, x1, y1 = numbers(query(self.browser, f"rect {path}"))
+        return self.css((x0 + x1) / 2, y1 - (y1 - y0) * fy), (x1 - x0) * self.scale
+
+
+def check_touch(run, browser, base):
+    browser.navigate(base + "?scene=1Level")
+    wait_started(browser)
+    wait_frames(browser, 3)
+    hunter = Hunter(browser)
+    walk, size = hunter.widget("Hunter/HUD/Joystick")
+    look, _ = hunter.widget("Hunter/HUD/LookPanel", 0.3)
+    ahead = (walk[0], walk[1] - 0.35 * size)  # the thumb pushed up: forward
+
+    p0, r0 = hunter.position(), hunter.rotation()
+    browser.touch("touchStart", {1: walk, 2: look})
+    wait_frames(browser, 2)
+    for i in range(1, 7):
+        # Small steps: the turn stays well inside a half turn, where yaw reads unambiguously.
+        browser.touch("touchMove", {1: ahead, 2: (look[0] + 4 * i, look[1])})
+        wait_frames(browser, 1)
+    wait_frames(browser, 3)
+    p1, r1 = hunter.position(), hunter.rotation()
+    moved, turned = math.dist(p0, p1), yaw_turned(r0, r1)
+    run.check(moved > 0.3 and abs(turned) > 3, "touch: one thumb walks while the other looks",
+              f"walked {moved:.2f} m, turned {turned:.1f} degrees")
+
+    browser.touch("touchMove", {1: ahead})  # the looking finger lets go
+    wait_frames(browser, 3)
+    p2, r2 = hunter.position(), hunter.rotation()
+    wait_frames(browser, 6)
+    p3, r3 = hunter.position(), hunter.rotation()
+    moved, turned = math.dist(p2, p3), yaw_turned(r2, r3)
+    run.check(moved > 0.1 and abs(turned) < 0.5, "touch: the walking thumb walks on after the looking one lets go",
+              f"walked {moved:.2f} m, turned {turned:.2f} degrees")
+
+    browser.touch("touchEnd", {})
+    wait_frames(browser, 4)
+    p4 = hunter.position()
+    wait_frames(browser, 6)
+    p5 = hunter.position()
+    run.check(math.dist(p4, p5) < 0.05, "touch: the hunter stops when the last finger lets go",
+              f"{math.dist(p4, p5):.3f} m in six frames")
+
+
+def check_mouse_and_keys(run, browser, base):
+    browser.navigate(base + "?scene=1Level")
+    wait_started(browser)
+    wait_frames(browser, 3)
+    hunter = Hunter(browser)
+    look, _ = hunter.widget("Hunter/HUD/LookPanel", 0.3)
+    browser.mouse("mouseMoved", *look)
+    browser.mouse("mousePressed", *look, button="left", buttons=1, clicks=1)
+    wait_frames(browser, 1)
+    browser.mouse("mouseReleased", *look, button="left", buttons=0, clicks=1)
+    wait_frames(browser, 3)
+    locked = browser.evaluate("document.pointerLockElement === Module.canvas")
+    hud = query(browser, "visible Hunter/HUD/Joystick")
+    run.check(locked and hud == "false", "mouse: a click on the look panel locks the pointer and the HUD steps aside",
+              f"pointer locked: {locked}, joystick visible: {hud}")
+
+    r0 = hunter.rotation()
+    for i in range(1, 6):
+        browser.mouse("mouseMoved", look[0] + 3 * i, look[1])
+        wait_frames(browser, 1)
+    wait_frames(browser, 2)
+    turned = yaw_turned(r0, hunter.rotation())
+    run.check(abs(turned) > 1, "mouse: the captured mouse turns the hunter", f"turned {turned:.1f} degrees")
+
+    p0 = hunter.position()
+    browser.key("keyDown", "w", "KeyW", 87)
+    wait_frames(browser, 8)
+    browser.key("keyUp", "w", "KeyW", 87)
+    wait_frames(browser, 3)
+    p1 = hunter.position()
+    wait_frames(browser, 5)
+    p2 = hunter.position()
+    run.check(math.dist(p0, p1) > 0.3 and math.dist(p1, p2) < 0.05, "keys: W walks the hunter and he stops when it is let go",
+              f"walked {math.dist(p0, p1):.2f} m, then {math.dist(p1, p2):.3f} m")
+
+
 def wait_saved(browser, timeout=30):
     browser.wait_for("Module.savesPending > 0 && Module.savesSynced === Module.savesPending", timeout,
                      "the save to reach the browser store")
@@ -248,6 +375,9 @@ def main():
                 frames = browser.evaluate(MEASURE_FRAMES, timeout=120)
                 print(f"measure: level 1 in the browser: {frames['frameMs']:.2f} ms of game per frame, frames every "
                       f"{frames['intervalMedianMs']:.1f} ms (median)", flush=True)
+
+            check_touch(run, browser, base)
+            check_mouse_and_keys(run, browser, base)
 
             result = run_script(browser, base, "/webtests/prey_flees.script")
             web = positions(result["output"])
