@@ -308,7 +308,7 @@ void ScriptDriver::execute(const Command& c) {
         advanceSeconds(s);
     } else if (verb == "down" || verb == "up" || verb == "click" || verb == "drag") {
         pointer(c);
-    } else if (verb == "key" || verb == "button") {
+    } else if (verb == "key" || verb == "button" || verb == "pad") {
         keyOrButton(c);
     } else if (verb == "mouse") {
         mouse(c);
@@ -492,12 +492,17 @@ void ScriptDriver::pointer(const Command& c) {
 void ScriptDriver::keyOrButton(const Command& c) {
     const std::string& verb = c.words[0];
     if (c.words.size() != 3 || (c.words[1] != "down" && c.words[1] != "up"))
-        throw CommandError(fmt::format("usage: {} down|up {}", verb, verb == "key" ? "KEY" : "NAME"));
+        throw CommandError(fmt::format("usage: {} down|up {}", verb, verb == "key" ? "KEY" : verb == "pad" ? "BUTTON" : "NAME"));
     const bool held = c.words[1] == "down";
     if (verb == "key") {
         Key k = keyFromName(c.words[2]);
         if (k == Key::Unknown) throw CommandError(fmt::format("unknown key '{}'", c.words[2]));
         engine_.input().setKey(k, held);
+    } else if (verb == "pad") {
+        PadButton b = padButtonFromName(c.words[2]);
+        if (b == PadButton::Count)
+            throw CommandError(fmt::format("unknown pad button '{}' (A, B, X, Y, Start, Back, DPadUp, DPadDown, DPadLeft, DPadRight, ...)", c.words[2]));
+        engine_.input().setPadButton(b, held);
     } else {
         engine_.input().setButton(c.words[2], held);
     }

@@ -275,7 +275,7 @@ layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;  // local x, y (pixels from the centre), half width, half height
-layout(location = 4) in vec3 aStyle;  // corner radius (-1 circle), texture mode, fill edge x
+layout(location = 4) in vec3 aStyle;  // corner radius (-1 circle), texture mode (3 + t: an outline t wide), fill edge x
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
@@ -300,7 +300,9 @@ uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
     vec4 c = vColor;
-    if (vStyle.y > 1.5) c *= texture(uTexture, vUv);
+    float outline = vStyle.y > 2.5 ? vStyle.y - 3.0 : 0.0;
+    if (outline > 0.0) {}
+    else if (vStyle.y > 1.5) c *= texture(uTexture, vUv);
     else if (vStyle.y > 0.5) c.a *= texture(uTexture, vUv).r;
     vec2 local = vShape.xy, half_ = vShape.zw;
     float d;
@@ -310,6 +312,7 @@ void main() {
         vec2 q = abs(local) - half_ + vStyle.x;
         d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vStyle.x;
     }
+    if (outline > 0.0) d = abs(d + outline * 0.5) - outline * 0.5;
     c.a *= clamp(0.5 - d, 0.0, 1.0) * clamp(vStyle.z - local.x + 0.5, 0.0, 1.0);
     fragColor = c;
 }
@@ -482,6 +485,9 @@ struct GlRenderer::Impl {
     };
     std::vector<TerrainMesh> terrainMeshes;
     Target screen, passSource, scratchA, scratchB;
+    Target scaledView;  // the 3D view below full resolution (render scale), scaled up into `screen`
+    float renderScale = 1;  // this frame's, from the graphics quality
+    bool shadows = true;
     std::map<std::string, std::unique_ptr<Target>, std::less<>> targets;
 
     GpuMesh blobMesh, particleQuad, uiMesh;
@@ -530,6 +536,7 @@ struct GlRenderer::Impl {
     LightSet lights;
     SceneLook* look = nullptr;
     int drawCalls = 0;  // this frame's, for the budget the benchmarks watch
+    int lastViewWidth = 0, lastViewHeight = 0;
 
     explicit Impl(Engine& e) : engine(e) {}
 
@@ -672,7 +679,7 @@ struct GlRenderer::Impl {
         destroyMesh(blobMesh);
         destroyMesh(particleQuad);
         destroyMesh(uiMesh);
-        for (Target* t : {&screen, &passSource, &scratchA, &scratchB}) destroyTarget(*t);
+        for (Target* t : {&screen, &passSource, &scratchA, &scratchB, &scaledView}) destroyTarget(*t);
         for (auto& [name, t] : targets) destroyTarget(*t);
         for (auto& [shader, pass] : materialPrograms)
             if (pass.program) glDeleteProgram(pass.program);
@@ -723,7 +730,7 @@ struct GlRenderer::Impl {
         for (auto& [shown, pixels] : shownSizes)
             if (*shown == name) size = glm::max(size, pixels);
         if (size.x < 1 || size.y < 1) size = vec2(kTargetTextureSize);
-        size = glm::clamp(glm::round(size), vec2(16), vec2(2048));
+        size = glm::clamp(glm::round(size * renderScale), vec2(16), vec2(2048));
         ensureTarget(*slot, int(size.x), int(size.y), backend);
         return *slot;
     }
@@ -932,7 +939,8 @@ struct GlRenderer::Impl {
         for (Light* light : system->lights()) addLight(*light);
         for (RawImage* raw : system->rawImages())
             if (auto* rect = find<RectTransform>(raw->object(), classes.rect)) shownSizes.emplace_back(&raw->texture, rect->screenRect().size());
-        gatherBlobs();
+        blobs.clear();
+        if (shadows) gatherBlobs();
     }
 
     void addLight(const Light& light) {
@@ -957,7 +965,6 @@ struct GlRenderer::Impl {
     // One soft blob per body: the parts of a rig share their shadow with the top-most
     // ancestor close to them (a far-away ancestor is a folder, not a body).
     void gatherBlobs() {
-        blobs.clear();
         if (terrains.empty()) return;
         const Terrain& ground = *terrains.front();
         bodies.clear();
@@ -1447,7 +1454,8 @@ struct GlRenderer::Impl {
                 c = Color(c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a);
             }
             useUiTexture(0);
-            quad(r, c, radiusFor(image->shape, r, scale), 0, {0, 0}, {1, 1}, image->fillAmount);
+            if (image->shape == "lock") drawLock(r, c);
+            else quad(r, c, radiusFor(image->shape, r, scale), 0, {0, 0}, {1, 1}, image->fillAmount);
         }
         if (const RawImage* raw = w.raw; raw && raw->enabled() && !raw->texture.empty()) {
             auto it = targets.find(raw->texture);
@@ -1459,6 +1467,17 @@ struct GlRenderer::Impl {
         if (const Slider* slider = w.slider; slider && slider->enabled()) drawSlider(*slider, r);
         if (const Joystick* stick = w.joystick; stick && stick->enabled()) drawJoystick(*stick, r, w.image != nullptr);
         if (const Text* text = w.text; text && text->enabled() && !text->text.empty()) drawText(*text, r, scale);
+    }
+
+    // A padlock drawn from shapes (the font has no lock glyph): an arched shackle behind a
+    // body with a keyhole, centred in the largest square that fits.
+    void drawLock(const ScreenRect& r, Color color) {
+        float s = std::min(r.size().x, r.size().y);
+        vec2 c = r.center();
+        auto box = [&](float x0, float y0, float x1, float y1) { return ScreenRect{{c.x + x0 * s, c.y + y0 * s}, {c.x + x1 * s, c.y + y1 * s}}; };
+        quad(box(-0.27f, -0.2f, 0.27f, 0.5f), color, 0.27f * s, 3 + std::max(1.5f, 0.12f * s));
+        quad(box(-0.4f, -0.5f, 0.4f, 0.08f), color, 0.1f * s);
+        quad(box(-0.07f, -0.28f, 0.07f, -0.14f), Color(0, 0, 0, 0.55f * color.a), -1);
     }
 
     void drawSlider(const Slider& s, const ScreenRect& r) {
@@ -1552,7 +1571,20 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
     }
     d.drawCalls = 0;
     ++d.frameNumber;
+    const QualityLevel quality = qualityLevel(system.engine().settings().values().quality);
+    d.renderScale = quality.renderScale;
+    d.shadows = quality.shadows;
     d.gather(scene);
+    // Below full scale the screen's cameras draw into a smaller picture, scaled up before the
+    // interface goes on top at full size.
+    Target* view = &d.screen;
+    if (d.renderScale < 1) {
+        int w = std::max(1, int(std::lround(d.screen.image.width() * d.renderScale)));
+        int h = std::max(1, int(std::lround(d.screen.image.height() * d.renderScale)));
+        d.ensureTarget(d.scaledView, w, h, this);
+        view = &d.scaledView;
+    }
+    bool viewDrawn = false;
     glBindFramebuffer(GL_FRAMEBUFFER, d.screen.image.framebuffer);
     glViewport(0, 0, d.screen.image.width(), d.screen.image.height());
     glClearColor(0.02f, 0.03f, 0.02f, 1);
@@ -1560,7 +1592,8 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
     for (Camera* cam : d.cameras) {
         // A render texture no widget shows (the scope while not aiming, a closed map) is not drawn.
         if (!cam->targetTexture.empty() && (!d.shown(cam->targetTexture) || d.resting(*cam))) continue;
-        Target& final = cam->targetTexture.empty() ? d.screen : d.namedTarget(cam->targetTexture, this);
+        Target& final = cam->targetTexture.empty() ? *view : d.namedTarget(cam->targetTexture, this);
+        viewDrawn |= &final == view;
         passHooksOf(*cam, d.hooks);
         if (d.hooks.empty()) {
             d.drawWorld(*cam, final);
@@ -1571,6 +1604,15 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
         d.drawWorld(*cam, d.passSource);
         runPasses(d.hooks, d.passSource.image, final.image, d.scratchA.image, d.scratchB.image);
     }
+    if (view != &d.screen && viewDrawn) {
+        // A framebuffer blit, like presenting: not a draw call of the scene.
+        const RenderImage &from = view->image, &to = d.screen.image;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.framebuffer);
+        glBlitFramebuffer(0, 0, from.width(), from.height(), 0, 0, to.width(), to.height(), GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, to.framebuffer);
+    }
+    d.lastViewWidth = view->image.width(), d.lastViewHeight = view->image.height();
     d.drawInterface(d.screen);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     system.engine().setRenderStats(d.stats);
@@ -1579,6 +1621,10 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
 void GlRenderer::blit(RenderImage& src, RenderImage& dst, Material* m) { impl_->blit(src, dst, m); }
 
 int GlRenderer::drawCalls() const { return impl_->drawCalls; }
+
+void GlRenderer::viewSize(int& width, int& height) const {
+    width = impl_->lastViewWidth, height = impl_->lastViewHeight;
+}
 
 void GlRenderer::presentToDefaultFramebuffer() {
     const RenderImage& s = impl_->screen.image;

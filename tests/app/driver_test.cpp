@@ -418,6 +418,8 @@ TEST_F(DriverTest, ACommandThatCannotRunStopsWithItsLine) {
         {"call Hunter Probe.Jump", "Probe has no handler 'Jump'"},
         {"key down Banana", "unknown key 'Banana'"},
         {"key press Space", "usage: key down|up KEY"},
+        {"pad down Z", "unknown pad button 'Z'"},
+        {"pad tap A", "usage: pad down|up BUTTON"},
         {"click Hunter", "'Hunter' is not a widget"},
         {"drag HUD/Zoom 5 5 0", "at least 1"},
         {"expect time < soon", "'<' compares numbers, and 'soon' is not one"},
