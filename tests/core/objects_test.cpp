@@ -226,7 +226,10 @@ TEST_F(ObjectsTest, SlotsStaySafeWhileAWorkerBuildsObjects) {
     load(R"({"objects": [{"name": "Watched"}]})");
     Ref<GameObject> watched = scene().find("Watched");
     std::atomic<bool> stop{false};
+    std::atomic<long> reads{0};
     std::thread worker([&] {
+        // Start once the reader runs, so the two really overlap on a busy machine.
+        while (reads.load() == 0) std::this_thread::yield();
         // A staged scene of its own, as the loader builds one.
         for (int round = 0; round < 50; ++round) {
             Scene staged(engine(), "Staged");
@@ -234,9 +237,8 @@ TEST_F(ObjectsTest, SlotsStaySafeWhileAWorkerBuildsObjects) {
         }
         stop = true;
     });
-    long reads = 0;
     while (!stop) {
-        ASSERT_EQ(watched.get(), scene().find("Watched"));
+        EXPECT_EQ(watched.get(), scene().find("Watched"));
         ++reads;
     }
     worker.join();
