@@ -9,7 +9,8 @@
    build's run of the same script puts it (when build/app/wildscope is there to compare with);
    at level 10's river a fleeing boar stops at the water while a crocodile swims through it.
 5. Touch: two fingers reach the joystick and the look panel by their own ids, so one thumb
-   walks while the other looks, and each lets go on its own. A desktop browser: a click on the
+   walks while the other looks, and each lets go on its own; the first tap asks for full
+   screen on a coarse pointer. A desktop browser: a click on the
    look panel takes the mouse (pointer lock, the HUD steps aside), the mouse then turns the
    hunter, and the W key walks him.
 Prints the time from page load to the main menu's first frame and the frame times of level 1.
@@ -219,9 +220,19 @@ class Hunter:
         return self.css((x0 + x1) / 2, y1 - (y1 - y0) * fy), (x1 - x0) * self.scale
 
 
+# Counts the page's requests for full screen (headless Chromium grants none).
+SPY_FULLSCREEN = """
+window.fullscreenAsked = 0;
+document.documentElement.requestFullscreen = () => { window.fullscreenAsked++; return Promise.reject('headless'); };
+"""
+
+
 def check_touch(run, browser, base):
+    # A phone's coarse pointer, so that the page treats the first tap as a phone's.
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
     browser.navigate(base + "?scene=1Level")
     wait_started(browser)
+    browser.evaluate(SPY_FULLSCREEN)
     wait_frames(browser, 3)
     hunter = Hunter(browser)
     walk, size = hunter.widget("Hunter/HUD/Joystick")
@@ -257,6 +268,9 @@ def check_touch(run, browser, base):
     p5 = hunter.position()
     run.check(math.dist(p4, p5) < 0.05, "touch: the hunter stops when the last finger lets go",
               f"{math.dist(p4, p5):.3f} m in six frames")
+    asked = browser.evaluate("window.fullscreenAsked")
+    run.check(asked == 1, "touch: the first tap asks for full screen, and only the first", f"asked {asked} times")
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
 
 
 def check_mouse_and_keys(run, browser, base):
