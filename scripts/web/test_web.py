@@ -10,9 +10,8 @@
    at level 10's river a fleeing boar stops at the water while a crocodile swims through it.
 5. Touch: two fingers reach the joystick and the look panel by their own ids, so one thumb
    walks while the other looks, and each lets go on its own; the first tap asks for full
-   screen on a coarse pointer. A desktop browser: a click on the
-   look panel takes the mouse (pointer lock, the HUD steps aside), the mouse then turns the
-   hunter, and the W key walks him.
+   screen on a coarse pointer. A desktop browser: a click on the look panel takes the mouse
+   (pointer lock, the HUD steps aside), the mouse then turns the hunter, and the W key walks him.
 Prints the time from page load to the main menu's first frame and the frame times of level 1.
 Exits 1 when a check fails; the last line reads "N passed, M failed".
 
