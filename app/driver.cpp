@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/terrain.h"
 #include "engine/core/field_traits.h"
 #include "engine/core/format.h"
 #include "engine/core/ui.h"
@@ -307,7 +308,7 @@ void ScriptDriver::execute(const Command& c) {
         advanceSeconds(s);
     } else if (verb == "down" || verb == "up" || verb == "click" || verb == "drag") {
         pointer(c);
-    } else if (verb == "key" || verb == "button") {
+    } else if (verb == "key" || verb == "button" || verb == "pad") {
         keyOrButton(c);
     } else if (verb == "mouse") {
         mouse(c);
@@ -491,12 +492,17 @@ void ScriptDriver::pointer(const Command& c) {
 void ScriptDriver::keyOrButton(const Command& c) {
     const std::string& verb = c.words[0];
     if (c.words.size() != 3 || (c.words[1] != "down" && c.words[1] != "up"))
-        throw CommandError(fmt::format("usage: {} down|up {}", verb, verb == "key" ? "KEY" : "NAME"));
+        throw CommandError(fmt::format("usage: {} down|up {}", verb, verb == "key" ? "KEY" : verb == "pad" ? "BUTTON" : "NAME"));
     const bool held = c.words[1] == "down";
     if (verb == "key") {
         Key k = keyFromName(c.words[2]);
         if (k == Key::Unknown) throw CommandError(fmt::format("unknown key '{}'", c.words[2]));
         engine_.input().setKey(k, held);
+    } else if (verb == "pad") {
+        PadButton b = padButtonFromName(c.words[2]);
+        if (b == PadButton::Count)
+            throw CommandError(fmt::format("unknown pad button '{}' (A, B, X, Y, Start, Back, DPadUp, DPadDown, DPadLeft, DPadRight, ...)", c.words[2]));
+        engine_.input().setPadButton(b, held);
     } else {
         engine_.input().setButton(c.words[2], held);
     }
@@ -788,7 +794,20 @@ void ScriptDriver::turnTowards(GameObject& object, float yaw, float pitch) {
 void ScriptDriver::teleport(const Command& c) {
     if (c.words.size() != 5) throw CommandError("usage: teleport OBJECT X Y Z");
     GameObject& object = resolve(c.words[1]);
-    vec3 p{floatArgument(c.words[2], "X"), floatArgument(c.words[3], "Y"), floatArgument(c.words[4], "Z")};
+    vec3 p{floatArgument(c.words[2], "X"), 0, floatArgument(c.words[4], "Z")};
+    // "ground" or "ground+H": on the terrain's surface (H above it), wherever the hills are.
+    const std::string& y = c.words[3];
+    if (y.rfind("ground", 0) == 0) {
+        float above = y.size() > 6 && y[6] == '+' ? floatArgument(y.substr(7), "Y") : 0.0f;
+        if (y.size() > 6 && y[6] != '+') throw CommandError(fmt::format("Y: expected a number, ground or ground+H, got '{}'", y));
+        Terrain* terrain = nullptr;
+        for (Terrain* t : engine_.scene()->componentsOf<Terrain>())
+            if (t->isActiveAndEnabled()) terrain = t;
+        if (!terrain) throw CommandError("teleport: Y is ground, but the scene has no terrain");
+        p.y = terrain->heightAt(p.x, p.z) + above;
+    } else {
+        p.y = floatArgument(y, "Y");
+    }
     object.transform.setPosition(p);
     reactivate(object);
 }

@@ -15,6 +15,7 @@
 #include "flow/kill_counter.h"
 #include "hunter/buttons.h"
 #include "hunter/health.h"
+#include "hunter/health_bar.h"
 #include "hunter/shot.h"
 #include "hunter/species.h"
 #include "progress/briefings.h"
@@ -199,6 +200,38 @@ void HuntFeedback::start() {
     setActive(hitMarker, false);
     setActive(killBanner, false);
     setActive(scopeBar, false);
+    if (auto* rect = scopeBar ? scopeBar->getComponent<RectTransform>() : nullptr) scopeBarHome_ = rect->position;
+}
+
+void HuntFeedback::lateUpdate() { placeScopeBar(); }
+
+void HuntFeedback::placeScopeBar() {
+    // Over the animal in the lens, after the cameras moved this frame, like the floating bars;
+    // back at the lens's foot while the animal is out of the lens or hidden.
+    if (!scopeBar || !scopeBar->activeInHierarchy()) return;
+    auto* rect = scopeBar->getComponent<RectTransform>();
+    GameObject* animal = wounded_.get();
+    Camera* screen = screenCamera(engine());
+    if (!rect || !animal || !screen) return;
+    vec2 position = scopeBarHome_;
+    const Lens lens = shownLens(engine(), *screen);
+    vec3 top = animal->transform.position() + vec3(0, 1.5f, 0);
+    auto* health = static_cast<EnemyScript*>(animal->getComponent("EnemyScript"));
+    if (HealthBar* floating = health && health->slider ? health->slider->object().getComponent<HealthBar>() : nullptr)
+        top = animal->transform.position() + floating->offset;
+    if (lens.camera) {
+        Canvas* canvas = rect->canvas();
+        const float scale = canvas ? canvas->scaleFactor() : 1.0f;
+        rect->position = scopeBarHome_;  // measured from home, whatever it showed last frame
+        const ScreenRect home = rect->screenRect();
+        // The frame's lower edge, not the label above it, is what must clear the animal.
+        float below = home.size().y * 0.5f;
+        if (scopeBarFill)
+            if (auto* frame = scopeBarFill->object().parent() ? scopeBarFill->object().parent()->getComponent<RectTransform>() : nullptr)
+                below = home.center().y - frame->screenRect().min.y;
+        if (auto at = barOver(*lens.camera, lens.rect, lens.round, top, below)) position = scopeBarHome_ + (*at - home.center()) / scale;
+    }
+    rect->position = position;
 }
 
 void HuntFeedback::update() {

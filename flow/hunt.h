@@ -71,7 +71,7 @@ public:
     Ref<Text> killText;
     Ref<GameObject> dustPuff;    // template, left where a miss lands
     Ref<GameObject> bloodBurst;  // template, left where a hit lands
-    Ref<GameObject> scopeBar;    // the wounded animal's bar inside the scope
+    Ref<GameObject> scopeBar;    // the wounded animal's bar inside the scope, just above it
     Ref<Image> scopeBarFill;
     Ref<Text> scopeBarLabel;
     Ref<GameObject> scopeOverlay;
@@ -89,10 +89,12 @@ public:
 
     void start() override;
     void update() override;
+    void lateUpdate() override;
 
 private:
     void onShot();
     void showScopeBar();
+    void placeScopeBar();
     void recordWin();
 
     HuntParts parts_;
@@ -102,6 +104,7 @@ private:
     float woundedFullHealth_ = 1;
     int lastLabelHealth_ = -1;
     const GameObject* lastLabelAnimal_ = nullptr;
+    vec2 scopeBarHome_{0};  // where the scope's bar waits while its animal is out of the lens
 };
 
 // The first level's lessons: one hint at a time, each until the player has done it (or a

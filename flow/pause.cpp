@@ -150,6 +150,7 @@ void PauseScript::loadNextLevel() {
 
 void PauseKey::describe(Describe<PauseKey>& d) {
     d.field("action", &PauseKey::action)
+        .field("backAction", &PauseKey::backAction)
         .field("pauseButton", &PauseKey::pauseButton)
         .field("resumeButton", &PauseKey::resumeButton)
         .field("pausePanel", &PauseKey::pausePanel)
@@ -161,13 +162,20 @@ void PauseKey::update() {
         actionSeen_ = action;
         action_ = engine().actions().find(action);
     }
+    if (backAction != backSeen_) {
+        backSeen_ = backAction;
+        back_ = engine().actions().find(backAction);
+    }
     Input& input = engine().input();
-    if (!engine().actions().pressed(input, action_)) return;
+    const ActionMap& actions = engine().actions();
+    const bool paused = pausePanel && pausePanel->activeInHierarchy();
+    // One step back per frame, though Escape is both actions.
+    if (!actions.pressed(input, action_) && !(paused && actions.pressed(input, back_))) return;
     if (overlay && overlay->activeSelf()) {
         overlay->setActive(false);
         return;
     }
-    if (pausePanel && pausePanel->activeInHierarchy()) {
+    if (paused) {
         if (resumeButton) resumeButton->click();
         if (recapture_) input.setPointerCaptured(true);
         recapture_ = false;

@@ -62,6 +62,7 @@ class PauseKey : public Component {
 public:
     static void describe(Describe<PauseKey>& d);
     std::string action = "Pause";
+    std::string backAction = "MenuBack";  // while paused, goes back as the pause action does
     Ref<Button> pauseButton;
     Ref<Button> resumeButton;
     Ref<GameObject> pausePanel;
@@ -69,8 +70,8 @@ public:
     void update() override;
 
 private:
-    ActionId action_ = kNoAction;
-    std::string actionSeen_;
+    ActionId action_ = kNoAction, back_ = kNoAction;
+    std::string actionSeen_, backSeen_;
     bool recapture_ = false;
 };
 

@@ -100,8 +100,7 @@ void ViewSettings::update() {
     if (!camera_) return;
     const SettingValues& settings = engine().settings().values();
     camera_->fieldOfView = settings.fieldOfView;
-    constexpr float kDrawDistance[] = {0.5f, 0.75f, 1.0f};  // low, medium, high
-    camera_->farClipPlane = sceneFarClip_ * kDrawDistance[int(settings.quality)];
+    camera_->farClipPlane = sceneFarClip_ * qualityLevel(settings.quality).drawDistance;
 }
 
 void SensitvtyScript::apply(float acceleration, float sensitivity, float lag) {

@@ -90,12 +90,13 @@ void LockCaptions::update() {
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         Button* button = buttons[i].get();
         if (!button) continue;
+        const bool locked = !button->interactable;
+        if (GameObject* icon = button->object().findChild("LockIcon"); icon && icon->activeSelf() != locked) icon->setActive(locked);
         GameObject* lock = button->object().findChild("Lock");
         Text* text = lock ? lock->getComponent<Text>() : nullptr;
         if (!text) continue;
         std::string wanted;
-        if (!button->interactable)
-            wanted = !caption.empty() ? caption : "Win level " + std::to_string(firstWin + int(i) - 1);
+        if (locked) wanted = !caption.empty() ? caption : "Win level " + std::to_string(firstWin + int(i) - 1);
         if (text->text != wanted) text->text = wanted;
     }
 }

@@ -93,6 +93,7 @@ public:
 
 // Says on each closed level button what opens it: button i of `buttons` opens by winning
 // `firstWin` + i - 1 (level 1 of the campaign is always open), or `caption` when set.
+// A closed button also shows its "LockIcon" picture.
 class LockCaptions : public Component {
 public:
     std::vector<Ref<Button>> buttons;

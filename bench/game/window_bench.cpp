@@ -2,7 +2,8 @@
 // its sky) in the same run; the ratio is what the level itself costs to draw. Needs a
 // display: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/game/window_bench. Under
 // Mesa's software renderer the drawing is CPU work on its threads, so the times are the
-// whole process's CPU time.
+// whole process's CPU time. "nomap" is the level with its map camera switched off, so the
+// difference is what the map costs.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,7 +21,7 @@ namespace {
 
 constexpr const char* kEmpty = R"({"objects": [{"name": "Camera", "position": [0, 2, 0], "components": [{"class": "Camera"}]}]})";
 
-void WindowFrame(benchmark::State& state, const char* sceneName) {
+void WindowFrame(benchmark::State& state, const char* sceneName, bool map) {
     namespace fs = std::filesystem;
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display: run under xvfb-run");
@@ -45,6 +46,8 @@ void WindowFrame(benchmark::State& state, const char* sceneName) {
         state.SkipWithError("the scene does not load");
         return;
     }
+    if (!map)
+        if (ws::GameObject* camera = engine->scene()->find("MapCamera")) camera->setActive(false);
     auto frame = [&] {
         window->pollEvents();
         engine->step(1.0f / 60.0f);
@@ -57,14 +60,20 @@ void WindowFrame(benchmark::State& state, const char* sceneName) {
     fs::remove_all(data);
 }
 
-BENCHMARK_CAPTURE(WindowFrame, empty, "empty")->MeasureProcessCPUTime()->Iterations(60)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WindowFrame, level1, "1Level")->MeasureProcessCPUTime()->Iterations(60)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WindowFrame, levelC1, "LevelC1")->MeasureProcessCPUTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WindowFrame, empty, "empty", true)->MeasureProcessCPUTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WindowFrame, level1, "1Level", true)->MeasureProcessCPUTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WindowFrame, level1nomap, "1Level", false)->MeasureProcessCPUTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WindowFrame, levelC1, "LevelC1", true)->MeasureProcessCPUTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WindowFrame, levelC1nomap, "LevelC1", false)->MeasureProcessCPUTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     wsbench::addRatio("1Level over empty", "WindowFrame/level1/iterations:60/process_time", "WindowFrame/empty/iterations:60/process_time");
     wsbench::addRatio("LevelC1 over empty", "WindowFrame/levelC1/iterations:60/process_time", "WindowFrame/empty/iterations:60/process_time");
+    wsbench::addRatio("1Level with its map over without", "WindowFrame/level1/iterations:60/process_time",
+                      "WindowFrame/level1nomap/iterations:60/process_time");
+    wsbench::addRatio("LevelC1 with its map over without", "WindowFrame/levelC1/iterations:60/process_time",
+                      "WindowFrame/levelC1nomap/iterations:60/process_time");
     return wsbench::runBenchmarks(argc, argv);
 }

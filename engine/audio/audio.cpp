@@ -63,6 +63,17 @@ std::uint64_t checksum(const char* data, std::size_t n) {
     return h;
 }
 
+// One read of the whole file; false when there is none.
+bool readWhole(const std::filesystem::path& file, std::string& out) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    out.resize(std::size_t(size));
+    in.seekg(0);
+    return bool(in.read(out.data(), size));
+}
+
 // Layout: magic, key, take count, each take's sample count, the samples (float), a checksum of
 // everything before it.
 std::string encodeTakes(std::uint64_t key, const SoundClip& clip) {
@@ -423,10 +434,8 @@ std::shared_ptr<const SoundClip> Audio::clip(std::string_view name, std::string_
             if (soundCacheOn()) {
                 cacheKey = soundCacheKey(text.str(), mixText_, space);
                 cached = engine_.config().dataDir / "soundcache" / fmt::format("{:016x}.pcm", cacheKey);
-                std::string data, readError, problem;
-                std::error_code ec;
-                if (std::filesystem::exists(cached, ec) && readTextFile(cached, data, readError) &&
-                    !decodeTakes(data, cacheKey, takes, problem))
+                std::string data, problem;
+                if (readWhole(cached, data) && !decodeTakes(data, cacheKey, takes, problem))
                     engine_.log().line(cached.string() + ": " + problem + "; sound '" + std::string(name) + "' is rendered again");
             }
             const bool hit = !takes.empty();
@@ -513,8 +522,12 @@ unsigned Audio::bufferOf(const SoundClip& clip, int take) {
         // 16-bit PCM is the one format every OpenAL takes; the clips are made with headroom.
         const std::vector<float>& samples = clip.take(t);
         pcm.resize(samples.size());
-        for (std::size_t i = 0; i < pcm.size(); ++i)
-            pcm[i] = ALshort(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+        // Rounds half away from zero exactly as lround does (in double, where adding a half to
+        // a float is exact), without a library call per sample.
+        for (std::size_t i = 0; i < pcm.size(); ++i) {
+            double v = double(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f);
+            pcm[i] = ALshort(v >= 0 ? int(v + 0.5) : -int(0.5 - v));
+        }
         alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(), ALsizei(pcm.size() * sizeof(ALshort)), SoundClip::kSampleRate);
         buffers_[{&clip, t}] = buffer;
     }

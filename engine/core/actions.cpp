@@ -132,8 +132,14 @@ std::string ActionMap::describe(ActionId id) const {
         out += part;
     };
     for (Key k : b.keys) add(keyName(k));
-    for (PadButton p : b.pads) add(fmt::format("pad {}", padButtonName(p)));
-    for (MouseButton m : b.mouse) add(fmt::format("mouse {}", mouseButtonName(m)));
+    // Short, as pads print them, so a binding fits its button in a small window.
+    constexpr std::string_view kPadShort[] = {"pad A", "pad B", "pad X", "pad Y", "LB", "RB", "LT", "RT", "Start", "Back",
+                                              "D-pad up", "D-pad down", "D-pad left", "D-pad right"};
+    static_assert(std::size(kPadShort) == std::size_t(PadButton::Count));
+    constexpr std::string_view kMouseShort[] = {"L-click", "R-click", "M-click"};
+    static_assert(std::size(kMouseShort) == std::size_t(MouseButton::Count));
+    for (PadButton p : b.pads) add(kPadShort[int(p)]);
+    for (MouseButton m : b.mouse) add(kMouseShort[int(m)]);
     return out.empty() ? "none" : out;
 }
 

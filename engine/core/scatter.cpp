@@ -12,7 +12,7 @@ namespace ws {
 using nlohmann::json;
 
 void Scatter::describe(Describe<Scatter>& d) {
-    d.field("seed", &Scatter::seed).field("keepOut", &Scatter::keepOut).field("rules", &Scatter::rules);
+    d.field("seed", &Scatter::seed).field("keepOut", &Scatter::keepOut).field("clearings", &Scatter::clearings).field("rules", &Scatter::rules);
 }
 
 // ---------------------------------------------------------------- reading rules
@@ -98,7 +98,8 @@ ScatterRegion readRegion(const json& v) {
 }
 
 const std::set<std::string, std::less<>> kRuleKeys = {"prefab", "name", "count", "perHectare", "region", "keepOut", "height", "slope",
-                                                      "scale", "yaw", "tint", "cluster", "spacing", "sink"};
+                                                      "scale", "yaw", "tint", "cluster", "spacing", "sink",
+                                                      "lay", "inClearings"};
 
 }  // namespace
 
@@ -121,9 +122,16 @@ void FieldTraits<ScatterRule>::read(ScatterRule& out, const json& v, FieldContex
             throw FieldError("name: expected a text without '/', got " + describeJson(*n));
         r.name = n->get<std::string>();
     }
-    auto count = v.find("count"), density = v.find("perHectare");
-    if ((count == v.end()) == (density == v.end())) throw FieldError("a scatter rule needs one of \"count\" or \"perHectare\"");
-    if (count != v.end()) {
+    auto count = v.find("count"), density = v.find("perHectare"), lay = v.find("lay");
+    if (lay != v.end()) {
+        if (count != v.end() || density != v.end())
+            throw FieldError("lay: the line's length decides how many pieces; leave out \"count\" and \"perHectare\"");
+        if (!lay->is_number() || lay->get<float>() < 0.1f) throw FieldError("lay: expected the metres between pieces, at least 0.1, got " + describeJson(*lay));
+        r.lay = lay->get<float>();
+        r.yaw = vec2(0);
+    } else if ((count == v.end()) == (density == v.end())) {
+        throw FieldError("a scatter rule needs one of \"count\", \"perHectare\" or \"lay\"");
+    } else if (count != v.end()) {
         if (!count->is_number_integer() || count->get<long long>() < 0 || count->get<long long>() > 20000)
             throw FieldError("count: expected a whole number 0 .. 20000, got " + describeJson(*count));
         r.count = count->get<int>();
@@ -132,6 +140,8 @@ void FieldTraits<ScatterRule>::read(ScatterRule& out, const json& v, FieldContex
         if (r.perHectare > 5000) throw FieldError("perHectare: at most 5000, got " + describeJson(*density));
     }
     if (auto reg = v.find("region"); reg != v.end()) r.region = readRegion(*reg);
+    if (r.lay > 0 && r.region.kind != ScatterRegion::Path && r.region.kind != ScatterRegion::Circle)
+        throw FieldError("lay: needs a region with a line to lay along: {\"path\": ...} or {\"circle\": ...}");
     if (auto k = v.find("keepOut"); k != v.end()) {
         try {
             FieldTraits<std::vector<KeepOut>>::read(r.keepOut, *k, ctx);
@@ -175,6 +185,10 @@ void FieldTraits<ScatterRule>::read(ScatterRule& out, const json& v, FieldContex
     if (auto s = v.find("sink"); s != v.end()) {
         if (!s->is_number()) throw FieldError("sink: expected a number, got " + describeJson(*s));
         r.sink = s->get<float>();
+    }
+    if (auto c = v.find("inClearings"); c != v.end()) {
+        if (!c->is_boolean()) throw FieldError("inClearings: expected true or false, got " + describeJson(*c));
+        r.inClearings = c->get<bool>();
     }
     out = std::move(r);
 }
@@ -309,6 +323,21 @@ bool outside(const std::vector<KeepOut>& keepOut, vec2 p) {
     return true;
 }
 
+// The line a laid rule follows: the path's points, or a circle's rim as a closed polygon
+// whose sides are about `lay` long.
+std::vector<vec2> layLine(const ScatterRule& rule) {
+    if (rule.region.kind == ScatterRegion::Path) return rule.region.points;
+    const vec2 centre(rule.region.circle.x, rule.region.circle.y);
+    const float radius = rule.region.circle.z;
+    const int sides = std::max(3, int(std::lround(6.2831853f * radius / rule.lay)));
+    std::vector<vec2> line;
+    for (int i = 0; i <= sides; ++i) {
+        float a = 6.2831853f * float(i) / float(sides);
+        line.push_back(centre + radius * vec2(std::cos(a), std::sin(a)));
+    }
+    return line;
+}
+
 }  // namespace
 
 std::vector<Scatter::Placement> Scatter::place(const Terrain* terrain) const {
@@ -328,8 +357,14 @@ std::vector<Scatter::Placement> Scatter::place(const Terrain* terrain) const {
         const ScatterRule& rule = rules[index];
         Random rnd{std::uint64_t(std::uint32_t(seed)) * 0x100000001b3ull ^ (index + 1) * 0x9e3779b97f4a7c15ull};
         if (rule.region.kind == ScatterRegion::All && !terrain) continue;
-        int target = rule.count >= 0 ? rule.count : int(std::lround(rule.perHectare * rule.region.area(terrain) / 10000.0f));
-        if (target <= 0) continue;
+        const std::size_t first = out.size();
+        auto finish = [&] {
+            // Clearings cut pieces out after the fact, so the rest stay where they were.
+            if (rule.inClearings || clearings.empty()) return;
+            out.erase(std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(),
+                                     [&](const Placement& pl) { return !outside(clearings, vec2(pl.position.x, pl.position.z)); }),
+                      out.end());
+        };
         Bounds box = boundsOf(rule.region, terrain);
 
         auto surface = [&](vec2 p, float& y) {
@@ -345,6 +380,45 @@ std::vector<Scatter::Placement> Scatter::place(const Terrain* terrain) const {
             return true;
         };
         auto anywhere = [&] { return vec2(box.lo.x + (box.hi.x - box.lo.x) * rnd.unit(), box.lo.y + (box.hi.y - box.lo.y) * rnd.unit()); };
+        auto emit = [&](vec2 p, float y, float heading) {
+            Placement pl;
+            pl.rule = int(index);
+            pl.position = vec3(p.x, y - rule.sink, p.y);
+            pl.yaw = heading + rnd.range(rule.yaw);
+            pl.scale = rnd.range(rule.scale);
+            float t = rnd.unit();
+            pl.tint = rule.tinted ? Color(rule.tintA.r + (rule.tintB.r - rule.tintA.r) * t, rule.tintA.g + (rule.tintB.g - rule.tintA.g) * t,
+                                          rule.tintA.b + (rule.tintB.b - rule.tintA.b) * t, rule.tintA.a + (rule.tintB.a - rule.tintA.a) * t)
+                                  : Color(1, 1, 1, 1);
+            out.push_back(pl);
+        };
+
+        if (rule.lay > 0) {
+            // Each side of the line gets a whole number of pieces, so they meet end to end.
+            const std::vector<vec2> line = layLine(rule);
+            for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+                const vec2 a = line[i], b = line[i + 1];
+                const float length = glm::length(b - a);
+                if (length < 1e-4f) continue;
+                const int pieces = std::max(1, int(std::lround(length / rule.lay)));
+                // Turned so that the piece's local x axis runs along the side.
+                const float heading = glm::degrees(std::atan2(-(b.y - a.y), b.x - a.x));
+                for (int k = 0; k < pieces; ++k) {
+                    vec2 p = a + (b - a) * ((float(k) + 0.5f) / float(pieces));
+                    float y;
+                    // The band test is for scattering; a laid piece is on the line itself.
+                    if (p.x < ground.lo.x || p.y < ground.lo.y || p.x > ground.hi.x || p.y > ground.hi.y) continue;
+                    if (!outside(rule.keepOut, p) || !outside(keepOut, p)) continue;
+                    y = terrain ? terrain->heightAt(p.x, p.y) : 0.0f;
+                    if (y < rule.height.x || y > rule.height.y) continue;
+                    emit(p, y, heading);
+                }
+            }
+            finish();
+            continue;
+        }
+        int target = rule.count >= 0 ? rule.count : int(std::lround(rule.perHectare * rule.region.area(terrain) / 10000.0f));
+        if (target <= 0) continue;
 
         std::vector<vec2> centres;
         for (int tries = 0; int(centres.size()) < rule.clusters && tries < rule.clusters * 60; ++tries) {
@@ -380,18 +454,10 @@ std::vector<Scatter::Placement> Scatter::place(const Terrain* terrain) const {
                 if (crowded) continue;
                 spaced.push_back({p, rule.spacing});
             }
-            Placement pl;
-            pl.rule = int(index);
-            pl.position = vec3(p.x, y - rule.sink, p.y);
-            pl.yaw = rnd.range(rule.yaw);
-            pl.scale = rnd.range(rule.scale);
-            float t = rnd.unit();
-            pl.tint = rule.tinted ? Color(rule.tintA.r + (rule.tintB.r - rule.tintA.r) * t, rule.tintA.g + (rule.tintB.g - rule.tintA.g) * t,
-                                          rule.tintA.b + (rule.tintB.b - rule.tintA.b) * t, rule.tintA.a + (rule.tintB.a - rule.tintA.a) * t)
-                                  : Color(1, 1, 1, 1);
-            out.push_back(pl);
+            emit(p, y, 0);
             ++placed;
         }
+        finish();
     }
     return out;
 }

@@ -15,6 +15,13 @@
 // keepOut holds circles [x, z, r] and lanes [x1, z1, x2, z2, r].
 // "count" is a total, "perHectare" a density over the region's area. Heights are world metres
 // of the terrain's surface, slopes degrees. "spacing" keeps instances of spaced rules apart.
+// "lay": L instead of a count lays pieces end to end along a path region's line or a circle's
+// rim, about L metres apart, each turned along the line (its local x axis) with "yaw" as an
+// offset (0 unless given): fences, walls, a kraal's ring. Keep-outs leave gaps (a gate).
+// The Scatter's "clearings" (circles and lanes, like keep-outs) are cut out of what the rules
+// placed, without placing those pieces elsewhere, so a clearing opens the ground around an
+// animal and leaves the rest of the forest where it stood; "inClearings": true keeps a rule's
+// pieces (ground cover) there.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +82,8 @@ struct ScatterRule {
     float clusterRadius = 10;
     float spacing = 0;
     float sink = 0;  // metres below the surface
+    float lay = 0;   // > 0: pieces end to end along the region's line, this far apart
+    bool inClearings = false;
 };
 
 template <>
@@ -88,7 +97,8 @@ struct FieldTraits<ScatterRule> {
 class Scatter : public Component {
 public:
     int seed = 1;
-    std::vector<KeepOut> keepOut;  // for every rule
+    std::vector<KeepOut> keepOut;    // for every rule
+    std::vector<KeepOut> clearings;  // cut out of every rule's placements afterwards
     std::vector<ScatterRule> rules;
     static void describe(Describe<Scatter>& d);
 

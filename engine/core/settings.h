@@ -22,6 +22,19 @@ class ActionMap;
 
 enum class Quality { Low, Medium, High };
 
+// What each graphics quality costs: ground shadows on or off, the share of the scene's far
+// clip plane that is drawn, and the share of the window's pixels the 3D view is drawn at
+// (then scaled up; the interface is always drawn at full size).
+struct QualityLevel {
+    bool shadows;
+    float drawDistance;
+    float renderScale;
+};
+constexpr QualityLevel qualityLevel(Quality q) {
+    constexpr QualityLevel levels[] = {{false, 0.5f, 0.6f}, {true, 0.75f, 0.8f}, {true, 1.0f, 1.0f}};
+    return levels[int(q)];
+}
+
 struct SettingValues {
     float masterVolume = 1, musicVolume = 1, effectsVolume = 1;
     float lookSensitivity = 1, mouseSensitivity = 1;

@@ -373,6 +373,12 @@ void PressWithKey::update() {
     const Input& input = engine().input();
     bool down = (key_ != Key::Unknown && input.key(key_)) || (!padInput_.empty() && input.button(padInput_)) ||
                 engine().actions().held(input, action_);
+    // A paused game's controls rest: pad B leaves the pause panel, it does not also switch
+    // night vision off underneath. A press begun in a paused frame (this frame's time stood
+    // still, though a resume earlier in it set the clock going) waits for its release.
+    if (!down) blocked_ = false;
+    else if (!held_ && (engine().timeScale() == 0 || (engine().deltaTime() == 0 && engine().unscaledDeltaTime() > 0))) blocked_ = true;
+    if (blocked_) down = false;
     if (down == held_) return;
     if (!down) {
         release();
@@ -501,16 +507,22 @@ void MenuFocus::update() {
         return;
     }
     if (dir == vec2(0)) return;
-    const vec2 from = current->getComponent<RectTransform>()->screenRect().center();
+    const ScreenRect here = current->getComponent<RectTransform>()->screenRect();
+    const vec2 from = here.center();
+    const int side = dir.x != 0 ? 1 : 0;  // the axis across the move
     GameObject* next = nullptr;
     float best = 0;
     for (GameObject* o : scratch_) {
         if (o == current) continue;
-        vec2 d = o->getComponent<RectTransform>()->screenRect().center() - from;
-        float along = glm::dot(d, dir);
+        const ScreenRect r = o->getComponent<RectTransform>()->screenRect();
+        float along = glm::dot(r.center() - from, dir);
         if (along <= 1) continue;
-        // Straight ahead beats a little closer but off to the side.
-        float score = along + 2.5f * std::abs(dir.x * d.y - dir.y * d.x);
+        // Straight ahead beats a little closer but off to the side; a control whose middle
+        // lies within this one's span across the move (a short toggle in the next row under a
+        // long slider) counts as straight ahead.
+        const float middle = r.center()[side];
+        float off = std::max({0.0f, middle - here.max[side], here.min[side] - middle});
+        float score = along + 4 * off;
         if (!next || score < best) next = o, best = score;
     }
     if (next) setFocus(next);

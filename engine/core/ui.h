@@ -63,7 +63,8 @@ public:
     bool hiddenInHierarchy() const;
 };
 
-// A coloured rectangle; `shape` is "rect", "round" (rounded corners) or "circle".
+// A coloured rectangle; `shape` is "rect", "round" (rounded corners), "circle" or "lock"
+// (a padlock picture).
 class Image : public Component {
 public:
     Color color{1, 1, 1, 1};
@@ -177,7 +178,8 @@ private:
 };
 
 // Presses its widget as if a finger held it while its action (content/input/actions.json:
-// "Fire", "Scope" ...), a key or a game-pad button is down.
+// "Fire", "Scope" ...), a key or a game-pad button is down; a press does not start while the
+// game is paused (time scale 0).
 class PressWithKey : public Component {
 public:
     std::string action;     // an action name, "" for none
@@ -190,6 +192,7 @@ public:
 private:
     void release();
     bool held_ = false;
+    bool blocked_ = false;  // went down while paused; ignored until released
     int pointerId_ = 0;
     // Parsed forms of `key` and `padButton`, rebuilt when those texts change.
     std::string actionSeen_, keySeen_, padSeen_;

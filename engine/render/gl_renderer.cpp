@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "engine/core/mesh_renderer.h"
 #include "engine/core/terrain.h"
@@ -274,7 +275,7 @@ layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;  // local x, y (pixels from the centre), half width, half height
-layout(location = 4) in vec3 aStyle;  // corner radius (-1 circle), texture mode, fill edge x
+layout(location = 4) in vec3 aStyle;  // corner radius (-1 circle), texture mode (3 + t: an outline t wide), fill edge x
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
@@ -299,7 +300,9 @@ uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
     vec4 c = vColor;
-    if (vStyle.y > 1.5) c *= texture(uTexture, vUv);
+    float outline = vStyle.y > 2.5 ? vStyle.y - 3.0 : 0.0;
+    if (outline > 0.0) {}
+    else if (vStyle.y > 1.5) c *= texture(uTexture, vUv);
     else if (vStyle.y > 0.5) c.a *= texture(uTexture, vUv).r;
     vec2 local = vShape.xy, half_ = vShape.zw;
     float d;
@@ -309,6 +312,7 @@ void main() {
         vec2 q = abs(local) - half_ + vStyle.x;
         d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vStyle.x;
     }
+    if (outline > 0.0) d = abs(d + outline * 0.5) - outline * 0.5;
     c.a *= clamp(0.5 - d, 0.0, 1.0) * clamp(vStyle.z - local.x + 0.5, 0.0, 1.0);
     fragColor = c;
 }
@@ -375,7 +379,8 @@ struct Frustum {
 struct Uniforms {
     GLint viewProj = -1, sunDir = -1, sunColor = -1, ambient = -1, lightCount = -1, lightPos = -1, lightDir = -1,
           lightColor = -1, cameraPos = -1, fogColor = -1, fog = -1, invViewProj = -1, top = -1, horizon = -1,
-          towardSun = -1, rotation = -1, right = -1, up = -1, screen = -1, texture = -1;
+          towardSun = -1, rotation = -1, right = -1, up = -1, screen = -1, texture = -1, time = -1, rect = -1, level = -1,
+          deep = -1, shallow = -1;
     explicit Uniforms(GLuint p = 0) {
         if (!p) return;
         auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
@@ -383,7 +388,8 @@ struct Uniforms {
         lightCount = at("uLightCount"), lightPos = at("uLightPos"), lightDir = at("uLightDir"), lightColor = at("uLightColor");
         cameraPos = at("uCameraPos"), fogColor = at("uFogColor"), fog = at("uFog"), invViewProj = at("uInvViewProj");
         top = at("uTop"), horizon = at("uHorizon"), towardSun = at("uTowardSun"), rotation = at("uRotation");
-        right = at("uRight"), up = at("uUp"), screen = at("uScreen"), texture = at("uTexture");
+        right = at("uRight"), up = at("uUp"), screen = at("uScreen"), texture = at("uTexture"), time = at("uTime");
+        rect = at("uRect"), level = at("uLevel"), deep = at("uDeep"), shallow = at("uShallow");
     }
 };
 
@@ -445,16 +451,26 @@ struct GlRenderer::Impl {
     GLuint waterProgram = 0;
     std::vector<Water*> waters;
     GLuint copyProgram = 0, litProgram = 0, skyProgram = 0, blobProgram = 0, particleProgram = 0, uiProgram = 0;
-    Uniforms litU, skyU, blobU, particleU, uiU;
+    Uniforms litU, skyU, blobU, particleU, uiU, waterU;
     PassProgram copyPass;
     std::map<const Shader*, PassProgram> materialPrograms;
+    // Per material, where each of its parameters goes in the program it was last drawn with
+    // (null: the program does not declare it); looked up again only when either changes.
+    struct MaterialSlots {
+        std::uint64_t layout = 0;
+        const PassProgram* pass = nullptr;
+        std::vector<const PassProgram::Slot*> floats, vectors;
+    };
+    std::unordered_map<const Material*, MaterialSlots> materialSlots;
     RenderStats stats;  // of the frame being drawn; the engine keeps the last finished one
     // The classes the renderer visits, resolved once; their enabled components are the engine's lists.
     struct Classes {
         const ClassInfo *meshRenderer = nullptr, *terrain = nullptr, *particles = nullptr, *canvas = nullptr;
         const ClassInfo *rect = nullptr, *button = nullptr, *image = nullptr, *rawImage = nullptr, *slider = nullptr,
-                        *joystick = nullptr, *text = nullptr;
+                        *joystick = nullptr, *text = nullptr, *refreshRate = nullptr;
     } classes;
+    std::uint64_t frameNumber = 0;                            // frames rendered, from 1
+    std::unordered_map<const Camera*, std::uint64_t> drawnAt;  // the frame each camera last drew
     std::map<std::string, GpuMesh, std::less<>> primitives;
     // Generated meshes ("model:<name>"), one per distinct shape however many names share it.
     std::map<const ShapeMesh*, GpuMesh> generated;
@@ -469,6 +485,9 @@ struct GlRenderer::Impl {
     };
     std::vector<TerrainMesh> terrainMeshes;
     Target screen, passSource, scratchA, scratchB;
+    Target scaledView;  // the 3D view below full resolution (render scale), scaled up into `screen`
+    float renderScale = 1;  // this frame's, from the graphics quality
+    bool shadows = true;
     std::map<std::string, std::unique_ptr<Target>, std::less<>> targets;
 
     GpuMesh blobMesh, particleQuad, uiMesh;
@@ -517,6 +536,7 @@ struct GlRenderer::Impl {
     LightSet lights;
     SceneLook* look = nullptr;
     int drawCalls = 0;  // this frame's, for the budget the benchmarks watch
+    int lastViewWidth = 0, lastViewHeight = 0;
 
     explicit Impl(Engine& e) : engine(e) {}
 
@@ -584,7 +604,7 @@ struct GlRenderer::Impl {
         waterProgram = builtIn("water", kWaterVs, header(true) + kWaterFs);
         uiProgram = builtIn("interface", kUiVs, kUiFs);
         litU = Uniforms(litProgram), skyU = Uniforms(skyProgram), blobU = Uniforms(blobProgram);
-        particleU = Uniforms(particleProgram), uiU = Uniforms(uiProgram);
+        particleU = Uniforms(particleProgram), uiU = Uniforms(uiProgram), waterU = Uniforms(waterProgram);
         copyPass.program = copyProgram;
         copyPass.locate();
         glGenBuffers(1, &instanceVbo);
@@ -659,7 +679,7 @@ struct GlRenderer::Impl {
         destroyMesh(blobMesh);
         destroyMesh(particleQuad);
         destroyMesh(uiMesh);
-        for (Target* t : {&screen, &passSource, &scratchA, &scratchB}) destroyTarget(*t);
+        for (Target* t : {&screen, &passSource, &scratchA, &scratchB, &scaledView}) destroyTarget(*t);
         for (auto& [name, t] : targets) destroyTarget(*t);
         for (auto& [shader, pass] : materialPrograms)
             if (pass.program) glDeleteProgram(pass.program);
@@ -710,7 +730,7 @@ struct GlRenderer::Impl {
         for (auto& [shown, pixels] : shownSizes)
             if (*shown == name) size = glm::max(size, pixels);
         if (size.x < 1 || size.y < 1) size = vec2(kTargetTextureSize);
-        size = glm::clamp(glm::round(size), vec2(16), vec2(2048));
+        size = glm::clamp(glm::round(size * renderScale), vec2(16), vec2(2048));
         ensureTarget(*slot, int(size.x), int(size.y), backend);
         return *slot;
     }
@@ -857,6 +877,18 @@ struct GlRenderer::Impl {
         classes.rect = r.find(typeid(RectTransform)), classes.button = r.find(typeid(Button)), classes.image = r.find(typeid(Image));
         classes.rawImage = r.find(typeid(RawImage)), classes.slider = r.find(typeid(Slider));
         classes.joystick = r.find(typeid(Joystick)), classes.text = r.find(typeid(Text));
+        classes.refreshRate = r.find(typeid(RefreshRate));
+    }
+
+    // A render-texture camera with a RefreshRate rests on the frames between its draws.
+    bool resting(const Camera& cam) {
+        int every = 1;
+        for (RefreshRate* r : enabled<RefreshRate>(classes.refreshRate))
+            if (&r->object() == &cam.object()) every = std::max(every, r->frames);
+        std::uint64_t& last = drawnAt[&cam];
+        if (every > 1 && last != 0 && frameNumber - last < std::uint64_t(every)) return true;
+        last = frameNumber;
+        return false;
     }
 
     template <class T>
@@ -907,7 +939,8 @@ struct GlRenderer::Impl {
         for (Light* light : system->lights()) addLight(*light);
         for (RawImage* raw : system->rawImages())
             if (auto* rect = find<RectTransform>(raw->object(), classes.rect)) shownSizes.emplace_back(&raw->texture, rect->screenRect().size());
-        gatherBlobs();
+        blobs.clear();
+        if (shadows) gatherBlobs();
     }
 
     void addLight(const Light& light) {
@@ -932,7 +965,6 @@ struct GlRenderer::Impl {
     // One soft blob per body: the parts of a rig share their shadow with the top-most
     // ancestor close to them (a far-away ancestor is a folder, not a body).
     void gatherBlobs() {
-        blobs.clear();
         if (terrains.empty()) return;
         const Terrain& ground = *terrains.front();
         bodies.clear();
@@ -989,7 +1021,6 @@ struct GlRenderer::Impl {
         glUniform3f(u.fog, look->fogStart, look->fogEnd, look->fog ? 1.0f : 0.0f);
     }
 
-    void setFog(GLuint program, vec3 cameraPos) { setFog(Uniforms(program), cameraPos); }
 
     // Every draw call goes through these, so the frame's figures are counted in one place.
     void countDraw(GLsizei vertices, GLsizei instances = 1) {
@@ -1189,16 +1220,16 @@ struct GlRenderer::Impl {
 
     void drawWater(const Camera& cam, const mat4& viewProj, vec3 eye) {
         if (waters.empty() || !waterProgram) return;
-        GLuint p = waterProgram;
-        glUseProgram(p);
-        glUniformMatrix4fv(glGetUniformLocation(p, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-        glUniform3f(glGetUniformLocation(p, "uTop"), look->skyTop.r, look->skyTop.g, look->skyTop.b);
-        glUniform3f(glGetUniformLocation(p, "uHorizon"), look->skyHorizon.r, look->skyHorizon.g, look->skyHorizon.b);
-        glUniform3fv(glGetUniformLocation(p, "uSunDir"), 1, &lights.sunDirection.x);
-        glUniform3fv(glGetUniformLocation(p, "uSunColor"), 1, &lights.sunColor.x);
-        glUniform3f(glGetUniformLocation(p, "uAmbient"), look->ambient.r, look->ambient.g, look->ambient.b);
-        glUniform1f(glGetUniformLocation(p, "uTime"), float(std::fmod(engine.unscaledTime(), 1000.0)));
-        setFog(p, eye);
+        const Uniforms& u = waterU;
+        glUseProgram(waterProgram);
+        glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform3f(u.top, look->skyTop.r, look->skyTop.g, look->skyTop.b);
+        glUniform3f(u.horizon, look->skyHorizon.r, look->skyHorizon.g, look->skyHorizon.b);
+        glUniform3fv(u.sunDir, 1, &lights.sunDirection.x);
+        glUniform3fv(u.sunColor, 1, &lights.sunColor.x);
+        glUniform3f(u.ambient, look->ambient.r, look->ambient.g, look->ambient.b);
+        glUniform1f(u.time, float(std::fmod(engine.unscaledTime(), 1000.0)));
+        setFog(u, eye);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -1206,10 +1237,10 @@ struct GlRenderer::Impl {
         for (const Water* w : waters) {
             if (!cam.drawsLayer(w->object().layer())) continue;
             vec3 c = w->transform().position();
-            glUniform4f(glGetUniformLocation(p, "uRect"), c.x, c.z, w->size.x * 0.5f, w->size.y * 0.5f);
-            glUniform1f(glGetUniformLocation(p, "uLevel"), c.y);
-            glUniform3f(glGetUniformLocation(p, "uDeep"), w->color.r, w->color.g, w->color.b);
-            glUniform3f(glGetUniformLocation(p, "uShallow"), w->shallowColor.r, w->shallowColor.g, w->shallowColor.b);
+            glUniform4f(u.rect, c.x, c.z, w->size.x * 0.5f, w->size.y * 0.5f);
+            glUniform1f(u.level, c.y);
+            glUniform3f(u.deep, w->color.r, w->color.g, w->color.b);
+            glUniform3f(u.shallow, w->shallowColor.r, w->shallowColor.g, w->shallowColor.b);
             glDrawArrays(GL_TRIANGLES, 0, 6);
             ++drawCalls;
         }
@@ -1277,14 +1308,27 @@ struct GlRenderer::Impl {
         glUniform1f(pass->time, engine.time());
         glUniform4f(pass->screenParams, float(dst.width()), float(dst.height()), 0, 0);
         if (m && pass != &copyPass) {
-            for (auto& [name, value] : m->floats())
-                if (const PassProgram::Slot* s = pass->slot(name)) glUniform1f(s->location, value);
-            for (auto& [name, v] : m->vectors())
-                if (const PassProgram::Slot* s = pass->slot(name)) setVectorUniform(*s, v);
+            const MaterialSlots& slots = slotsOf(*m, *pass);
+            for (std::size_t i = 0; i < slots.floats.size(); ++i)
+                if (const PassProgram::Slot* s = slots.floats[i]) glUniform1f(s->location, m->floats()[i].second);
+            for (std::size_t i = 0; i < slots.vectors.size(); ++i)
+                if (const PassProgram::Slot* s = slots.vectors[i]) setVectorUniform(*s, m->vectors()[i].second);
         }
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         countDraw(3);
+    }
+
+    const MaterialSlots& slotsOf(const Material& m, const PassProgram& pass) {
+        MaterialSlots& slots = materialSlots[&m];
+        if (slots.layout == m.layout() && slots.pass == &pass) return slots;
+        slots.layout = m.layout();
+        slots.pass = &pass;
+        slots.floats.clear();
+        slots.vectors.clear();
+        for (auto& [name, value] : m.floats()) slots.floats.push_back(pass.slot(name));
+        for (auto& [name, v] : m.vectors()) slots.vectors.push_back(pass.slot(name));
+        return slots;
     }
 
     // The shader may declare a vector parameter as vec2, vec3 or vec4; upload the matching width.
@@ -1410,7 +1454,8 @@ struct GlRenderer::Impl {
                 c = Color(c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a);
             }
             useUiTexture(0);
-            quad(r, c, radiusFor(image->shape, r, scale), 0, {0, 0}, {1, 1}, image->fillAmount);
+            if (image->shape == "lock") drawLock(r, c);
+            else quad(r, c, radiusFor(image->shape, r, scale), 0, {0, 0}, {1, 1}, image->fillAmount);
         }
         if (const RawImage* raw = w.raw; raw && raw->enabled() && !raw->texture.empty()) {
             auto it = targets.find(raw->texture);
@@ -1422,6 +1467,17 @@ struct GlRenderer::Impl {
         if (const Slider* slider = w.slider; slider && slider->enabled()) drawSlider(*slider, r);
         if (const Joystick* stick = w.joystick; stick && stick->enabled()) drawJoystick(*stick, r, w.image != nullptr);
         if (const Text* text = w.text; text && text->enabled() && !text->text.empty()) drawText(*text, r, scale);
+    }
+
+    // A padlock drawn from shapes (the font has no lock glyph): an arched shackle behind a
+    // body with a keyhole, centred in the largest square that fits.
+    void drawLock(const ScreenRect& r, Color color) {
+        float s = std::min(r.size().x, r.size().y);
+        vec2 c = r.center();
+        auto box = [&](float x0, float y0, float x1, float y1) { return ScreenRect{{c.x + x0 * s, c.y + y0 * s}, {c.x + x1 * s, c.y + y1 * s}}; };
+        quad(box(-0.27f, -0.2f, 0.27f, 0.5f), color, 0.27f * s, 3 + std::max(1.5f, 0.12f * s));
+        quad(box(-0.4f, -0.5f, 0.4f, 0.08f), color, 0.1f * s);
+        quad(box(-0.07f, -0.28f, 0.07f, -0.14f), Color(0, 0, 0, 0.55f * color.a), -1);
     }
 
     void drawSlider(const Slider& s, const ScreenRect& r) {
@@ -1499,6 +1555,7 @@ void GlRenderer::sceneEnding(Scene&) {
     impl_->terrainMeshes.clear();
     impl_->cameras.clear();
     impl_->drawables.clear();
+    impl_->drawnAt.clear();
 }
 
 void GlRenderer::setScreenSize(int width, int height) { impl_->ensureTarget(impl_->screen, width, height, this); }
@@ -1513,15 +1570,30 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
         setScreenSize(int(size.x), int(size.y));
     }
     d.drawCalls = 0;
+    ++d.frameNumber;
+    const QualityLevel quality = qualityLevel(system.engine().settings().values().quality);
+    d.renderScale = quality.renderScale;
+    d.shadows = quality.shadows;
     d.gather(scene);
+    // Below full scale the screen's cameras draw into a smaller picture, scaled up before the
+    // interface goes on top at full size.
+    Target* view = &d.screen;
+    if (d.renderScale < 1) {
+        int w = std::max(1, int(std::lround(d.screen.image.width() * d.renderScale)));
+        int h = std::max(1, int(std::lround(d.screen.image.height() * d.renderScale)));
+        d.ensureTarget(d.scaledView, w, h, this);
+        view = &d.scaledView;
+    }
+    bool viewDrawn = false;
     glBindFramebuffer(GL_FRAMEBUFFER, d.screen.image.framebuffer);
     glViewport(0, 0, d.screen.image.width(), d.screen.image.height());
     glClearColor(0.02f, 0.03f, 0.02f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (Camera* cam : d.cameras) {
         // A render texture no widget shows (the scope while not aiming, a closed map) is not drawn.
-        if (!cam->targetTexture.empty() && !d.shown(cam->targetTexture)) continue;
-        Target& final = cam->targetTexture.empty() ? d.screen : d.namedTarget(cam->targetTexture, this);
+        if (!cam->targetTexture.empty() && (!d.shown(cam->targetTexture) || d.resting(*cam))) continue;
+        Target& final = cam->targetTexture.empty() ? *view : d.namedTarget(cam->targetTexture, this);
+        viewDrawn |= &final == view;
         passHooksOf(*cam, d.hooks);
         if (d.hooks.empty()) {
             d.drawWorld(*cam, final);
@@ -1532,6 +1604,15 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
         d.drawWorld(*cam, d.passSource);
         runPasses(d.hooks, d.passSource.image, final.image, d.scratchA.image, d.scratchB.image);
     }
+    if (view != &d.screen && viewDrawn) {
+        // A framebuffer blit, like presenting: not a draw call of the scene.
+        const RenderImage &from = view->image, &to = d.screen.image;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.framebuffer);
+        glBlitFramebuffer(0, 0, from.width(), from.height(), 0, 0, to.width(), to.height(), GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, to.framebuffer);
+    }
+    d.lastViewWidth = view->image.width(), d.lastViewHeight = view->image.height();
     d.drawInterface(d.screen);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     system.engine().setRenderStats(d.stats);
@@ -1540,6 +1621,10 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
 void GlRenderer::blit(RenderImage& src, RenderImage& dst, Material* m) { impl_->blit(src, dst, m); }
 
 int GlRenderer::drawCalls() const { return impl_->drawCalls; }
+
+void GlRenderer::viewSize(int& width, int& height) const {
+    width = impl_->lastViewWidth, height = impl_->lastViewHeight;
+}
 
 void GlRenderer::presentToDefaultFramebuffer() {
     const RenderImage& s = impl_->screen.image;

@@ -27,6 +27,8 @@ public:
     void presentToDefaultFramebuffer();
     // Draw calls of the last frame, full-screen passes included.
     int drawCalls() const;
+    // The size the screen's 3D view was last drawn at: the screen's, times the render scale.
+    void viewSize(int& width, int& height) const;
     // The last finished frame, RGBA rows top first.
     bool readScreen(std::vector<std::uint8_t>& rgba, int& width, int& height);
 

@@ -1,6 +1,7 @@
 #include "engine/render/render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -22,6 +23,8 @@ void Camera::describe(Describe<Camera>& d) {
         .field("clearSky", &Camera::clearSky)
         .field("targetTexture", &Camera::targetTexture);
 }
+
+void RefreshRate::describe(Describe<RefreshRate>& d) { d.field("frames", &RefreshRate::frames); }
 
 void Light::describe(Describe<Light>& d) {
     d.field("type", &Light::type)
@@ -123,9 +126,14 @@ const V* findValue(const std::vector<std::pair<std::string, V>>& values, std::st
 }
 }  // namespace
 
+std::uint64_t Material::nextLayout() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
 void Material::setFloat(std::string_view name, float value) {
     if (float* v = findValue(floats_, name)) *v = value;
-    else floats_.emplace_back(std::string(name), value);
+    else floats_.emplace_back(std::string(name), value), layout_ = nextLayout();
 }
 
 float Material::getFloat(std::string_view name) const {
@@ -137,7 +145,7 @@ bool Material::hasFloat(std::string_view name) const { return findValue(floats_,
 
 void Material::setVector(std::string_view name, vec4 value) {
     if (vec4* v = findValue(vectors_, name)) *v = value;
-    else vectors_.emplace_back(std::string(name), value);
+    else vectors_.emplace_back(std::string(name), value), layout_ = nextLayout();
 }
 
 vec4 Material::getVector(std::string_view name) const {
@@ -355,6 +363,7 @@ std::unique_ptr<RenderBackend> makeHeadlessBackend() { return std::make_unique<H
 void registerRenderComponents(Registry& registry) {
     registry.add<Camera>("Camera");
     registry.add<Light>("Light");
+    registry.add<RefreshRate>("RefreshRate");
     registry.add<RawImage>("RawImage");
     registry.add<StickDrag>("StickDrag");
 }

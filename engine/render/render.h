@@ -42,6 +42,15 @@ public:
     bool drawsLayer(int layer) const { return layer >= 0 && layer < 32 && (std::uint32_t(cullingMask) >> layer) & 1u; }
 };
 
+// Beside a Camera that draws into a render texture: the camera draws on one frame in `frames`
+// and the texture keeps its last picture in between. For a map, whose picture changes little
+// from one frame to the next; a texture that comes back into view is drawn at once.
+class RefreshRate : public Component {
+public:
+    int frames = 2;
+    static void describe(Describe<RefreshRate>& d);
+};
+
 // A light object: "directional" replaces the scene's sun while active, "spot" and "point"
 // light what lies within `range` (a spot only inside its cone of `spotAngle` degrees).
 class Light : public Component {
@@ -108,8 +117,17 @@ private:
 // Named parameter values for a shader. Unset parameters read as 0.
 class Material {
 public:
-    explicit Material(Shader* shader) : shader_(shader) {}
+    explicit Material(Shader* shader) : shader_(shader), layout_(nextLayout()) {}
+    // A copy is another material to a renderer's caches.
+    Material(const Material& o) : shader_(o.shader_), floats_(o.floats_), vectors_(o.vectors_), layout_(nextLayout()) {}
+    Material& operator=(const Material& o) {
+        shader_ = o.shader_, floats_ = o.floats_, vectors_ = o.vectors_, layout_ = nextLayout();
+        return *this;
+    }
     Shader* shader() const { return shader_; }
+    // Unique to this material and its list of parameter names: it changes when a parameter is
+    // added, never when a value changes. Renderers key what they look up per parameter on it.
+    std::uint64_t layout() const { return layout_; }
 
     void setFloat(std::string_view name, float value);
     float getFloat(std::string_view name) const;
@@ -121,9 +139,11 @@ public:
     const std::vector<std::pair<std::string, vec4>>& vectors() const { return vectors_; }
 
 private:
+    static std::uint64_t nextLayout();
     Shader* shader_;
     std::vector<std::pair<std::string, float>> floats_;
     std::vector<std::pair<std::string, vec4>> vectors_;
+    std::uint64_t layout_;
 };
 
 // A picture a full-screen pass reads or fills: a camera's finished frame or its destination.

@@ -8,8 +8,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "app/driver.h"
 #include "engine/core/engine.h"
+#include "engine/core/terrain.h"
 #include "engine/core/ui.h"
 
 namespace ws {
@@ -323,6 +326,21 @@ TEST_F(DriverTest, FramesAndSecondsStepWithTheHostsDelta) {
     EXPECT_NEAR(engine_->time(), 1.3, 1e-4);  // scaled time stood still for the last half second
 }
 
+TEST_F(DriverTest, TeleportToTheGroundStandsOnTheHillsWhereverTheyAre) {
+    ASSERT_TRUE(engine_->loadSceneFromText("Hills", R"({"objects": [
+      {"name": "Ground", "position": [-50, 0, -50], "components": [{"class": "Terrain", "size": [100, 12, 100], "seed": 3, "hilliness": 1}]},
+      {"name": "Hunter"}]})"));
+    engine_->step(0.01f);
+    auto& ground = component<Terrain>("Ground");
+    for (auto [x, z] : {std::pair{20.0f, -30.0f}, std::pair{-35.0f, 12.5f}}) {
+        ASSERT_EQ(run(fmt::format("teleport Hunter {} ground {}\n", x, z)).code, 0);
+        EXPECT_NEAR(object("Hunter").transform.position().y, ground.heightAt(x, z), 1e-4);
+        ASSERT_EQ(run(fmt::format("teleport Hunter {} ground+1.5 {}\n", x, z)).code, 0);
+        EXPECT_NEAR(object("Hunter").transform.position().y, ground.heightAt(x, z) + 1.5f, 1e-4);
+    }
+    EXPECT_GT(std::abs(ground.heightAt(20, -30) - ground.heightAt(-35, 12.5f)), 0.1f);  // real hills
+}
+
 TEST_F(DriverTest, TeleportFaceAndAimReenableTheObject) {
     auto& probe = component<Probe>("Hunter");
     const int enables = probe.enables, disables = probe.disables;
@@ -400,6 +418,8 @@ TEST_F(DriverTest, ACommandThatCannotRunStopsWithItsLine) {
         {"call Hunter Probe.Jump", "Probe has no handler 'Jump'"},
         {"key down Banana", "unknown key 'Banana'"},
         {"key press Space", "usage: key down|up KEY"},
+        {"pad down Z", "unknown pad button 'Z'"},
+        {"pad tap A", "usage: pad down|up BUTTON"},
         {"click Hunter", "'Hunter' is not a widget"},
         {"drag HUD/Zoom 5 5 0", "at least 1"},
         {"expect time < soon", "'<' compares numbers, and 'soon' is not one"},
@@ -410,6 +430,8 @@ TEST_F(DriverTest, ACommandThatCannotRunStopsWithItsLine) {
         {"up HUD/Fire 2.5", "expected a whole pointer id"},
         {"drag HUD/Zoom 1e39 0 2", "DX does not fit a float, got '1e39'"},
         {"teleport Hunter 0 -1e300 0", "Y does not fit a float"},
+        {"teleport Hunter 0 ground 0", "Y is ground, but the scene has no terrain"},
+        {"teleport Hunter 0 grounded 0", "Y: expected a number, ground or ground+H, got 'grounded'"},
         {"set timescale 1e40", "the time scale does not fit a float"},
         {"call Hunter Probe.Add 1e300", "the handler's argument does not fit a float"},
         {"set Hunter Probe.count 1e30", "cannot set Probe.count (int) to '1e30'"},

@@ -225,11 +225,11 @@ TEST_F(ObjectsTest, EnabledListsFollowActivationEnablingDestructionAndCopies) {
 TEST_F(ObjectsTest, SlotsStaySafeWhileAWorkerBuildsObjects) {
     load(R"({"objects": [{"name": "Watched"}]})");
     Ref<GameObject> watched = scene().find("Watched");
-    std::atomic<bool> stop{false}, reading{false};
+    std::atomic<bool> stop{false};
+    std::atomic<long> reads{0};
     std::thread worker([&] {
-        // Builds only once this thread reads: a worker scheduled first could otherwise finish
-        // before a single read overlapped it.
-        while (!reading) std::this_thread::yield();
+        // Start once the reader runs, so the two really overlap on a busy machine.
+        while (reads.load() == 0) std::this_thread::yield();
         // A staged scene of its own, as the loader builds one.
         for (int round = 0; round < 50; ++round) {
             Scene staged(engine(), "Staged");
@@ -238,10 +238,11 @@ TEST_F(ObjectsTest, SlotsStaySafeWhileAWorkerBuildsObjects) {
         stop = true;
     });
     while (!stop) {
-        reading = true;
         EXPECT_EQ(watched.get(), scene().find("Watched"));
+        ++reads;
     }
     worker.join();
+    EXPECT_GT(reads, 0);
     scene().destroy(*watched);
     frames(1);
     EXPECT_FALSE(watched);

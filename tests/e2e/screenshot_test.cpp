@@ -45,14 +45,15 @@ TEST(Level1Screenshot, ShowsTheLandscapeAndTheHuntersOverlay) {
     EXPECT_GT(sky[2], sky[0]) << "sky is blue at the top";
     auto ground = rgb(640, 250);
     EXPECT_GT(ground[1], ground[2]) << "grass below the horizon";
-    auto fire = rgb(1280 - 150 + 50, 165);
+    // The right-hand buttons sit above the rifle: FIRE centred at (1175, 205), SCOPE at (1150, 390).
+    auto fire = rgb(1175 + 50, 205);
     EXPECT_GT(fire[0], 150);
     EXPECT_LT(fire[1], 110) << "the red fire button";
-    auto scope = rgb(1280 - 150 + 40, 370);
+    auto scope = rgb(1150 + 40, 390);
     EXPECT_GT(scope[2], scope[0] + 40) << "the blue scope button";
     int bright = 0;  // the white "FIRE" letters
-    for (int x = 1280 - 200; x < 1280 - 100; ++x)
-        for (int y = 150; y < 180; ++y)
+    for (int x = 1175 - 50; x < 1175 + 50; ++x)
+        for (int y = 190; y < 220; ++y)
             if (rgb(x, y)[1] > 220) ++bright;
     EXPECT_GT(bright, 40);
     fs::remove_all(dir);

@@ -1,6 +1,8 @@
 // The interface at three window sizes, checked on the widgets' rectangles: every text is at
-// least 12 pixels tall, no two controls overlap, every control is on the screen, and in a
+// least 12 pixels tall and its letters fit the control it labels, no two controls overlap
+// nor lie over the rifle in the hunter's hands, every control is on the screen, and in a
 // landscape window nothing of the HUD covers the scope's lens.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -8,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/ui.h"
+#include "engine/core/mesh_renderer.h"
+#include "engine/render/render.h"
+#include "engine/render/text.h"
+#include "engine/shape/library.h"
 #include "tests/support/world.h"
 
 namespace ws {
@@ -43,8 +49,73 @@ bool overlap(const ScreenRect& a, const ScreenRect& b) {
 
 ScreenRect rectOf(const GameObject& o) { return o.getComponent<RectTransform>()->screenRect(); }
 
-// Texts, overlaps and the screen's edges for whatever is shown now.
-void checkShown(test::World& world, const Size& size) {
+// The font the renderer draws with, for the width of a caption.
+const FontAtlas& font(bool bold) {
+    static FontAtlas fonts[2];
+    static bool loaded[2] = {false, false};
+    int i = bold ? 1 : 0;
+    if (!loaded[i]) {
+        std::string error;
+        loaded[i] = true;
+        EXPECT_TRUE(fonts[i].load(findFontFile(bold), error)) << error;
+    }
+    return fonts[i];
+}
+
+// Where a label's letters land: lines centred on its rectangle's middle, each placed by the
+// alignment, as the renderer draws them.
+ScreenRect inkOf(const Text& text, const ScreenRect& r) {
+    const FontAtlas& f = font(text.bold);
+    float px = textPixelSize(text);
+    float lineHeight = (f.ascent(px) + f.descent(px)) * 1.12f;
+    std::string_view all = text.text;
+    float widest = 0;
+    for (std::size_t start = 0; start <= all.size();) {
+        std::size_t end = std::min(all.find('\n', start), all.size());
+        widest = std::max(widest, f.width(all.substr(start, end - start), px));
+        start = end + 1;
+    }
+    float height = lineHeight * float(1 + std::count(all.begin(), all.end(), '\n'));
+    float x = text.alignment == "left" ? r.min.x : text.alignment == "right" ? r.max.x - widest : r.center().x - widest * 0.5f;
+    // The line height keeps room above the capitals and below the descenders: the ink is inside it.
+    float pad = (lineHeight - px) * 0.5f;
+    return {{x, r.center().y - height * 0.5f + pad}, {x + widest, r.center().y + height * 0.5f - pad}};
+}
+
+// The screen rectangle of each part of the rifle in the hunter's hands: its mesh's vertices
+// through the hunter camera's projection. Parts are a few: a rectangle per part keeps the
+// long diagonal barrel from claiming the whole corner.
+std::vector<std::pair<std::string, ScreenRect>> rifleParts(test::World& world) {
+    std::vector<std::pair<std::string, ScreenRect>> parts;
+    GameObject& rifle = world.object("Hunter/Camera/Rifle");
+    const Camera& camera = world.get<Camera>("Hunter/Camera");
+    const vec2 screen = world.engine().input().screenSize();
+    const mat4 toCamera = glm::inverse(camera.transform().localToWorld());
+    const float tanHalf = std::tan(glm::radians(camera.fieldOfView) * 0.5f), aspect = screen.x / screen.y;
+    auto* shapes = world.engine().subsystem<ShapeLibrary>();
+    for (auto& owned : world.scene().objects()) {
+        GameObject& o = *owned;
+        auto* renderer = o.getComponent<MeshRenderer>();
+        if (!renderer || !renderer->enabled() || !o.activeInHierarchy() || !inside(o, rifle)) continue;
+        if (!std::string_view(renderer->mesh).starts_with(kModelMeshPrefix)) continue;
+        auto mesh = shapes->mesh(std::string_view(renderer->mesh).substr(kModelMeshPrefix.size()));
+        if (!mesh || mesh->vertices.empty()) continue;
+        const mat4 world2 = toCamera * o.transform.localToWorld();
+        ScreenRect r{vec2(1e9f), vec2(-1e9f)};
+        for (const ShapeVertex& v : mesh->vertices) {
+            vec3 p(world2 * vec4(v.position, 1));  // +z ahead of the camera
+            if (p.z < 1e-3f) continue;
+            vec2 ndc(p.x / (p.z * tanHalf * aspect), p.y / (p.z * tanHalf));
+            vec2 at = (ndc * 0.5f + 0.5f) * screen;
+            r.min = glm::min(r.min, at), r.max = glm::max(r.max, at);
+        }
+        parts.emplace_back(o.path(), ScreenRect{glm::max(r.min, vec2(0)), glm::min(r.max, screen)});
+    }
+    return parts;
+}
+
+// Texts, overlaps and the screen's edges for whatever is shown now; the controls in play.
+std::vector<GameObject*> checkShown(test::World& world, const Size& size) {
     std::vector<GameObject*> controls;
     for (auto& owned : world.scene().objects()) {
         GameObject& o = *owned;
@@ -55,6 +126,29 @@ void checkShown(test::World& world, const Size& size) {
         GameObject* hit = widgetAt(world.scene(), rectOf(o).center());
         if (isControl(o) && hit && (hit == &o || inside(*hit, o))) controls.push_back(&o);
     }
+    // A control's captions stay inside it, clear of its edges and of each other.
+    for (GameObject* control : controls) {
+        std::vector<std::pair<GameObject*, ScreenRect>> inks;
+        const ScreenRect box = rectOf(*control);
+        for (auto& owned : world.scene().objects()) {
+            GameObject* o = &*owned;
+            if (o != control && !inside(*o, *control)) continue;
+            auto* text = o->getComponent<Text>();
+            if (!text || text->text.empty() || !text->enabled() || !shown(*o)) continue;
+            // A caption set beside its control (MOVE under the stick) is not inside it.
+            const vec2 middle = rectOf(*o).center();
+            if (middle.x < box.min.x || middle.x > box.max.x || middle.y < box.min.y || middle.y > box.max.y) continue;
+            ScreenRect ink = inkOf(*text, rectOf(*o));
+            const float margin = 2;
+            EXPECT_TRUE(ink.min.x >= box.min.x + margin && ink.max.x <= box.max.x - margin && ink.min.y >= box.min.y - 0.5f &&
+                        ink.max.y <= box.max.y + 0.5f)
+                << o->path() << " \"" << text->text << "\" runs out of its control (" << ink.min.x << ".." << ink.max.x << " in "
+                << box.min.x << ".." << box.max.x << ", " << ink.min.y << ".." << ink.max.y << " in " << box.min.y << ".." << box.max.y << ")";
+            for (auto& [other, otherInk] : inks)
+                EXPECT_FALSE(overlap(ink, otherInk)) << o->path() << " \"" << text->text << "\" overlaps " << other->path();
+            inks.emplace_back(o, ink);
+        }
+    }
     for (std::size_t i = 0; i < controls.size(); ++i) {
         ScreenRect a = rectOf(*controls[i]);
         EXPECT_TRUE(a.min.x >= -0.5f && a.min.y >= -0.5f && a.max.x <= float(size.width) + 0.5f && a.max.y <= float(size.height) + 0.5f)
@@ -64,6 +158,7 @@ void checkShown(test::World& world, const Size& size) {
             EXPECT_FALSE(overlap(a, rectOf(*controls[k]))) << controls[i]->path() << " overlaps " << controls[k]->path();
         }
     }
+    return controls;
 }
 
 TEST(Layout, PlayScreenAtThreeSizes) {
@@ -73,7 +168,12 @@ TEST(Layout, PlayScreenAtThreeSizes) {
         SCOPED_TRACE(size.name);
         world.engine().input().setScreenSize(vec2(size.width, size.height));
         world.frames(2);
-        checkShown(world, size);
+        const std::vector<GameObject*> controls = checkShown(world, size);
+        for (auto& [part, r] : rifleParts(world))
+            for (GameObject* control : controls)
+                EXPECT_FALSE(overlap(r, rectOf(*control)))
+                    << control->path() << " lies over the rifle's " << part << " (" << r.min.x << "," << r.min.y << " .. " << r.max.x << ","
+                    << r.max.y << ")";
         {
             SCOPED_TRACE("paused, with the settings screen");
             world.object("Hunter/HUD/PausePanel").setActive(true);

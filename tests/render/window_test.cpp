@@ -8,6 +8,8 @@
 
 #include "engine/core/reflect.h"
 #include "engine/core/terrain.h"
+#include "engine/core/ui.h"
+#include "engine/render/gl_renderer.h"
 #include "engine/render/window.h"
 #include "tests/render/render_world.h"
 
@@ -16,10 +18,12 @@ namespace {
 
 // A full-screen pass like the night-vision effect: through `shader`, or a plain copy when
 // the shader cannot be found.
+// `lensAfter` frames go by before the lens radius is first set (unset, it is 0: all dark).
 class ShaderPass : public Component {
 public:
     std::string shader;
-    static void describe(Describe<ShaderPass>& d) { d.field("shader", &ShaderPass::shader); }
+    int lensAfter = 0;
+    static void describe(Describe<ShaderPass>& d) { d.field("shader", &ShaderPass::shader).field("lensAfter", &ShaderPass::lensAfter); }
     void onRenderImage(RenderImage& source, RenderImage& destination) override {
         Shader* found = Shader::find(engine(), shader);
         if (!found) {
@@ -28,10 +32,13 @@ public:
         }
         if (!material) material = std::make_unique<Material>(found);
         material->setVector("_Luminance", vec4(0.44f));
-        material->setFloat("_LensRadius", 0.84f);
+        if (frames_++ >= lensAfter) material->setFloat("_LensRadius", 0.84f);
         Graphics::blit(source, destination, material.get());
     }
     std::unique_ptr<Material> material;
+
+private:
+    int frames_ = 0;
 };
 
 struct Picture {
@@ -93,6 +100,11 @@ protected:
     // the saved screenshot back.
     Picture render(const std::string& scene, const std::string& name) {
         world.load(scene);
+        return shoot(name);
+    }
+
+    // The loaded scene, stood on its terrain, a few frames later.
+    Picture shoot(const std::string& name) {
         auto* terrain = world.object("Ground").getComponent<Terrain>();
         for (auto& o : world.engine().scene()->roots()) {
             if (o == &world.object("Ground") || o->name == "HUD") continue;
@@ -232,6 +244,54 @@ TEST_F(WindowTest, FullScreenPassTurnsThePictureGreen) {
     EXPECT_GT(panel[0] + panel[1] + panel[2], 3 * 240);
 }
 
+// A map camera drawn on every other frame: the texture keeps its picture on the frames
+// between, and a texture that comes back into view is drawn on its first frame back.
+TEST_F(WindowTest, ARefreshRateDrawsItsCameraOnEveryOtherFrameAndAtOnceWhenShownAgain) {
+    std::string map = R"(,
+        {"name": "MapCam", "position": [0, 1.2, -2.5], "components": [
+          {"class": "Camera", "targetTexture": "map", "fieldOfView": 30, "clearSky": false, "clearColor": [0, 0, 1]},
+          {"class": "RefreshRate", "frames": 2}]},
+        {"name": "MapHUD", "components": [{"class": "Canvas", "sortOrder": 1}], "children": [
+          {"name": "Map", "components": [
+            {"class": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "position": [40, -40], "size": [200, 200]},
+            {"class": "RawImage", "texture": "map", "shape": "circle"}]}]})";
+    render(fixtureScene(map), "map_rate");  // frames 1 to 3: the map draws on 1 and 3
+    auto frame = [&] {
+        window->pollEvents();
+        world.engine().step(1.0f / 60.0f);
+        window->present();
+        return world.engine().renderStats().draws;
+    };
+    const long resting = frame(), drawn = frame(), resting2 = frame();  // frames 4, 5, 6
+    EXPECT_GT(drawn, resting) << "the map camera draws on frame 5";
+    EXPECT_EQ(resting2, resting);
+    std::string error;
+    auto file = std::filesystem::path(WS_TEST_BIN_DIR) / "screenshots" / "map_rate_resting.png";
+    ASSERT_TRUE(window->saveScreenshot(file, error)) << error;
+    int w = 0, h = 0, channels = 0;
+    std::uint8_t* data = stbi_load(file.c_str(), &w, &h, &channels, 3);
+    ASSERT_TRUE(data);
+    const std::uint8_t* lens = &data[(std::size_t(h - 1 - 290) * w + 70) * 3];
+    EXPECT_TRUE(lens[0] > 140 && lens[1] < 90 && lens[2] < 90) << "on a resting frame the map still shows the box";
+    stbi_image_free(data);
+
+    GameObject& hud = world.object("MapHUD");
+    hud.setActive(false);
+    frame();  // frame 7: hidden, so not drawn
+    hud.setActive(true);
+    EXPECT_EQ(frame(), drawn) << "frame 8 draws the map again at once, though frame 7 was its turn";
+}
+
+// The renderer keeps where each parameter of a material goes; one added after the first
+// frames must still reach the shader.
+TEST_F(WindowTest, APassParameterSetOnlyFromTheThirdFrameReachesTheShader) {
+    Picture pic = render(fixtureScene("", R"(, {"class": "ShaderPass", "shader": "nightvision", "lensAfter": 2})"), "late_lens");
+    const std::uint8_t* p = pic.at(320, 180);
+    EXPECT_GT(p[1], p[0] + 40) << "the lens is open: the radius set on the last frame was used";
+    const std::uint8_t* corner = pic.at(2, 2);
+    EXPECT_LT(corner[0] + corner[1] + corner[2], 30);
+}
+
 TEST_F(WindowTest, PassWithMissingShaderLeavesThePicture) {
     Picture plain = render(fixtureScene(), "plain");
     Picture passed = render(fixtureScene("", R"(, {"class": "ShaderPass", "shader": "no_such_shader"})"), "missing_shader");
@@ -240,6 +300,89 @@ TEST_F(WindowTest, PassWithMissingShaderLeavesThePicture) {
     for (std::size_t i = 0; i < plain.rgb.size(); ++i) worst = std::max(worst, std::abs(int(plain.rgb[i]) - int(passed.rgb[i])));
     EXPECT_LE(worst, 2);
     EXPECT_TRUE(world.logged("shader 'no_such_shader'"));
+}
+
+TEST_F(WindowTest, GraphicsQualitySetsShadowsAndRenderScaleAtOnce) {
+    auto viewSize = [&] {
+        int w = 0, h = 0;
+        static_cast<GlRenderer&>(renderSystemOf(world.engine())->backend()).viewSize(w, h);
+        return std::pair{w, h};
+    };
+    auto brightIn = [](const Picture& pic, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint8_t* p = pic.at(x, y);
+                n += p[0] > 235 && p[1] > 235 && p[2] > 235;
+            }
+        return n;
+    };
+    Settings& settings = world.engine().settings();
+    std::string error;
+    // Row per quality: its name, whether ground shadows are drawn, the 3D view's size.
+    struct Case {
+        const char* quality;
+        bool shadows;
+        std::pair<int, int> view;
+    };
+    const Case cases[] = {{"high", true, {640, 360}}, {"low", false, {384, 216}}, {"medium", true, {512, 288}}};
+    long highDraws = 0;
+    int highLabel = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality);
+        ASSERT_TRUE(settings.set("video.quality", c.quality, error)) << error;
+        Picture pic = render(fixtureScene(), std::string("quality_") + c.quality);
+        const RenderStats stats = world.engine().renderStats();
+        EXPECT_EQ(viewSize(), c.view);
+        ASSERT_EQ(pic.width, 640) << "the screen itself stays at the window's size";
+        EXPECT_TRUE(pic.red(320, 180)) << "the scaled-up view still shows the box ahead";
+        const std::uint8_t* sky = pic.at(320, 350);
+        EXPECT_GT(sky[2], sky[0] + 40) << "and the sky over it";
+        int label = brightIn(pic, 400, 300, 630, 350);
+        if (c.shadows && c.view.first == 640) {
+            highDraws = stats.draws, highLabel = label;
+            continue;
+        }
+        // The shadows are one draw of blobs; the interface is drawn at full size, as sharp as before.
+        EXPECT_EQ(stats.draws, c.shadows ? highDraws : highDraws - 1);
+        EXPECT_NEAR(label, highLabel, highLabel / 20) << "the label's crisp white pixels";
+    }
+}
+
+TEST_F(WindowTest, FocusRimAndLockPictureAreDrawn) {
+    std::string menu = R"(,
+        {"name": "Menu", "components": [{"class": "Canvas", "sortOrder": 2}], "children": [
+          {"name": "Focused", "components": [
+            {"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "position": [400, 300], "size": [200, 80]},
+            {"class": "Image", "color": [0.1, 0.1, 0.4, 1]}, {"class": "Button"}]},
+          {"name": "Plain", "components": [
+            {"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "position": [800, 300], "size": [200, 80]},
+            {"class": "Image", "color": [0.1, 0.1, 0.4, 1]}, {"class": "Button"}]},
+          {"name": "Lock", "components": [
+            {"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "position": [400, 500], "size": [120, 120]},
+            {"class": "Image", "color": [1, 1, 1, 1], "shape": "lock"}]}]})";
+    world.load(fixtureScene(menu));
+    world.object("Menu/Focused").getComponent<Button>()->focused = true;
+    Picture pic = shoot("focus_and_lock");
+    auto warm = [&](int x, int y) {
+        const std::uint8_t* p = pic.at(x, y);
+        return p[0] > 200 && p[1] > 150 && p[2] < 120;
+    };
+    auto white = [&](int x, int y) {
+        const std::uint8_t* p = pic.at(x, y);
+        return p[0] > 230 && p[1] > 230 && p[2] > 230;
+    };
+    // Buttons at (200, 150)-(300, 190) and (400, 150)-(500, 190) on the half-size screen.
+    EXPECT_TRUE(warm(198, 170)) << "a warm rim just outside the focused button";
+    EXPECT_TRUE(warm(250, 192));
+    EXPECT_FALSE(warm(398, 170)) << "none around the other";
+    EXPECT_FALSE(warm(250, 170)) << "the button itself keeps its colour";
+    // The padlock in (200, 250)-(260, 310): body, keyhole, shackle and the hole inside it.
+    EXPECT_TRUE(white(215, 262)) << "body";
+    EXPECT_FALSE(white(230, 267)) << "keyhole";
+    EXPECT_TRUE(white(230, 307)) << "top of the shackle";
+    EXPECT_TRUE(white(217, 292)) << "side of the shackle";
+    EXPECT_FALSE(white(230, 296)) << "the scene shows through the shackle";
 }
 
 }  // namespace

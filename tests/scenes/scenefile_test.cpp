@@ -496,6 +496,60 @@ TEST_F(ScatterTest, RegionsDensityClustersAndTint) {
     }
 }
 
+TEST_F(ScatterTest, LaidPiecesMeetEndToEndAlongTheLineTurnedAlongItWithGapsAtKeepOuts) {
+    // A fence of two sides (40 m along +x, then 30 m along +z) with a gate kept out on the
+    // second; and a kraal's ring of 20 m.
+    auto fence = good(level(R"({"prefab": "stone", "lay": 4, "region": {"path": [[-40, 0], [0, 0], [0, 30]], "width": 2},
+        "keepOut": [[0, 13.1, 1]]})"));
+    ASSERT_TRUE(fence);
+    auto& terrain = comp<Terrain>(*fence, "Ground");
+    std::vector<GameObject*> pieces = placed(*fence);
+    ASSERT_EQ(pieces.size(), 10u + 8u - 1u);  // 40 / 4 and 30 / 4 rounded, less the gate
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE(i);
+        vec3 p = pieces[i]->transform.position(), along = pieces[i]->transform.right();
+        EXPECT_NEAR(p.y, terrain.heightAt(p.x, p.z), 1e-3);
+        if (i < 10) {  // centres 4 m apart from 2 m in, each turned along +x
+            EXPECT_NEAR(p.x, -38 + 4.0f * float(i), 1e-3);
+            EXPECT_NEAR(p.z, 0, 1e-3);
+            EXPECT_NEAR(along.x, 1, 1e-3);
+        } else {  // 8 pieces of 3.75 m along +z, the fourth left out for the gate
+            std::size_t k = i - 10 + (i >= 13 ? 1 : 0);
+            EXPECT_NEAR(p.x, 0, 1e-3);
+            EXPECT_NEAR(p.z, 1.875f + 3.75f * float(k), 1e-3);
+            EXPECT_NEAR(std::abs(along.z), 1, 1e-3);
+        }
+    }
+    auto kraal = good(level(R"({"prefab": "stone", "lay": 4, "region": {"circle": [0, 0, 20]}})"));
+    ASSERT_EQ(placed(*kraal).size(), 31u);  // a rim of 125.7 m in pieces of about 4 m
+    for (GameObject* o : placed(*kraal)) {
+        vec3 p = o->transform.position();
+        vec2 out = glm::normalize(vec2(p.x, p.z));
+        EXPECT_NEAR(glm::length(vec2(p.x, p.z)), 20 * std::cos(3.14159265f / 31), 1e-2);
+        EXPECT_NEAR(glm::dot(out, vec2(o->transform.right().x, o->transform.right().z)), 0, 1e-3);  // along the rim
+    }
+}
+
+TEST_F(ScatterTest, ClearingsCutPiecesOutWithoutMovingTheRest) {
+    const std::string trees = R"({"prefab": "stone", "name": "Tree", "count": 80, "spacing": 3}, {"prefab": "stone", "name": "Grass", "count": 40, "inClearings": true})";
+    auto forest = good(level(trees));
+    auto cleared = good(level(trees, R"(, "clearings": [[0, 0, 20], [-50, 40, 50, 40, 4]])"));
+    ASSERT_TRUE(forest && cleared);
+    auto where = [](GameObject* o) { return o->transform.position(); };
+    std::vector<vec3> kept, grass;
+    for (GameObject* o : placed(*forest)) {
+        vec3 p = where(o);
+        bool open = glm::length(vec2(p.x, p.z)) < 20 || std::abs(p.z - 40) < 4;
+        if (o->name.rfind("Grass", 0) == 0) grass.push_back(p);
+        else if (!open) kept.push_back(p);
+    }
+    std::vector<vec3> trees2, grass2;
+    for (GameObject* o : placed(*cleared)) (o->name.rfind("Grass", 0) == 0 ? grass2 : trees2).push_back(where(o));
+    ASSERT_LT(kept.size(), 75u);  // the clearings took some
+    EXPECT_EQ(trees2, kept);      // the others stand where they stood, none placed elsewhere
+    EXPECT_EQ(grass2, grass);     // ground cover stays in the clearings
+}
+
 TEST_F(ScatterTest, BadRulesNameTheRuleAndTheFault) {
     struct Case {
         const char* rule;
@@ -503,8 +557,12 @@ TEST_F(ScatterTest, BadRulesNameTheRuleAndTheFault) {
     };
     std::vector<Case> cases = {
         {R"({"count": 3})", "needs \"prefab\""},
-        {R"({"prefab": "stone"})", "one of \"count\" or \"perHectare\""},
-        {R"({"prefab": "stone", "count": 3, "perHectare": 2})", "one of \"count\" or \"perHectare\""},
+        {R"({"prefab": "stone"})", "one of \"count\", \"perHectare\" or \"lay\""},
+        {R"({"prefab": "stone", "count": 3, "perHectare": 2})", "one of \"count\", \"perHectare\" or \"lay\""},
+        {R"({"prefab": "stone", "lay": 4, "count": 3, "region": {"circle": [0, 0, 9]}})", "lay: the line's length decides"},
+        {R"({"prefab": "stone", "lay": 0, "region": {"circle": [0, 0, 9]}})", "lay: expected the metres between pieces"},
+        {R"({"prefab": "stone", "lay": 4})", "lay: needs a region with a line"},
+        {R"({"prefab": "stone", "count": 3, "inClearings": 1})", "inClearings: expected true or false"},
         {R"({"prefab": "stone", "count": -1})", "count: expected a whole number"},
         {R"({"prefab": "stone", "count": 3, "cout": 2})", "unknown key 'cout'"},
         {R"({"prefab": "stone", "count": 3, "height": [5, 1]})", "height: the minimum 5 is above the maximum 1"},

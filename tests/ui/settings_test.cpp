@@ -39,7 +39,7 @@ TEST(ActionMap, BadEntriesAreNamedAndLeftOutTheRestLoads) {
     EXPECT_EQ(errors[2], "actions.json: actions.Fire.pad[0]: unknown pad button 'Trigger'");
     EXPECT_EQ(errors[3], "actions.json: actions.Jump.keys: expected a list of names");
     EXPECT_EQ(map.describe(map.find("Fire")), "F");
-    EXPECT_EQ(map.describe(map.find("Scope")), "mouse Left");
+    EXPECT_EQ(map.describe(map.find("Scope")), "L-click");
     EXPECT_EQ(map.find("Nothing"), kNoAction);
 
     mapOf(R"([1, 2])", &errors);
@@ -75,8 +75,8 @@ TEST(ActionMap, RebindingMovesAKeyAndOnlyChangesAreSavedAndRead) {
     ActionMap map = mapOf(kActions);
     const ActionId fire = map.find("Fire"), scope = map.find("Scope");
     map.rebindKey(fire, Key::Q);  // Q leaves Scope, which it held before
-    EXPECT_EQ(map.describe(fire), "Q, pad RightTrigger, mouse Left");
-    EXPECT_EQ(map.describe(scope), "mouse Right");
+    EXPECT_EQ(map.describe(fire), "Q, RT, L-click");
+    EXPECT_EQ(map.describe(scope), "R-click");
     nlohmann::json changed = map.changedBindings();
     EXPECT_EQ(changed.size(), 2u);
 
@@ -84,10 +84,10 @@ TEST(ActionMap, RebindingMovesAKeyAndOnlyChangesAreSavedAndRead) {
     std::vector<std::string> errors;
     other.applyChangedBindings(changed, "settings.json: bindings", errors);
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(other.describe(fire), "Q, pad RightTrigger, mouse Left");
+    EXPECT_EQ(other.describe(fire), "Q, RT, L-click");
     other.applyChangedBindings(nlohmann::json::parse(R"({"Pause": {"keys": ["P", "Nope"]}, "Gone": {}})"), "b", errors);
     EXPECT_EQ(errors.size(), 2u);
-    EXPECT_EQ(other.describe(other.find("Pause")), "Escape, pad Start") << "a damaged entry keeps its default whole";
+    EXPECT_EQ(other.describe(other.find("Pause")), "Escape, Start") << "a damaged entry keeps its default whole";
     other.resetToDefaults();
     EXPECT_TRUE(other.changedBindings().empty());
 }
