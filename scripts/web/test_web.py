@@ -150,6 +150,9 @@ def same_as_desktop(run, web_output, script, names):
     if desktop is None:
         return
     web, there = positions(web_output), positions(desktop)
+    if not there:
+        run.check(False, f"the desktop build runs {script}", " / ".join(desktop.strip().splitlines()[-3:]))
+        return
     for name in names:
         a, b = web.get(name), there.get(name)
         gap = math.dist(a, b) if a and b else float("inf")
