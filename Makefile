@@ -12,9 +12,14 @@ SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 300
 # Third-party leaks the sanitizer build is allowed, each with its reason in the file.
-SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+# keep_loaded.so keeps every library mapped until exit, so that leaks of a library the program
+# has unloaded (the GL driver) still name it (tests/sanitize/keep_loaded.c); it is preloaded
+# ahead of the sanitizer runtime, which ASan then must not refuse.
+SANITIZE_PRELOAD = $(abspath $(SANITIZE_DIR))/tests/sanitize/libws_keep_loaded.so
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
+	LD_PRELOAD=$(SANITIZE_PRELOAD) \
 	WS_KILL_ROUNDS=1000
 XVFB = $(if $(HAVE_DISPLAY),,xvfb-run -a -s "-screen 0 1280x720x24")
 

@@ -29,7 +29,9 @@ namespace {
 // again. The key covers the recipe's text, the mix table's, the level's space and the
 // synthesiser's sources, so any change to what a clip would sound like misses the cache.
 
-constexpr char kSoundCacheMagic[8] = {'W', 'S', 'P', 'C', 'M', '1', 0, 0};
+constexpr char kSoundCacheMagic[8] = {'W', 'S', 'P', 'C', 'M', '2', 0, 0};
+constexpr std::uint32_t kMaxCachedTakes = 64;
+constexpr std::uint64_t kMaxCachedSamples = std::uint64_t(1) << 28;
 
 struct Fnv64 {
     std::uint64_t h = 14695981039346656037ull;
@@ -49,33 +51,23 @@ std::uint64_t soundCacheKey(std::string_view recipe, std::string_view mix, std::
     return f.h;
 }
 
-// A word at a time: megabytes of samples are checked in well under a millisecond.
-std::uint64_t checksum(const char* data, std::size_t n) {
-    std::uint64_t h = 0x9e3779b97f4a7c15ull;
+// A word at a time, so megabytes of samples are checked in well under a millisecond; each
+// piece (the header, then every take) is folded into the running sum `h`.
+std::uint64_t checksum(std::uint64_t h, const void* data, std::size_t n) {
+    const char* p = static_cast<const char*>(data);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t w;
-        std::memcpy(&w, data + i, 8);
+        std::memcpy(&w, p + i, 8);
         h = (h ^ w) * 0x100000001b3ull;
         h ^= h >> 29;
     }
-    for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(data[i])) * 0x100000001b3ull;
-    return h;
+    for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 0x100000001b3ull;
+    return (h ^ n) * 0x9e3779b97f4a7c15ull;
 }
 
-// One read of the whole file; false when there is none.
-bool readWhole(const std::filesystem::path& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    out.resize(std::size_t(size));
-    in.seekg(0);
-    return bool(in.read(out.data(), size));
-}
-
-// Layout: magic, key, take count, each take's sample count, the samples (float), a checksum of
-// everything before it.
+// Layout: magic, key, take count, each take's sample count (the header); the takes' samples
+// (float); a checksum of the header and every take.
 std::string encodeTakes(std::uint64_t key, const SoundClip& clip) {
     std::string out(kSoundCacheMagic, sizeof kSoundCacheMagic);
     auto put = [&](const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); };
@@ -86,57 +78,72 @@ std::string encodeTakes(std::uint64_t key, const SoundClip& clip) {
         const std::uint64_t count = clip.take(t).size();
         put(&count, sizeof count);
     }
-    for (int t = 0; t < clip.takeCount(); ++t) put(clip.take(t).data(), clip.take(t).size() * sizeof(float));
-    const std::uint64_t sum = checksum(out.data(), out.size());
+    std::uint64_t sum = checksum(0, out.data(), out.size());
+    for (int t = 0; t < clip.takeCount(); ++t) {
+        put(clip.take(t).data(), clip.take(t).size() * sizeof(float));
+        sum = checksum(sum, clip.take(t).data(), clip.take(t).size() * sizeof(float));
+    }
     put(&sum, sizeof sum);
     return out;
 }
 
-// False with an empty `problem` when there is no file; with `problem` set when there is one
-// that cannot be used (damaged, or written for another key).
-bool decodeTakes(const std::string& data, std::uint64_t key, std::vector<std::vector<float>>& takes, std::string& problem) {
-    std::size_t at = 0;
-    auto get = [&](void* p, std::size_t n) {
-        if (data.size() - at < n) return false;
-        std::memcpy(p, data.data() + at, n);
-        at += n;
-        return true;
-    };
-    char magic[sizeof kSoundCacheMagic];
-    std::uint64_t stored = 0, sum = 0;
+// The takes of a cache file, read straight into their buffers. False with an empty `problem`
+// when there is no file; with `problem` set when there is one that cannot be used (damaged,
+// cut short, or written for other content).
+bool readTakes(const std::filesystem::path& file, std::uint64_t key, std::vector<std::vector<float>>& takes,
+               std::string& problem) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::uint64_t size = std::uint64_t(std::max<std::streamoff>(0, in.tellg()));
+    in.seekg(0);
+    std::string header(sizeof kSoundCacheMagic + sizeof(std::uint64_t) + sizeof(std::uint32_t), '\0');
+    std::uint64_t stored = 0;
     std::uint32_t count = 0;
-    if (data.size() < sizeof magic + 2 * sizeof(std::uint64_t) || !get(magic, sizeof magic) ||
-        std::memcmp(magic, kSoundCacheMagic, sizeof magic) != 0 || !get(&stored, sizeof stored) || !get(&count, sizeof count) ||
-        count == 0 || count > 64) {
+    if (!in.read(header.data(), std::streamsize(header.size())) ||
+        std::memcmp(header.data(), kSoundCacheMagic, sizeof kSoundCacheMagic) != 0) {
         problem = "not a sound cache file";
         return false;
     }
+    std::memcpy(&stored, header.data() + sizeof kSoundCacheMagic, sizeof stored);
+    std::memcpy(&count, header.data() + sizeof kSoundCacheMagic + sizeof stored, sizeof count);
     if (stored != key) {
         problem = "written for other content";
         return false;
     }
+    if (count == 0 || count > kMaxCachedTakes) {
+        problem = "damaged (take count)";
+        return false;
+    }
     std::vector<std::uint64_t> lengths(count);
     std::uint64_t total = 0;
-    for (auto& n : lengths) {
-        if (!get(&n, sizeof n) || n > (std::uint64_t(1) << 28)) {
+    if (!in.read(reinterpret_cast<char*>(lengths.data()), std::streamsize(count * sizeof(std::uint64_t)))) {
+        problem = "damaged (wrong size)";
+        return false;
+    }
+    for (std::uint64_t n : lengths) {
+        if (n > kMaxCachedSamples) {
             problem = "damaged (take lengths)";
             return false;
         }
         total += n;
     }
-    if (data.size() != at + total * sizeof(float) + sizeof sum) {
+    if (size != header.size() + count * sizeof(std::uint64_t) + total * sizeof(float) + sizeof(std::uint64_t)) {
         problem = "damaged (wrong size)";
         return false;
     }
-    std::memcpy(&sum, data.data() + data.size() - sizeof sum, sizeof sum);
-    if (sum != checksum(data.data(), data.size() - sizeof sum)) {
-        problem = "damaged (checksum)";
-        return false;
-    }
+    header.append(reinterpret_cast<const char*>(lengths.data()), count * sizeof(std::uint64_t));
+    std::uint64_t sum = checksum(0, header.data(), header.size());
     takes.assign(count, {});
     for (std::uint32_t t = 0; t < count; ++t) {
         takes[t].resize(std::size_t(lengths[t]));
-        get(takes[t].data(), takes[t].size() * sizeof(float));
+        in.read(reinterpret_cast<char*>(takes[t].data()), std::streamsize(takes[t].size() * sizeof(float)));
+        sum = checksum(sum, takes[t].data(), takes[t].size() * sizeof(float));
+    }
+    std::uint64_t storedSum = 0;
+    if (!in.read(reinterpret_cast<char*>(&storedSum), sizeof storedSum) || storedSum != sum) {
+        takes.clear();
+        problem = "damaged (checksum)";
+        return false;
     }
     return true;
 }
@@ -434,8 +441,8 @@ std::shared_ptr<const SoundClip> Audio::clip(std::string_view name, std::string_
             if (soundCacheOn()) {
                 cacheKey = soundCacheKey(text.str(), mixText_, space);
                 cached = engine_.config().dataDir / "soundcache" / fmt::format("{:016x}.pcm", cacheKey);
-                std::string data, problem;
-                if (readWhole(cached, data) && !decodeTakes(data, cacheKey, takes, problem))
+                std::string problem;
+                if (!readTakes(cached, cacheKey, takes, problem) && !problem.empty())
                     engine_.log().line(cached.string() + ": " + problem + "; sound '" + std::string(name) + "' is rendered again");
             }
             const bool hit = !takes.empty();
@@ -523,10 +530,10 @@ unsigned Audio::bufferOf(const SoundClip& clip, int take) {
         const std::vector<float>& samples = clip.take(t);
         pcm.resize(samples.size());
         // Rounds half away from zero exactly as lround does (in double, where adding a half to
-        // a float is exact), without a library call per sample.
+        // a float is exact, and the conversion cuts toward zero), without a call per sample.
         for (std::size_t i = 0; i < pcm.size(); ++i) {
             double v = double(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f);
-            pcm[i] = ALshort(v >= 0 ? int(v + 0.5) : -int(0.5 - v));
+            pcm[i] = ALshort(int(v + std::copysign(0.5, v)));
         }
         alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(), ALsizei(pcm.size() * sizeof(ALshort)), SoundClip::kSampleRate);
         buffers_[{&clip, t}] = buffer;

@@ -430,6 +430,15 @@ public:
                 }
             }
             GameObject& holder = scatter->object();
+            // The first instance of each prefab is built from its file; the rest are copies of it
+            // made before it is placed or tinted, which is the same objects, components and
+            // values at a fraction of the cost (a level scatters thousands).
+            struct First {
+                GameObject* root = nullptr;
+                quat rotation{1, 0, 0, 0};
+                vec3 scale{1};
+            };
+            std::map<std::string, First, std::less<>> firsts;
             for (const Scatter::Placement& pl : scatter->place(terrain)) {
                 if (!usable[std::size_t(pl.rule)]) continue;
                 const ScatterRule& rule = scatter->rules[std::size_t(pl.rule)];
@@ -438,12 +447,32 @@ public:
                     base = rule.prefab.substr(rule.prefab.rfind('/') + 1);
                     if (!base.empty()) base[0] = char(std::toupper(static_cast<unsigned char>(base[0])));
                 }
-                json instance = {{"prefab", rule.prefab}, {"name", base + std::to_string(++numbers[base])}};
-                GameObject* root = buildInstance(instance, &holder, src, at.place + " rules[" + std::to_string(pl.rule) + "]", false);
-                if (!root) continue;
-                root->transform.setPosition(pl.position);
-                root->transform.setRotation(glm::angleAxis(glm::radians(pl.yaw), vec3(0, 1, 0)) * root->transform.localRotation);
-                root->transform.localScale *= pl.scale;
+                std::string name = base + std::to_string(++numbers[base]);
+                const quat yaw = glm::angleAxis(glm::radians(pl.yaw), vec3(0, 1, 0));
+                GameObject* root = nullptr;
+                auto first = firsts.find(rule.prefab);
+                if (first != firsts.end() && first->second.root && scatterCopies_) {
+                    root = &scene_.instantiate(*first->second.root, pl.position, yaw * first->second.rotation, &holder);
+                    root->name = std::move(name);
+                    root->transform.localScale = first->second.scale * pl.scale;
+                } else {
+                    json instance = {{"prefab", rule.prefab}, {"name", std::move(name)}};
+                    const std::size_t errorsBefore = errors_.size();
+                    root = buildInstance(instance, &holder, src, at.place + " rules[" + std::to_string(pl.rule) + "]", false);
+                    if (!root) continue;
+                    if (first == firsts.end()) {
+                        // Copied only when it came out whole: a faulty prefab reports its faults
+                        // for every instance, as before.
+                        readFields();
+                        First f;
+                        if (errors_.size() == errorsBefore && root->activeSelf())
+                            f = {root, root->transform.localRotation, root->transform.localScale};
+                        firsts.emplace(rule.prefab, f);
+                    }
+                    root->transform.setPosition(pl.position);
+                    root->transform.setRotation(yaw * root->transform.localRotation);
+                    root->transform.localScale *= pl.scale;
+                }
                 if (rule.tinted) tinted.push_back({root, pl.tint});
             }
         }
@@ -780,6 +809,10 @@ private:
         }
     }
 
+public:
+    bool scatterCopies_ = true;
+
+private:
     Engine& engine_;
     Scene& scene_;
     std::vector<std::string>& errors_;
@@ -818,7 +851,7 @@ std::string nameUnder(const fs::path& dir, const fs::path& file) {
 }  // namespace
 
 SceneBuild buildSceneFromText(Engine& engine, std::string_view sceneName, std::string_view jsonText,
-                              std::string_view fileLabel) {
+                              std::string_view fileLabel, bool copyScattered) {
     std::vector<std::string> errors;
     std::string file(fileLabel);
     Document doc;
@@ -829,18 +862,19 @@ SceneBuild buildSceneFromText(Engine& engine, std::string_view sceneName, std::s
     }
     auto scene = std::make_unique<Scene>(engine, std::string(sceneName));
     Builder builder(engine, *scene, errors, false);
+    builder.scatterCopies_ = copyScattered;
     builder.buildScene(doc, file);
     builder.readFields();
     builder.expandScatters();
     return finish(std::move(scene), std::move(errors));
 }
 
-SceneBuild buildSceneFromFile(Engine& engine, std::string_view sceneName) {
+SceneBuild buildSceneFromFile(Engine& engine, std::string_view sceneName, bool copyScattered) {
     std::string label = sceneLabel(sceneName);
     std::string text;
     if (!safeName(sceneName) || !readFile(engine.config().contentDir / "scenes" / (std::string(sceneName) + ".json"), text))
         return finish(nullptr, {"no scene file " + label});
-    return buildSceneFromText(engine, sceneName, text, label);
+    return buildSceneFromText(engine, sceneName, text, label, copyScattered);
 }
 
 std::vector<std::string> readCatalogue(const Engine& engine, std::vector<std::string>* errors) {

@@ -29,10 +29,12 @@ struct SceneBuild {
 };
 
 // Builds a staged scene (objects created, fields set, no hooks run). Safe on a worker thread.
-SceneBuild buildSceneFromFile(Engine& engine, std::string_view sceneName);
+// A Scatter's instances of one prefab are copies of the first, built from the file;
+// `copyScattered` false builds every one from the file (the same scene, slower: for tests).
+SceneBuild buildSceneFromFile(Engine& engine, std::string_view sceneName, bool copyScattered = true);
 // Same from a JSON text; `fileLabel` names the source in errors.
 SceneBuild buildSceneFromText(Engine& engine, std::string_view sceneName, std::string_view jsonText,
-                              std::string_view fileLabel);
+                              std::string_view fileLabel, bool copyScattered = true);
 
 struct ContentCheck {
     std::vector<std::string> errors;         // each names file and place
