@@ -3,6 +3,7 @@
 #include "animals/predator.h"
 #include "animals/prey.h"
 #include "animals/roaming.h"
+#include "animals/swimming.h"
 #include "animals/threats.h"
 #include "animals/triggers.h"
 
@@ -12,6 +13,7 @@ void registerAnimalComponents(Registry& registry) {
     registerPredators(registry);
     registerPrey(registry);
     registerRoaming(registry);
+    registerSwimming(registry);
     registerTriggers(registry);
     registerThreats(registry);
 }

@@ -115,7 +115,9 @@ std::vector<std::pair<std::string, ScreenRect>> rifleParts(test::World& world) {
 }
 
 // Texts, overlaps and the screen's edges for whatever is shown now; the controls in play.
-std::vector<GameObject*> checkShown(test::World& world, const Size& size) {
+// With no panel open over the rest, every shown control must be in play: one that another
+// widget covers is a fault of the layout.
+std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool panelOpen = false) {
     std::vector<GameObject*> controls;
     for (auto& owned : world.scene().objects()) {
         GameObject& o = *owned;
@@ -124,7 +126,9 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size) {
             EXPECT_GE(textPixelSize(*text), 12.0f) << o.path() << " \"" << text->text << "\"";
         // Controls a panel covers (the menu behind the settings screen) are out of play.
         GameObject* hit = widgetAt(world.scene(), rectOf(o).center());
-        if (isControl(o) && hit && (hit == &o || inside(*hit, o))) controls.push_back(&o);
+        if (!isControl(o)) continue;
+        if (hit && (hit == &o || inside(*hit, o))) controls.push_back(&o);
+        else EXPECT_TRUE(panelOpen) << o.path() << " is covered by " << (hit ? hit->path() : std::string("nothing"));
     }
     // A control's captions stay inside it, clear of its edges and of each other.
     for (GameObject* control : controls) {
@@ -179,7 +183,7 @@ TEST(Layout, PlayScreenAtThreeSizes) {
             world.object("Hunter/HUD/PausePanel").setActive(true);
             world.object("Hunter/HUD/SettingsLayer/SettingsPanel").setActive(true);
             world.frames(1);
-            checkShown(world, size);
+            checkShown(world, size, true);
             world.object("Hunter/HUD/SettingsLayer/SettingsPanel").setActive(false);
             world.object("Hunter/HUD/PausePanel").setActive(false);
             world.frames(1);
@@ -221,9 +225,18 @@ TEST(Layout, MenusAndPanelsAtThreeSizes) {
         world.object("SettingsCanvas/SettingsPanel").setActive(true);
         world.frames(2);
         SCOPED_TRACE("settings screen");
-        checkShown(world, size);
+        checkShown(world, size, true);
         world.object("SettingsCanvas/SettingsPanel").setActive(false);
     }
+    // Turned back to landscape, the panels take their landscape places again.
+    const ScreenRect portrait = rectOf(world.object("Canvas/LevelSelect"));
+    world.engine().input().setScreenSize(vec2(1280, 720));
+    world.frames(2);
+    const ScreenRect landscape = rectOf(world.object("Canvas/LevelSelect"));
+    EXPECT_NE(portrait.min.y, landscape.min.y);
+    EXPECT_FLOAT_EQ(landscape.min.x, 40);
+    EXPECT_FLOAT_EQ(landscape.min.y, 100);
+    checkShown(world, kSizes[0]);
 }
 
 }  // namespace
