@@ -1,5 +1,6 @@
 // The interface at three window sizes, checked on the widgets' rectangles: every text is at
-// least 12 pixels tall and its letters fit the control it labels, no two controls overlap
+// least 12 pixels tall, its letters fit the control it labels and keep off the controls in
+// its row, no control is covered while no panel is open, no two controls overlap
 // nor lie over the rifle in the hunter's hands, every control is on the screen, and in a
 // landscape window nothing of the HUD covers the scope's lens.
 #include <algorithm>
@@ -152,6 +153,17 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
                 EXPECT_FALSE(overlap(ink, otherInk)) << o->path() << " \"" << text->text << "\" overlaps " << other->path();
             inks.emplace_back(o, ink);
         }
+    }
+    // A caption of no control (a settings row's name) keeps off the controls in its row.
+    for (auto& owned : world.scene().objects()) {
+        GameObject& o = *owned;
+        auto* text = o.getComponent<Text>();
+        if (!text || text->text.empty() || !text->enabled() || !shown(o)) continue;
+        if (std::any_of(controls.begin(), controls.end(), [&](GameObject* c) { return c == &o || inside(o, *c); })) continue;
+        const ScreenRect ink = inkOf(*text, rectOf(o));
+        for (GameObject* control : controls)
+            if (control->parent() == o.parent())
+                EXPECT_FALSE(overlap(ink, rectOf(*control))) << o.path() << " \"" << text->text << "\" runs into " << control->path();
     }
     for (std::size_t i = 0; i < controls.size(); ++i) {
         ScreenRect a = rectOf(*controls[i]);
