@@ -411,6 +411,8 @@ void HuntSummary::start() {
     bool found = false;
     const HuntFigures f = lastHunt(engine().prefs(), levelId, found);
     setActive(stars, found);
+    // No hunt to show (the screen reached some other way): no empty panel either.
+    if (auto* panel = object().getComponent<Image>()) panel->setEnabled(found);
     if (!found) {
         setText(figures, "");
         return;

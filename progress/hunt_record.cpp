@@ -72,7 +72,7 @@ void paintStars(GameObject& row, int stars) {
     int i = 0;
     for (GameObject* star : row.children())
         if (auto* image = star->getComponent<Image>())
-            image->color = i++ < stars ? Color(1, 0.82f, 0.25f, 1) : Color(0, 0, 0, 0.35f);
+            image->color = i++ < stars ? Color(1, 0.82f, 0.25f, 1) : Color(1, 1, 1, 0.22f);  // an unearned one reads on dark and light panels
 }
 
 }  // namespace ws

@@ -198,6 +198,33 @@ TEST(HuntRecord, StarsComeFromTimeLeftAndAccuracyAndNeverGoDown) {
     EXPECT_EQ(lastHunt(prefs, "C1", found).hits, 9);
 }
 
+TEST(HuntSummary, ShowsTheHuntJustWonAndNoEmptyPanelWithoutOne) {
+    for (bool won : {true, false}) {
+        SCOPED_TRACE(won ? "after a win" : "reached without a hunt");
+        World w;
+        if (won) recordWin(w.engine().prefs(), "1", HuntFigures{4, 3, 39, 30, 61, 2});
+        w.loadShipped("LevelComplete");
+        w.frames(2);
+        GameObject* panel = nullptr;
+        for (auto& o : w.scene().objects())
+            if (o->getComponent<HuntSummary>()) panel = o.get();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getComponent<Image>()->enabled(), won);
+        GameObject* stars = panel->child("Stars");
+        ASSERT_NE(stars, nullptr);
+        EXPECT_EQ(stars->activeSelf(), won);
+        const std::string& text = panel->child("Figures")->getComponent<Text>()->text;
+        EXPECT_EQ(text.find("ACCURACY 75%") != std::string::npos, won) << text;
+        if (won) {
+            const auto& row = stars->children();
+            ASSERT_EQ(row.size(), 3u);
+            EXPECT_EQ(row[0]->getComponent<Image>()->color.a, 1.0f);
+            EXPECT_EQ(row[1]->getComponent<Image>()->color.a, 1.0f);
+            EXPECT_LT(row[2]->getComponent<Image>()->color.a, 0.5f);  // two of three earned
+        }
+    }
+}
+
 TEST(FirstHuntHints, EachLessonWaitsForItsActionOrItsTime) {
     World w;
     w.load(R"({"objects": [
