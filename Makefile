@@ -104,7 +104,9 @@ web: deps-web web-navmeshes
 serve-web: web
 	python3 scripts/web/serve.py $(WEB_OUT)
 
+# The desktop build is built too: the browser's agents are compared with its run of the same script.
 test-web: web
+	ninja -C $(BUILD_DIR) -j$(WEB_JOBS) wildscope
 	python3 scripts/web/test_web.py $(WEB_OUT)
 
 # The budgets of the browser build (download, page load, frame time against the desktop).

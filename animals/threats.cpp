@@ -66,7 +66,7 @@ bool PredatorWarning::pictureShown() const {
 void PredatorWarning::update() {
     const double now = engine().unscaledTime();
     const bool picture = pictureShown();
-    if (banner && banner->activeSelf() && (now >= hideAt_ || picture)) banner->setActive(false);
+    if (banner && banner->activeSelf() && (now >= hideAt_ || picture || !named_)) banner->setActive(false);
     for (Watched& w : watched_) {
         FollowScript* p = w.predator.get();
         if (!p || !p->Player) continue;
@@ -77,6 +77,7 @@ void PredatorWarning::update() {
             warnings += 1;
             if (picture) continue;  // the level's own picture says it already
             if (bannerText) bannerText->text = w.message;
+            named_ = w.predator;
             if (banner) banner->setActive(true);
             hideAt_ = now + bannerSeconds;
             if (AudioSource* s = sound.get()) {

@@ -48,6 +48,7 @@ private:
     bool pictureShown() const;
     std::vector<Watched> watched_;
     std::vector<Ref<GameObject>> pictures_;  // the level's warning pictures
+    Ref<FollowScript> named_;  // the predator the banner is about; gone, the banner goes too
     double hideAt_ = 0;
 };
 

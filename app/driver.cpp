@@ -657,6 +657,13 @@ ScriptDriver::QueryResult ScriptDriver::query(const std::vector<std::string>& w)
         auto* rect = object ? object->getComponent<RectTransform>() : nullptr;
         return {"visible " + w[1], object && object->activeInHierarchy() && !(rect && rect->hiddenInHierarchy()) ? "true" : "false"};
     }
+    if (kind == "sight") {
+        // Lets a bot find animals by looking, as a person must.
+        if (w.size() > 2) throw CommandError("usage: get sight [OBJECT]");
+        if (!host_.sight) throw CommandError("get sight needs the game's cameras and physics");
+        if (w.size() == 1) return {"sight", host_.sight(nullptr)};
+        return {"sight " + w[1], host_.sight(&resolve(w[1]))};
+    }
     if (kind == "rotation") {
         needs(2, "rotation OBJECT");
         GameObject& object = resolve(w[1]);

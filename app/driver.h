@@ -33,6 +33,9 @@ struct DriverHost {
     std::function<void()> afterFrame;
     // Saves the last presented frame; empty when there is nothing to take a picture of.
     std::function<bool(const std::filesystem::path& file, std::string& error)> screenshot;
+    // What a player could make out of an object from the screen's camera ("seen 84.2",
+    // "hidden", ...), or with none how far the eye reaches; the game fills it in.
+    std::function<std::string(GameObject* object)> sight;
     // Seconds of real time each stepped frame stands for.
     float frameDelta = 1.0f / 60.0f;
 };

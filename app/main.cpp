@@ -18,6 +18,7 @@
 #include "engine/audio/wav.h"
 #include "engine/core/scenefile.h"
 #include "engine/render/window.h"
+#include "hunter/sight.h"
 
 namespace fs = std::filesystem;
 
@@ -317,6 +318,9 @@ int runGame(const Options& o) {
             };
             host.screenshot = [&](const fs::path& file, std::string& error) { return window->saveScreenshot(file, error); };
         }
+        host.sight = [&](ws::GameObject* object) {
+            return engine->scene() ? ws::sightQuery(*engine->scene(), object) : std::string("no scene");
+        };
         ws::ScriptDriver driver(*engine, std::cout, host);
         if (*o.script == "-") {
             code = driver.run(std::cin, "<stdin>");

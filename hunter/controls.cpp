@@ -179,7 +179,9 @@ void ScopeOverlay::describe(Describe<ScopeOverlay>& d) {
 void ScopeOverlay::start() { anim_ = object().getComponent<Animator>(); }
 
 void ScopeOverlay::update() {
-    bool scoped = anim_ && anim_->currentStateName(0) == "scope";
+    // A shot from the scope keeps the view in it: the player sees where it went.
+    const std::string state = anim_ ? anim_->currentStateName(0) : std::string();
+    const bool scoped = state == "scope" || state == "scopeFire";
     if (overlay && overlay->activeSelf() != scoped) overlay->setActive(scoped);
     if (crosshair && crosshair->activeSelf() == scoped) crosshair->setActive(!scoped);
     for (auto& ref : hideWhileScoped)

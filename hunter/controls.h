@@ -151,8 +151,8 @@ private:
     float shown_ = -1;
 };
 
-// Shows the scope's round view while the rifle model is in its "scope" state, and the
-// crosshair otherwise.
+// Shows the scope's round view while the rifle model is in its "scope" state (or firing from
+// it), and the crosshair otherwise.
 class ScopeOverlay : public Component {
 public:
     static void describe(Describe<ScopeOverlay>& d);

@@ -109,11 +109,13 @@ bool splitCall(std::string_view call, std::string_view& cls, std::string_view& h
 
 float Canvas::scaleFactor() const {
     vec2 screen = engine().input().screenSize();
-    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
-    if (fitInside) return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
+    vec2 reference = referenceResolution;
+    if (screen.y > screen.x && portraitReferenceResolution.x > 0 && portraitReferenceResolution.y > 0) reference = portraitReferenceResolution;
+    if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+    if (fitInside) return std::min(screen.x / reference.x, screen.y / reference.y);
     // Blending in log space makes a half-way match treat doubling and halving alike.
-    float logWidth = std::log2(screen.x / referenceResolution.x);
-    float logHeight = std::log2(screen.y / referenceResolution.y);
+    float logWidth = std::log2(screen.x / reference.x);
+    float logHeight = std::log2(screen.y / reference.y);
     float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
@@ -412,6 +414,23 @@ void HideWhileCaptured::onDisable() {
     if (auto* rt = object().getComponent<RectTransform>()) rt->hidden = false;
 }
 
+void PortraitLayout::start() {
+    if (auto* rt = object().getComponent<RectTransform>())
+        landscape_ = {rt->anchorMin, rt->anchorMax, rt->pivot, rt->position, rt->size};
+    update();
+}
+
+void PortraitLayout::update() {
+    auto* rt = object().getComponent<RectTransform>();
+    if (!rt) return;
+    const vec2 screen = engine().input().screenSize();
+    const int portrait = screen.y > screen.x ? 1 : 0;
+    if (portrait == applied_) return;
+    applied_ = portrait;
+    const Placement p = portrait ? Placement{anchorMin, anchorMax, pivot, position, size} : landscape_;
+    rt->anchorMin = p.anchorMin, rt->anchorMax = p.anchorMax, rt->pivot = p.pivot, rt->position = p.position, rt->size = p.size;
+}
+
 void WheelScroll::update() {
     const Input& input = engine().input();
     if (!slider_ || input.mouseWheel() == 0 || (onlyWhileCaptured && !input.pointerCaptured())) return;
@@ -580,6 +599,7 @@ void deliverPointerEvents(Engine& engine, const std::vector<Input::QueuedPointer
 
 void Canvas::describe(Describe<Canvas>& d) {
     d.field("referenceResolution", &Canvas::referenceResolution)
+        .field("portraitReferenceResolution", &Canvas::portraitReferenceResolution)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("sortOrder", &Canvas::sortOrder)
         .field("fitInside", &Canvas::fitInside)
@@ -637,6 +657,13 @@ void PressWithKey::describe(Describe<PressWithKey>& d) {
 
 void CapturePointer::describe(Describe<CapturePointer>&) {}
 void HideWhileCaptured::describe(Describe<HideWhileCaptured>&) {}
+void PortraitLayout::describe(Describe<PortraitLayout>& d) {
+    d.field("anchorMin", &PortraitLayout::anchorMin)
+        .field("anchorMax", &PortraitLayout::anchorMax)
+        .field("pivot", &PortraitLayout::pivot)
+        .field("position", &PortraitLayout::position)
+        .field("size", &PortraitLayout::size);
+}
 void WheelScroll::describe(Describe<WheelScroll>& d) {
     d.field("step", &WheelScroll::step).field("onlyWhileCaptured", &WheelScroll::onlyWhileCaptured);
 }
@@ -652,6 +679,7 @@ void registerUiComponents(Registry& registry) {
     registry.add<PressWithKey>("PressWithKey");
     registry.add<CapturePointer>("CapturePointer");
     registry.add<HideWhileCaptured>("HideWhileCaptured");
+    registry.add<PortraitLayout>("PortraitLayout");
     registry.add<WheelScroll>("WheelScroll");
     registry.add<MenuFocus>("MenuFocus");
 }

@@ -30,6 +30,9 @@ struct ScreenRect {
 class Canvas : public Component {
 public:
     vec2 referenceResolution{1280, 720};
+    // In a window taller than wide, when set: the reference to fit instead (a panel that
+    // stacks its columns there).
+    vec2 portraitReferenceResolution{0, 0};
     float matchWidthOrHeight = 0.5f;
     int sortOrder = 0;  // higher draws later, on top, and is hit first
     // Scale so that the whole reference rectangle fits the screen (panels laid out edge to
@@ -63,8 +66,8 @@ public:
     bool hiddenInHierarchy() const;
 };
 
-// A coloured rectangle; `shape` is "rect", "round" (rounded corners), "circle" or "lock"
-// (a padlock picture).
+// A coloured rectangle; `shape` is "rect", "round" (rounded corners), "circle", "star" or
+// "lock" (a padlock picture).
 class Image : public Component {
 public:
     Color color{1, 1, 1, 1};
@@ -216,6 +219,27 @@ public:
     static void describe(Describe<HideWhileCaptured>& d);
     void update() override;
     void onDisable() override;
+};
+
+// In a window taller than wide its widget takes these anchors, pivot, position and size in
+// place of its RectTransform's own, which it keeps for landscape: a menu stacks its panels.
+class PortraitLayout : public Component {
+public:
+    vec2 anchorMin{0.5f, 0.5f};
+    vec2 anchorMax{0.5f, 0.5f};
+    vec2 pivot{0.5f, 0.5f};
+    vec2 position{0, 0};
+    vec2 size{100, 100};
+    static void describe(Describe<PortraitLayout>& d);
+    void start() override;
+    void update() override;
+
+private:
+    struct Placement {
+        vec2 anchorMin, anchorMax, pivot, position, size;
+    };
+    Placement landscape_{};
+    int applied_ = -1;  // 0 landscape, 1 portrait, -1 not yet
 };
 
 // The mouse wheel moves the slider on its object by `step` of its range per notch (up

@@ -275,7 +275,7 @@ layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;  // local x, y (pixels from the centre), half width, half height
-layout(location = 4) in vec3 aStyle;  // corner radius (-1 circle), texture mode (3 + t: an outline t wide), fill edge x
+layout(location = 4) in vec3 aStyle;  // corner radius (-1 circle, -2 star), texture mode (3 + t: an outline t wide), fill edge x
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
@@ -306,7 +306,20 @@ void main() {
     else if (vStyle.y > 0.5) c.a *= texture(uTexture, vUv).r;
     vec2 local = vShape.xy, half_ = vShape.zw;
     float d;
-    if (vStyle.x < 0.0) {
+    if (vStyle.x < -1.5) {
+        // A five-pointed star filling the smaller side, point up.
+        const vec2 k1 = vec2(0.809016994, -0.587785252);
+        const vec2 k2 = vec2(-0.809016994, -0.587785252);
+        float r = min(half_.x, half_.y);
+        vec2 p = vec2(abs(local.x), local.y + 0.1 * r);
+        p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+        p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+        p.x = abs(p.x);
+        p.y -= r;
+        vec2 ba = 0.45 * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+        float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+        d = length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+    } else if (vStyle.x < 0.0) {
         d = length(local) - min(half_.x, half_.y);
     } else {
         vec2 q = abs(local) - half_ + vStyle.x;
@@ -1374,6 +1387,7 @@ struct GlRenderer::Impl {
     // Rounded corners stay corners: small buttons get soft ends, big panels no pill shape.
     static float radiusFor(std::string_view shape, const ScreenRect& r, float scale) {
         if (shape == "circle") return -1;
+        if (shape == "star") return -2;
         if (shape == "round") return std::min(std::min(r.size().x, r.size().y) * 0.3f, 20.0f * scale);
         return 0;
     }

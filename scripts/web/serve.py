@@ -112,6 +112,11 @@ def make_handler(site, quiet):
 
 def make_server(root, host="127.0.0.1", port=8080, mounts=None, quiet=False):
     site = Site(root, mounts)
+    # Compressed once now, so that no visitor (the first included) waits while 15 MB of
+    # content is compressed for them.
+    for folder, _, files in os.walk(site.root):
+        for name in files:
+            site.gzipped(os.path.join(folder, name))
     server = http.server.ThreadingHTTPServer((host, port), make_handler(site, quiet))
     server.daemon_threads = True
     return server

@@ -9,9 +9,9 @@
    build's run of the same script puts it (when build/app/wildscope is there to compare with);
    at level 10's river a fleeing boar stops at the water while a crocodile swims through it.
 5. Touch: two fingers reach the joystick and the look panel by their own ids, so one thumb
-   walks while the other looks, and each lets go on its own. A desktop browser: a click on the
-   look panel takes the mouse (pointer lock, the HUD steps aside), the mouse then turns the
-   hunter, and the W key walks him.
+   walks while the other looks, and each lets go on its own; the first tap asks for full
+   screen on a coarse pointer. A desktop browser: a click on the look panel takes the mouse
+   (pointer lock, the HUD steps aside), the mouse then turns the hunter, and the W key walks him.
 Prints the time from page load to the main menu's first frame and the frame times of level 1.
 Exits 1 when a check fails; the last line reads "N passed, M failed".
 
@@ -150,6 +150,9 @@ def same_as_desktop(run, web_output, script, names):
     if desktop is None:
         return
     web, there = positions(web_output), positions(desktop)
+    if not there:
+        run.check(False, f"the desktop build runs {script}", " / ".join(desktop.strip().splitlines()[-3:]))
+        return
     for name in names:
         a, b = web.get(name), there.get(name)
         gap = math.dist(a, b) if a and b else float("inf")
@@ -161,16 +164,16 @@ RIVER_LEVEL = -0.5  # level 10's water surface
 
 def check_water(run, output):
     """Boar1 flees toward the river and must keep to ground above the water; Croc2 chases the
-    hunter through the river, every sample on the ground under the water."""
+    hunter through the river (and may climb out onto his bank at the end)."""
     found = tracks(output)
     boar, croc = found.get("Boar1", []), found.get("Croc2", [])
     dry = len(boar) >= 2 and all(p[1] > RIVER_LEVEL for p in boar)
     run.check(dry, "a fleeing boar keeps out of the water in the browser",
               f"lowest ground {min((p[1] for p in boar), default=float('nan')):.2f} m")
-    swam = len(croc) >= 2 and math.dist(croc[0], croc[-1]) > 5 and all(p[1] < RIVER_LEVEL for p in croc)
-    run.check(swam, "a crocodile swims through the river in the browser",
-              f"{math.dist(croc[0], croc[-1]) if len(croc) >= 2 else 0:.1f} m, highest "
-              f"{max((p[1] for p in croc), default=float('nan')):.2f} m")
+    wet = [p for p in croc if p[1] < RIVER_LEVEL]
+    swum = math.dist(wet[0], wet[-1]) if len(wet) >= 2 else 0
+    run.check(swum > 3, "a crocodile swims through the river in the browser",
+              f"{swum:.1f} m on the ground under the water, {len(wet)} of {len(croc)} samples there")
 
 
 def wait_frames(browser, count, timeout=120):
@@ -219,9 +222,19 @@ class Hunter:
         return self.css((x0 + x1) / 2, y1 - (y1 - y0) * fy), (x1 - x0) * self.scale
 
 
+# Counts the page's requests for full screen (headless Chromium grants none).
+SPY_FULLSCREEN = """
+window.fullscreenAsked = 0;
+document.documentElement.requestFullscreen = () => { window.fullscreenAsked++; return Promise.reject('headless'); };
+"""
+
+
 def check_touch(run, browser, base):
+    # A phone's coarse pointer, so that the page treats the first tap as a phone's.
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
     browser.navigate(base + "?scene=1Level")
     wait_started(browser)
+    browser.evaluate(SPY_FULLSCREEN)
     wait_frames(browser, 3)
     hunter = Hunter(browser)
     walk, size = hunter.widget("Hunter/HUD/Joystick")
@@ -257,6 +270,9 @@ def check_touch(run, browser, base):
     p5 = hunter.position()
     run.check(math.dist(p4, p5) < 0.05, "touch: the hunter stops when the last finger lets go",
               f"{math.dist(p4, p5):.3f} m in six frames")
+    asked = browser.evaluate("window.fullscreenAsked")
+    run.check(asked == 1, "touch: the first tap asks for full screen, and only the first", f"asked {asked} times")
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
 
 
 def check_mouse_and_keys(run, browser, base):

@@ -92,6 +92,16 @@ TEST(PredatorWarning, GivesWayToTheLevelsOwnWarningPicture) {
     picture.setActive(true);
     w.frames(1);
     EXPECT_FALSE(banner.activeSelf());
+    // A banner about a predator that has been shot dead goes with it.
+    picture.setActive(false);
+    hunter.transform.setPosition(vec3(30, 0, 1));
+    w.frames(2);
+    hunter.transform.setPosition(vec3(30, 0, 21));
+    w.frames(2);
+    ASSERT_TRUE(banner.activeSelf());
+    w.scene().destroy(w.object("Lion"));
+    w.frames(2);
+    EXPECT_FALSE(banner.activeSelf());
 }
 
 TEST(WoundedCharge, AHitPredatorChargesFromAnyDistanceAnUnhurtOneKeepsItsRange) {

@@ -425,6 +425,8 @@ TEST_F(DriverTest, ACommandThatCannotRunStopsWithItsLine) {
         {"expect time < soon", "'<' compares numbers, and 'soon' is not one"},
         {"expect time", "usage: expect QUERY OP VALUE"},
         {"screenshot a.png", "screenshot needs a window"},
+        {"get sight Hunter", "get sight needs the game's cameras and physics"},
+        {"get sight Hunter Lion", "usage: get sight [OBJECT]"},
         {"get text \"HUD/Score", "unclosed quote"},
         {"down HUD/Fire 1e30", "expected a whole pointer id, got '1e30'"},
         {"up HUD/Fire 2.5", "expected a whole pointer id"},

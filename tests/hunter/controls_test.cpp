@@ -220,6 +220,28 @@ TEST(NightVision, SwitchesTheLightAndPassesThePictureThroughTheShader) {
     }
 }
 
+TEST(ScopeOverlay, AShotFromTheScopeKeepsTheViewInIt) {
+    World w;
+    w.loadShipped("1Level");
+    w.frames(2);
+    GameObject& lens = w.object("Hunter/HUD/ScopeOverlay");
+    w.get<ScopeFixedButton>("Hunter/HUD/ScopeButton").Pressed = true;
+    w.seconds(0.5f);
+    ASSERT_TRUE(lens.activeSelf());
+    auto& fire = w.get<FixedButton>("Hunter/HUD/FireButton");
+    fire.Pressed = true;
+    bool alwaysScoped = true;
+    for (int i = 0; i < 90; ++i) {  // the shot and its recoil
+        w.frames(1);
+        fire.Pressed = i < 3;
+        alwaysScoped = alwaysScoped && lens.activeSelf();
+    }
+    EXPECT_TRUE(alwaysScoped);
+    w.get<ScopeFixedButton>("Hunter/HUD/ScopeButton").Pressed = false;
+    w.seconds(0.5f);
+    EXPECT_FALSE(lens.activeSelf());
+}
+
 TEST(MapCam, FollowsTheHunterAtItsOffsetAndKeepsItsHeight) {
     struct Case {
         const char* member;

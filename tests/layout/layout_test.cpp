@@ -1,5 +1,6 @@
 // The interface at three window sizes, checked on the widgets' rectangles: every text is at
-// least 12 pixels tall and its letters fit the control it labels, no two controls overlap
+// least 12 pixels tall, its letters fit the control it labels and keep off the controls in
+// its row, no control is covered while no panel is open, no two controls overlap
 // nor lie over the rifle in the hunter's hands, every control is on the screen, and in a
 // landscape window nothing of the HUD covers the scope's lens.
 #include <algorithm>
@@ -115,7 +116,9 @@ std::vector<std::pair<std::string, ScreenRect>> rifleParts(test::World& world) {
 }
 
 // Texts, overlaps and the screen's edges for whatever is shown now; the controls in play.
-std::vector<GameObject*> checkShown(test::World& world, const Size& size) {
+// With no panel open over the rest, every shown control must be in play: one that another
+// widget covers is a fault of the layout.
+std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool panelOpen = false) {
     std::vector<GameObject*> controls;
     for (auto& owned : world.scene().objects()) {
         GameObject& o = *owned;
@@ -124,7 +127,9 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size) {
             EXPECT_GE(textPixelSize(*text), 12.0f) << o.path() << " \"" << text->text << "\"";
         // Controls a panel covers (the menu behind the settings screen) are out of play.
         GameObject* hit = widgetAt(world.scene(), rectOf(o).center());
-        if (isControl(o) && hit && (hit == &o || inside(*hit, o))) controls.push_back(&o);
+        if (!isControl(o)) continue;
+        if (hit && (hit == &o || inside(*hit, o))) controls.push_back(&o);
+        else EXPECT_TRUE(panelOpen) << o.path() << " is covered by " << (hit ? hit->path() : std::string("nothing"));
     }
     // A control's captions stay inside it, clear of its edges and of each other.
     for (GameObject* control : controls) {
@@ -148,6 +153,17 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size) {
                 EXPECT_FALSE(overlap(ink, otherInk)) << o->path() << " \"" << text->text << "\" overlaps " << other->path();
             inks.emplace_back(o, ink);
         }
+    }
+    // A caption of no control (a settings row's name) keeps off the controls in its row.
+    for (auto& owned : world.scene().objects()) {
+        GameObject& o = *owned;
+        auto* text = o.getComponent<Text>();
+        if (!text || text->text.empty() || !text->enabled() || !shown(o)) continue;
+        if (std::any_of(controls.begin(), controls.end(), [&](GameObject* c) { return c == &o || inside(o, *c); })) continue;
+        const ScreenRect ink = inkOf(*text, rectOf(o));
+        for (GameObject* control : controls)
+            if (control->parent() == o.parent())
+                EXPECT_FALSE(overlap(ink, rectOf(*control))) << o.path() << " \"" << text->text << "\" runs into " << control->path();
     }
     for (std::size_t i = 0; i < controls.size(); ++i) {
         ScreenRect a = rectOf(*controls[i]);
@@ -179,7 +195,7 @@ TEST(Layout, PlayScreenAtThreeSizes) {
             world.object("Hunter/HUD/PausePanel").setActive(true);
             world.object("Hunter/HUD/SettingsLayer/SettingsPanel").setActive(true);
             world.frames(1);
-            checkShown(world, size);
+            checkShown(world, size, true);
             world.object("Hunter/HUD/SettingsLayer/SettingsPanel").setActive(false);
             world.object("Hunter/HUD/PausePanel").setActive(false);
             world.frames(1);
@@ -221,9 +237,18 @@ TEST(Layout, MenusAndPanelsAtThreeSizes) {
         world.object("SettingsCanvas/SettingsPanel").setActive(true);
         world.frames(2);
         SCOPED_TRACE("settings screen");
-        checkShown(world, size);
+        checkShown(world, size, true);
         world.object("SettingsCanvas/SettingsPanel").setActive(false);
     }
+    // Turned back to landscape, the panels take their landscape places again.
+    const ScreenRect portrait = rectOf(world.object("Canvas/LevelSelect"));
+    world.engine().input().setScreenSize(vec2(1280, 720));
+    world.frames(2);
+    const ScreenRect landscape = rectOf(world.object("Canvas/LevelSelect"));
+    EXPECT_NE(portrait.min.y, landscape.min.y);
+    EXPECT_FLOAT_EQ(landscape.min.x, 40);
+    EXPECT_FLOAT_EQ(landscape.min.y, 100);
+    checkShown(world, kSizes[0]);
 }
 
 }  // namespace
