@@ -76,6 +76,7 @@ void HuntBriefing::describe(Describe<HuntBriefing>& d) {
         .field("counterCaption", &HuntBriefing::counterCaption)
         .field("counterTarget", &HuntBriefing::counterTarget)
         .field("pictures", &HuntBriefing::pictures)
+        .field("pausePictures", &HuntBriefing::pausePictures)
         .field("showSeconds", &HuntBriefing::showSeconds);
 }
 
@@ -109,6 +110,8 @@ void HuntBriefing::start() {
 // into a texture for its slot on the card: the player sees what to look for, not only a word.
 void HuntBriefing::drawPortraits(const std::vector<std::string>& kinds) {
     if (!pictures) return;
+    if (pausePictures)
+        for (GameObject* slot : pausePictures->children()) slot->setActive(false);
     constexpr int kStudioLayer = 15;
     const auto& slots = pictures->children();
     const std::size_t shown = std::min(kinds.size(), slots.size());
@@ -125,6 +128,7 @@ void HuntBriefing::drawPortraits(const std::vector<std::string>& kinds) {
         raw->texture = "portrait:" + kind;
         if (rect) rect->position.x = (float(i) - float(shown - 1) / 2) * kSpacing;
         slot->setActive(true);
+        showOnPausePanel(i, raw->texture);
         // Framed by the size of the animal as the level has it.
         vec3 size(1, 1, 2), centre(0, 0.5f, 0);
         for (EnemyScript* animal : scene().componentsOf<EnemyScript>())
@@ -163,11 +167,21 @@ void HuntBriefing::drawPortraits(const std::vector<std::string>& kinds) {
     }
 }
 
+// The pause panel repeats the card, pictures too: a paused player checks what to look for.
+void HuntBriefing::showOnPausePanel(std::size_t index, const std::string& texture) {
+    if (!pausePictures || index >= pausePictures->children().size()) return;
+    GameObject* slot = pausePictures->children()[index];
+    auto* raw = slot->getComponent<RawImage>();
+    if (!raw) return;
+    raw->texture = texture;
+    slot->setActive(true);
+}
+
 void HuntBriefing::update() {
     // Real time: a pause or an attack's slow motion must not keep the card up.
     if (card && card->activeSelf() && engine().unscaledTime() >= hideAt_) card->setActive(false);
-    // The portraits cost a drawing each only while the card shows them.
-    const bool shown = card && card->activeInHierarchy();
+    // The portraits cost a drawing each only while the card or the pause panel shows them.
+    const bool shown = (card && card->activeInHierarchy()) || (pausePictures && pausePictures->activeInHierarchy());
     for (Ref<Camera>& c : portraitCameras_)
         if (c && c->enabled() != shown) c->setEnabled(shown);
 }

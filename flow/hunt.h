@@ -50,6 +50,7 @@ public:
     Ref<Text> counterCaption;  // "KILLS" becomes what the level counts
     Ref<Text> counterTarget;   // "/ 2"
     Ref<GameObject> pictures;  // picture slots on the card (RawImage children), one a kind hunted
+    Ref<GameObject> pausePictures;  // the same pictures on the pause panel, in a column
     float showSeconds = 4;
 
     void start() override;
@@ -57,6 +58,7 @@ public:
 
 private:
     void drawPortraits(const std::vector<std::string>& kinds);
+    void showOnPausePanel(std::size_t index, const std::string& texture);
     double hideAt_ = 0;
     std::vector<Ref<Camera>> portraitCameras_;
 };

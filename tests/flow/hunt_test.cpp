@@ -162,8 +162,20 @@ TEST(HuntBriefing, ShowsAPictureOfEachKindHuntedDrawnOnlyWhileTheCardIsUp) {
         EXPECT_FALSE(c->drawsLayer(10));  // the animals
         EXPECT_FALSE(c->drawsLayer(11));  // the terrain
     }
+    // The pause panel repeats them, one a slot, the rest of its slots empty.
+    const std::string paused = "Hunter/HUD/PausePanel/Pictures/Picture";
+    EXPECT_EQ(w.get<RawImage>(paused + "0").texture, "portrait:bear");
+    EXPECT_EQ(w.get<RawImage>(paused + "1").texture, "portrait:stag");
+    EXPECT_FALSE(w.object(paused + "2").activeSelf());
     w.seconds(4.2f);
     EXPECT_FALSE(w.object("Hunter/HUD/Briefing").activeSelf());
+    for (Camera* c : portraits) EXPECT_FALSE(c->enabled());
+    // A pause shows them again, so they are drawn again.
+    w.object("Hunter/HUD/PausePanel").setActive(true);
+    w.frames(1);
+    for (Camera* c : portraits) EXPECT_TRUE(c->enabled());
+    w.object("Hunter/HUD/PausePanel").setActive(false);
+    w.frames(1);
     for (Camera* c : portraits) EXPECT_FALSE(c->enabled());
 }
 
