@@ -440,7 +440,9 @@ void WheelScroll::update() {
 // --- MenuFocus ---
 
 void MenuFocus::describe(Describe<MenuFocus>& d) {
-    d.field("onlyWhileActive", &MenuFocus::onlyWhileActive).field("backPanels", &MenuFocus::backPanels);
+    d.field("onlyWhileActive", &MenuFocus::onlyWhileActive)
+        .field("backPanels", &MenuFocus::backPanels)
+        .field("backButton", &MenuFocus::backButton);
 }
 
 void MenuFocus::start() {
@@ -486,10 +488,16 @@ void MenuFocus::update() {
     const Input& in = engine().input();
     const ActionMap& a = engine().actions();
     if (a.pressed(in, back_)) {
-        for (std::size_t i = backPanels.size(); i-- > 0;)
+        bool closed = false;
+        for (std::size_t i = backPanels.size(); i-- > 0 && !closed;)
             if (GameObject* panel = backPanels[i].get(); panel && panel->activeSelf()) {
                 panel->setActive(false);
-                break;
+                closed = true;
+            }
+        if (!closed && backButton && backButton->activeInHierarchy())
+            if (auto* button = backButton->getComponent<Button>(); button && button->enabled()) {
+                button->click();
+                return;
             }
     }
     vec2 dir(0);

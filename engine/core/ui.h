@@ -260,13 +260,15 @@ private:
 // (not covered by another widget), moved by the actions MenuUp, MenuDown, MenuLeft and
 // MenuRight (arrows, W A S D, the d-pad) to the nearest control that way; MenuPress (Enter,
 // Space, A) presses it, and on a slider MenuLeft and MenuRight move it. MenuBack (Escape,
-// Backspace, B) closes the last open panel of `backPanels`. The focus shows from the first
+// Backspace, B) closes the last open panel of `backPanels`, or with none open presses
+// `backButton` (an outcome screen's way back to the menu). The focus shows from the first
 // move on, so a mouse or touch player never sees it. With `onlyWhileActive` set it works
 // only while that object is active (a play scene's pause panel).
 class MenuFocus : public Component {
 public:
     Ref<GameObject> onlyWhileActive;
     std::vector<Ref<GameObject>> backPanels;
+    Ref<GameObject> backButton;
     static void describe(Describe<MenuFocus>& d);
     void start() override;
     void update() override;
