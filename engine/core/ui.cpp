@@ -449,6 +449,10 @@ void MenuFocus::start() {
     const ActionMap& a = engine().actions();
     up_ = a.find("MenuUp"), down_ = a.find("MenuDown"), left_ = a.find("MenuLeft"), right_ = a.find("MenuRight");
     press_ = a.find("MenuPress"), back_ = a.find("MenuBack");
+    if (!backButton.empty()) {
+        backTarget_ = object().findChild(backButton);
+        if (!backTarget_) engine().log().info("MenuFocus on '{}': no back button '{}'", object().path(), backButton);
+    }
 }
 
 void MenuFocus::setFocus(GameObject* o) {
@@ -494,8 +498,8 @@ void MenuFocus::update() {
                 panel->setActive(false);
                 closed = true;
             }
-        if (!closed && backButton && backButton->activeInHierarchy())
-            if (auto* button = backButton->getComponent<Button>(); button && button->enabled()) {
+        if (!closed && backTarget_ && backTarget_->activeInHierarchy())
+            if (auto* button = backTarget_->getComponent<Button>(); button && button->enabled()) {
                 button->click();
                 return;
             }

@@ -260,15 +260,16 @@ private:
 // (not covered by another widget), moved by the actions MenuUp, MenuDown, MenuLeft and
 // MenuRight (arrows, W A S D, the d-pad) to the nearest control that way; MenuPress (Enter,
 // Space, A) presses it, and on a slider MenuLeft and MenuRight move it. MenuBack (Escape,
-// Backspace, B) closes the last open panel of `backPanels`, or with none open presses
-// `backButton` (an outcome screen's way back to the menu). The focus shows from the first
+// Backspace, B) closes the last open panel of `backPanels`, or with none open presses the
+// button at `backButton`, a path below this object (an outcome screen's way back to the menu;
+// a path, since the screens add that button to a shared panel). The focus shows from the first
 // move on, so a mouse or touch player never sees it. With `onlyWhileActive` set it works
 // only while that object is active (a play scene's pause panel).
 class MenuFocus : public Component {
 public:
     Ref<GameObject> onlyWhileActive;
     std::vector<Ref<GameObject>> backPanels;
-    Ref<GameObject> backButton;
+    std::string backButton;
     static void describe(Describe<MenuFocus>& d);
     void start() override;
     void update() override;
@@ -279,6 +280,7 @@ private:
     void setFocus(GameObject* o);
     void reachable(std::vector<GameObject*>& out) const;
     Ref<GameObject> focus_;
+    Ref<GameObject> backTarget_;
     ActionId up_ = kNoAction, down_ = kNoAction, left_ = kNoAction, right_ = kNoAction, press_ = kNoAction, back_ = kNoAction;
     std::vector<GameObject*> scratch_;
 };
