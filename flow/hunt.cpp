@@ -333,8 +333,8 @@ namespace {
 
 constexpr const char* kLessons[] = {
     "WALK: drag the stick on the left, or press W A S D",
-    "LOOK: drag on the right of the screen, or use the arrow keys",
-    "AIM: hold SCOPE (Q) to look through the rifle's scope",
+    "LOOK: drag on the right, or use the arrow keys",
+    "AIM: hold SCOPE (Q) to look through the scope",
     "SHOOT: hold FIRE (F) with the red dot on an animal",
     "RELOAD: hold RELOAD (R) when the rounds run out",
 };
