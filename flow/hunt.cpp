@@ -177,8 +177,10 @@ void HuntBriefing::showOnPausePanel(std::size_t index, const std::string& textur
 }
 
 void HuntBriefing::update() {
-    // Real time: a pause or an attack's slow motion must not keep the card up.
-    if (card && card->activeSelf() && engine().unscaledTime() >= hideAt_) card->setActive(false);
+    // Real time: a pause or an attack's slow motion must not keep the card up. The pause panel
+    // repeats the card in its own place, so the card steps aside while it is open.
+    const bool paused = pauseText && pauseText->object().activeInHierarchy();
+    if (card) setActive(card, engine().unscaledTime() < hideAt_ && !paused);
     // The portraits cost a drawing each only while the card or the pause panel shows them.
     const bool shown = (card && card->activeInHierarchy()) || (pausePictures && pausePictures->activeInHierarchy());
     for (Ref<Camera>& c : portraitCameras_)

@@ -172,6 +172,13 @@ TEST(HuntBriefing, ShowsAPictureOfEachKindHuntedDrawnOnlyWhileTheCardIsUp) {
     EXPECT_EQ(w.get<RawImage>(paused + "0").texture, "portrait:bear");
     EXPECT_EQ(w.get<RawImage>(paused + "1").texture, "portrait:stag");
     EXPECT_FALSE(w.object(paused + "2").activeSelf());
+    // Paused within the card's time, the card gives way to the panel, and comes back after.
+    w.object("Hunter/HUD/PausePanel").setActive(true);
+    w.frames(1);
+    EXPECT_FALSE(w.object("Hunter/HUD/Briefing").activeSelf());
+    w.object("Hunter/HUD/PausePanel").setActive(false);
+    w.frames(1);
+    EXPECT_TRUE(w.object("Hunter/HUD/Briefing").activeSelf());
     w.seconds(4.2f);
     EXPECT_FALSE(w.object("Hunter/HUD/Briefing").activeSelf());
     for (Camera* c : portraits) EXPECT_FALSE(c->enabled());
