@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <fmt/format.h>
@@ -71,6 +72,11 @@ bool PhysicsWorld::Impl::OverlapFilter::needBroadphaseCollision(btBroadphaseProx
 PhysicsWorld::Impl::Impl() {
     filter.world = this;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    // New pairs are looked for once per step, tree against tree, rather than for every body
+    // at every sync it moves in (a herd moves a thousand bodies a frame). The trees are the
+    // same either way, so ray casts and sweeps see no difference, and every pair whose bounds
+    // overlap is there when the step reads the contacts.
+    broadphase.m_deferedcollide = true;
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -163,6 +169,7 @@ bool PhysicsWorld::Impl::buildShape(PhysicsBody& b) {
     }
     b.trigger = c.isTrigger;
     b.object.setCollisionShape(b.shape.get());
+    b.chainDepth = -1;  // the kind and placement that the pose is built from may have changed
     return true;
 }
 
@@ -172,6 +179,31 @@ btTransform PhysicsWorld::Impl::poseOf(const PhysicsBody& b) const {
     if (b.kind == PhysicsBody::Kind::Controller) return poseAt(t.position() + c.center, quat(1, 0, 0, 0));
     if (b.kind == PhysicsBody::Kind::Terrain) return poseAt(t.position() + b.placement, quat(1, 0, 0, 0));
     return poseAt(t.transformPoint(c.center), t.rotation());
+}
+
+bool PhysicsWorld::Impl::poseInputsChanged(PhysicsBody& b) {
+    static_assert(sizeof(PhysicsBody::Local) == sizeof(vec3) * 2 + sizeof(quat), "compared bytewise");
+    // Compared as bytes, not as floats: -0 and 0 may build different poses, and a NaN equals itself.
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    const Collider& c = *b.collider;
+    bool changed = b.chainDepth < 0 || !same(b.cachedCenter, c.center);
+    b.cachedCenter = c.center;
+    int depth = 0;
+    for (const GameObject* o = &c.object(); o; o = o->parent(), ++depth) {
+        if (depth == PhysicsBody::kCachedDepth) {
+            b.chainDepth = -1;
+            return true;
+        }
+        const Transform& t = o->transform;
+        PhysicsBody::Local now{t.localPosition, t.localRotation, t.localScale};
+        PhysicsBody::Local& cached = b.chain[std::size_t(depth)];
+        if (!changed && depth < b.chainDepth && same(cached, now)) continue;
+        changed = true;
+        cached = now;
+    }
+    changed = changed || depth != b.chainDepth;
+    b.chainDepth = depth;
+    return changed;
 }
 
 void PhysicsWorld::Impl::insert(PhysicsBody& b) {
@@ -192,9 +224,9 @@ void PhysicsWorld::Impl::refresh(PhysicsBody& b, bool full) {
         insert(b);
         return;
     }
-    btTransform pose = poseOf(b);
-    if (pose == b.object.getWorldTransform()) return;
-    b.object.setWorldTransform(pose);
+    if (poseInputsChanged(b)) b.pose = poseOf(b);
+    if (b.pose == b.object.getWorldTransform()) return;
+    b.object.setWorldTransform(b.pose);
     world.updateSingleAabb(&b.object);
 }
 

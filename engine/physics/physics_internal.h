@@ -64,6 +64,20 @@ struct PhysicsBody {
     bool moving = false;          // follows a Rigidbody or character controller
     bool trigger = false;
     GameObject* owner = nullptr;  // the Rigidbody or controller object it moves with, or its own object
+
+    // What `pose` was built from: the collider's centre and the local transforms from its
+    // object up to the root. The pose is a function of these alone, so while they stay the
+    // same bit for bit a sync takes `pose` instead of building it again.
+    struct Local {
+        vec3 position;
+        quat rotation;
+        vec3 scale;
+    };
+    static constexpr int kCachedDepth = 8;
+    std::array<Local, kCachedDepth> chain{};
+    int chainDepth = -1;  // -1: nothing cached (a deeper chain is never cached)
+    vec3 cachedCenter{0};
+    btTransform pose;
 };
 
 struct PhysicsWorld::Impl {
@@ -101,6 +115,9 @@ struct PhysicsWorld::Impl {
     void refresh(PhysicsBody& body, bool full);
     bool buildShape(PhysicsBody& body);
     btTransform poseOf(const PhysicsBody& body) const;
+    // Whether the inputs of the body's pose differ from those `pose` was built from; takes
+    // the new inputs as the cached ones.
+    static bool poseInputsChanged(PhysicsBody& body);
     void insert(PhysicsBody& body);
 };
 

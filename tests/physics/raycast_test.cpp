@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "tests/physics/physics_fixture.h"
 
 namespace ws::phystest {
@@ -89,6 +91,46 @@ TEST_F(PhysicsTest, RayCastsFollowMovedBodiesAndSwitchedOffObjects) {
     ASSERT_TRUE(raycast(scene(), {0, 0, 0}, {0, 0, 1}, hit));
     EXPECT_EQ(hit.object->name, "Late");
     EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
+}
+
+// A moving body keeps the pose it was last given until something that places it changes:
+// each change must reach the next ray cast, also between two casts of one frame.
+TEST_F(PhysicsTest, RayCastsSeeEveryChangeThatPlacesAMovingBody) {
+    start();
+    load(R"({"objects": [
+      {"name": "Herd", "children": [
+        {"name": "Animal", "position": [0, 0, 5], "components": [{"class": "Rigidbody"}], "children": [
+          {"name": "Body", "components": [{"class": "BoxCollider"}]}]}]},
+      {"name": "Pen", "position": [0, 0, 20]}
+    ]})");
+    Transform& herd = object("Herd").transform;
+    Transform& animal = object("Herd/Animal").transform;
+    auto& body = get<BoxCollider>("Herd/Animal/Body");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        float distance;  // from the origin along +z to the box's near face; -1: a miss
+    };
+    // In order: each case starts where the one before left the objects.
+    const Case cases[] = {
+        {"where it starts", [] {}, 4.5f},
+        {"its own object moves", [&] { animal.localPosition.z = 7; }, 6.5f},
+        {"and back to exactly where it was", [&] { animal.localPosition.z = 5; }, 4.5f},
+        {"its parent moves", [&] { herd.localPosition.z = -2; }, 2.5f},
+        {"its parent turns it away", [&] { herd.setLocalEulerAngles({0, 90, 0}); }, -1},
+        {"its parent turns back", [&] { herd.localRotation = quat(1, 0, 0, 0); }, 2.5f},
+        {"the collider's centre moves", [&] { body.center = {0, 0, 1}; }, 3.5f},
+        {"it turns round on its own", [&] { animal.setLocalEulerAngles({0, 180, 0}); }, 1.5f},
+        {"it goes to another parent", [&] { object("Herd/Animal").setParent(&object("Pen"), false); }, 23.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        RaycastHit hit;
+        bool got = raycast(scene(), {0, 0, 0}, {0, 0, 1}, hit);
+        ASSERT_EQ(got, c.distance >= 0);
+        if (got) EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+    }
 }
 
 TEST_F(PhysicsTest, RayCastsHitTerrainAtItsHeight) {

@@ -74,6 +74,32 @@ TEST_F(TriggerTest, SwitchedOffOrDestroyedVisitorsLeaveTheOverlapCleanly) {
     EXPECT_EQ(zone().size(), 2u);
 }
 
+// Pairs are looked for at each step among what moved lately; bodies that have not moved for
+// a while must still meet a trigger that comes to them.
+TEST_F(TriggerTest, ATriggerThatComesToAStillVisitorIsEntered) {
+    start();
+    load(zoneScene(0, 0));
+    object("Zone").setActive(false);
+    visitorAt(10);
+    frames(20);
+    object("Zone").setActive(true);  // switched on around it
+    frames(2);
+    EXPECT_EQ(zone(), std::vector<std::string>{"Hitbox"});
+
+    // A moving trigger carried onto it (the zone is off, so that only the visitor is there).
+    object("Zone").setActive(false);
+    GameObject& sweeper = scene().createObject("Sweeper");
+    sweeper.transform.localPosition = {0, 0, 30};
+    sweeper.addComponent<Rigidbody>();
+    sweeper.addComponent<BoxCollider>().isTrigger = true;
+    sweeper.addComponent<TriggerProbe>();
+    frames(20);
+    sweeper.transform.localPosition = {0, 0, 10.2f};
+    frames(2);
+    EXPECT_EQ(sweeper.getComponent<TriggerProbe>()->entered, std::vector<std::string>{"Hitbox"});
+    EXPECT_EQ(hitbox(), (std::vector<std::string>{"Zone", "Sweeper"}));
+}
+
 TEST_F(TriggerTest, LayerRulesDecideWhoMayEnter) {
     struct Case {
         const char* what;
