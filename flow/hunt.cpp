@@ -33,10 +33,9 @@ void setText(Ref<Text>& t, const std::string& text) {
     if (t && t->text != text) t->text = text;
 }
 
-std::string clockText(float seconds) {
-    const int whole = std::max(0, int(std::lround(seconds)));
-    return fmt::format("{}:{:02}", whole / 60, whole % 60);
-}
+// Whole seconds, as the countdown on the HUD counts them: "TIME 150 s" on the card is the
+// 150 the player then watches run down.
+std::string clockText(float seconds) { return formatWhole(std::max(0.0f, seconds)) + " s"; }
 
 }  // namespace
 
@@ -334,8 +333,8 @@ namespace {
 
 constexpr const char* kLessons[] = {
     "WALK: drag the stick on the left, or press W A S D",
-    "LOOK: drag on the right of the screen, or use the arrow keys",
-    "AIM: hold SCOPE (Q) to look through the rifle's scope",
+    "LOOK: drag on the right, or use the arrow keys",
+    "AIM: hold SCOPE (Q) to look through the scope",
     "SHOOT: hold FIRE (F) with the red dot on an animal",
     "RELOAD: hold RELOAD (R) when the rounds run out",
 };

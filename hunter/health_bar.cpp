@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
+#include "hunter/foliage.h"
 
 namespace ws {
 
@@ -81,11 +82,16 @@ bool HealthBar::inSight(vec3 eye) const {
     const vec3 toBody = body - eye;
     const float distance = glm::length(toBody);
     if (distance < 0.01f) return true;
+    // Leaves and grass have no colliders: they are looked through apart, up to the body.
+    float reach = distance;
     RaycastHit hit;
-    if (!raycast(scene(), eye, toBody / distance, hit, distance, kDefaultRaycastLayers, false)) return true;
-    for (GameObject* o = hit.object; o; o = o->parent())
-        if (o == target.get()) return true;
-    return false;
+    if (raycast(scene(), eye, toBody / distance, hit, distance, kDefaultRaycastLayers, false)) {
+        bool targetFirst = false;
+        for (GameObject* o = hit.object; o && !targetFirst; o = o->parent()) targetFirst = o == target.get();
+        if (!targetFirst) return false;
+        reach = hit.distance;
+    }
+    return !foliageHides(scene(), eye, eye + toBody * (reach / distance));
 }
 
 void HealthBar::lateUpdate() {

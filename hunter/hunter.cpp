@@ -3,6 +3,7 @@
 #include "engine/core/reflect.h"
 #include "hunter/buttons.h"
 #include "hunter/controls.h"
+#include "hunter/foliage.h"
 #include "hunter/health.h"
 #include "hunter/health_bar.h"
 #include "hunter/night_vision.h"
@@ -19,6 +20,7 @@ void registerHunterComponents(Registry& registry) {
     registerShots(registry);
     registerHealth(registry);
     registry.add<HealthBar>("HealthBar");
+    registry.add<Foliage>("Foliage");
     registerRifle(registry);
     registerControls(registry);
     registerNightVisionAndMap(registry);

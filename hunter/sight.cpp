@@ -9,6 +9,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
+#include "hunter/foliage.h"
 #include "hunter/night_vision.h"
 
 namespace ws {
@@ -40,16 +41,21 @@ bool nightVisionOn(Camera* cam) {
     return nv && nv->enabled();
 }
 
-// Whether the ray from the eye to this point meets the animal before anything else.
+// Whether the ray from the eye to this point meets the animal before anything else, and the
+// leaves and grass on the way leave enough of it to see.
 bool clearTo(Scene& scene, vec3 eye, vec3 point, const GameObject& animal) {
     const vec3 to = point - eye;
     const float distance = glm::length(to);
     if (distance < 0.01f) return true;
+    float reach = distance;
     RaycastHit hit;
-    if (!raycast(scene, eye, to / distance, hit, distance + 0.5f, kDefaultRaycastLayers, false)) return true;
-    for (GameObject* o = hit.object; o; o = o->parent())
-        if (o == &animal) return true;
-    return false;
+    if (raycast(scene, eye, to / distance, hit, distance + 0.5f, kDefaultRaycastLayers, false)) {
+        bool animalFirst = false;
+        for (GameObject* o = hit.object; o && !animalFirst; o = o->parent()) animalFirst = o == &animal;
+        if (!animalFirst) return false;
+        reach = std::min(reach, hit.distance);
+    }
+    return !foliageHides(scene, eye, eye + to * (reach / distance));
 }
 
 }  // namespace

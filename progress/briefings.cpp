@@ -7,7 +7,7 @@ namespace {
 constexpr Briefing kBriefings[] = {
     {"1", "First Hunt", "", true},
     {"2", "Birch Hills", "Boar and stag scatter at the first shot", false},
-    {"3", "Rhino Ridge", "Rhinos guard the ridge - shoot before they charge", false},
+    {"3", "Rhino Ridge", "Rhinos hold the ridge - shoot before they charge", false},
     {"4", "Amber Valley", "Zebra herds bolt at the sound of a shot", false},
     {"5", "Misty Pines", "Boar hide in the mist", false},
     {"6", "Lion Plains", "Lions stalk the plains - a roar means one is close", false},
@@ -20,7 +20,7 @@ constexpr Briefing kBriefings[] = {
     {"13", "Crocodile Marsh", "Crocodiles wait in the marsh", false},
     {"14", "Dusk Plains", "Three lions hunt at dusk", false},
     {"15", "The Last Hunt", "Rhinos and elephants guard the plain", false},
-    {"C1", "Dark Jungle", "Foxes, rhinos and elephants - the jungle fights back", false},
+    {"C1", "Dark Jungle", "Foxes, rhinos, elephants - the jungle fights back", false},
 };
 
 }  // namespace

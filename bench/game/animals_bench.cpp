@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -11,11 +12,13 @@
 
 #include "animals/prey.h"
 #include "app/setup.h"
+#include "engine/nav/navigation.h"
+#include "engine/render/render.h"
 #include "bench/common/ratios.h"
 
 namespace {
 
-void Herd(benchmark::State& state, float range) {
+void Herd(benchmark::State& state, float range, bool allDetailed) {
     namespace fs = std::filesystem;
     const int count = int(state.range(0));
     fs::path data = fs::temp_directory_path() / fmt::format("wildscope-animals-bench-{}", ::getpid());
@@ -44,6 +47,13 @@ void Herd(benchmark::State& state, float range) {
     }
     for (ws::GameObject* animal : herd->children())
         if (auto* flee = animal->getComponent<ws::Flee>()) flee->EnemyDistRun = range;
+    if (allDetailed) {
+        // No camera, no view to judge by: every animal steers in full detail, as it would if
+        // the whole herd were near the hunter or in his scope.
+        std::vector<ws::Camera*> cameras;
+        for (ws::Camera* camera : engine->enabledComponents<ws::Camera>()) cameras.push_back(camera);
+        for (ws::Camera* camera : cameras) camera->setEnabled(false);
+    }
     long frame = 0;
     auto step = [&] {
         // A slow circle: every animal keeps fleeing, and away from a moving point.
@@ -54,13 +64,19 @@ void Herd(benchmark::State& state, float range) {
     for (int i = 0; i < 60; ++i) step();
     for (auto _ : state) step();
     state.counters["animals"] = double(herd->children().size());
+    // How many steered in full detail at the end (near the hunter's view); the rest steer plainly.
+    int detailed = 0;
+    for (ws::GameObject* animal : herd->children())
+        if (auto* agent = animal->getComponent<ws::NavMeshAgent>()) detailed += ws::Navigation::detailed(*agent);
+    state.counters["detailed"] = double(detailed);
     engine.reset();
     fs::remove_all(data);
 }
 
 // Fixed iterations: the herd's state drifts as it runs, so every size sees the same stretch of play.
-BENCHMARK_CAPTURE(Herd, flee, 1000.0f)->Arg(10)->Arg(1000)->Iterations(600)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Herd, idle, 0.0f)->Arg(10)->Arg(1000)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Herd, flee, 1000.0f, false)->Arg(10)->Arg(1000)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Herd, flee_all_detailed, 1000.0f, true)->Arg(1000)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Herd, idle, 0.0f, false)->Arg(10)->Arg(1000)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -414,11 +414,13 @@ void HideWhileCaptured::onDisable() {
     if (auto* rt = object().getComponent<RectTransform>()) rt->hidden = false;
 }
 
-void PortraitLayout::start() {
+void PortraitLayout::awake() {
     if (auto* rt = object().getComponent<RectTransform>())
         landscape_ = {rt->anchorMin, rt->anchorMax, rt->pivot, rt->position, rt->size};
-    update();
 }
+
+// At once when it shows: a message switched on in a frame is drawn in that frame, in its place.
+void PortraitLayout::onEnable() { update(); }
 
 void PortraitLayout::update() {
     auto* rt = object().getComponent<RectTransform>();

@@ -231,7 +231,8 @@ public:
     vec2 position{0, 0};
     vec2 size{100, 100};
     static void describe(Describe<PortraitLayout>& d);
-    void start() override;
+    void awake() override;
+    void onEnable() override;
     void update() override;
 
 private:

@@ -24,20 +24,22 @@ std::string range(float startingTime) {
       {"name": "HUD", "components": [{"class": "Canvas"},
          {"class": "HuntFeedback", "hitMarker": "HUD/Marker", "killBanner": "HUD/Banner", "killText": "HUD/Banner/Text",
           "dustPuff": "Dust", "bloodBurst": "Blood"},
-         {"class": "HuntBriefing", "card": "HUD/Card", "quarry": "HUD/Card/Quarry", "counterCaption": "HUD/Caption",
-          "counterTarget": "HUD/Target", "showSeconds": 2}], "children": [
+         {"class": "HuntBriefing", "card": "HUD/Card", "quarry": "HUD/Card/Quarry", "clock": "HUD/Card/Clock",
+          "counterCaption": "HUD/Caption", "counterTarget": "HUD/Target", "showSeconds": 2}], "children": [
         {"name": "Marker", "components": [{"class": "RectTransform"}]},
         {"name": "Banner", "components": [{"class": "RectTransform"}], "children": [
           {"name": "Text", "components": [{"class": "RectTransform"}, {"class": "Text"}]}]},
         {"name": "Card", "components": [{"class": "RectTransform"}], "children": [
-          {"name": "Quarry", "components": [{"class": "RectTransform"}, {"class": "Text"}]}]},
+          {"name": "Quarry", "components": [{"class": "RectTransform"}, {"class": "Text"}]},
+          {"name": "Clock", "components": [{"class": "RectTransform"}, {"class": "Text"}]}]},
+        {"name": "Time", "components": [{"class": "RectTransform"}, {"class": "Text"}]},
         {"name": "Caption", "components": [{"class": "RectTransform"}, {"class": "Text", "text": "KILLS"}]},
         {"name": "Target", "components": [{"class": "RectTransform"}, {"class": "Text"}]},
         {"name": "Kills", "components": [{"class": "RectTransform"}, {"class": "Text"}]},
         {"name": "Fire", "components": [{"class": "FixedButton"}]},
         {"name": "Reload", "components": [{"class": "FixedButton"}]}]},
       {"name": "KCO", "components": [{"class": "ScoreScriptLvl1", "counterText": "HUD/Kills"}]},
-      {"name": "Clock", "components": [{"class": "TimerLvl1", "startingTime": )" +
+      {"name": "Clock", "components": [{"class": "TimerLvl1", "TimerTXT": "HUD/Time", "startingTime": )" +
            std::to_string(startingTime) + R"(}]},
       {"name": "Dust", "active": false},
       {"name": "Blood", "active": false},
@@ -126,6 +128,9 @@ TEST(HuntBriefing, NamesWhatTheLevelCountsAndHidesAfterItsTime) {
     EXPECT_EQ(w.get<Text>("HUD/Caption").text, "BOAR");  // hunters count boar as boar
     EXPECT_EQ(w.get<Text>("HUD/Target").text, "/ 1");
     EXPECT_EQ(w.get<Text>("HUD/Card/Quarry").text, "HUNT 1  boar");
+    // The card gives the limit in the seconds the HUD's countdown then counts down from.
+    EXPECT_EQ(w.get<Text>("HUD/Time").text, "100");
+    EXPECT_EQ(w.get<Text>("HUD/Card/Clock").text, "TIME 100 s");
     EXPECT_TRUE(w.object("HUD/Card").activeSelf());
     // The card keeps to real time and never holds the clock.
     w.engine().setTimeScale(0);
@@ -227,6 +232,7 @@ TEST(HuntSummary, ShowsTheHuntJustWonAndNoEmptyPanelWithoutOne) {
         EXPECT_EQ(stars->activeSelf(), won);
         const std::string& text = panel->child("Figures")->getComponent<Text>()->text;
         EXPECT_EQ(text.find("ACCURACY 75%") != std::string::npos, won) << text;
+        EXPECT_EQ(text.find("TIME LEFT 30 s") != std::string::npos, won) << text;  // seconds, as the countdown showed them
         if (won) {
             const auto& row = stars->children();
             ASSERT_EQ(row.size(), 3u);

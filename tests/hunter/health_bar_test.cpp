@@ -16,8 +16,8 @@ using test::World;
 // The hunter's eye at 1.6 m looking along +z, with a scope camera on it drawn into a round
 // lens in the middle of the screen, and a map camera of its own drawn into a corner.
 // A hurt animal stands 40 m ahead; its bar's offset marks a top 1 m above its feet.
-std::string field(float animalX) {
-    return R"({"objects": [
+std::string field(float animalX, const std::string& extra = "") {
+    return R"({"objects": [)" + extra + R"(
       {"name": "Eye", "position": [0, 1.6, 0], "components": [{"class": "Camera", "fieldOfView": 60}],
        "children": [{"name": "Scope", "components": [{"class": "Camera", "fieldOfView": 10, "depth": 1, "targetTexture": "scope"}]}]},
       {"name": "MapCam", "position": [0, 80, 0], "rotation": [90, 0, 0],
@@ -88,6 +88,18 @@ TEST(HealthBar, WithoutTheScopeItFloatsJustAboveTheAnimalOnTheScreen) {
     w.get<Slider>("Bars/Bar").value = 3;
     w.frames(1);
     EXPECT_FALSE(w.object("Bars/Bar/Frame").activeSelf());
+}
+
+TEST(HealthBar, ABushInTheWayHidesItAsItHidesTheAnimal) {
+    World w;
+    // The shipped bush 10 m before the animal, on the line from the eye to its body.
+    w.load(field(6, R"({"prefab": "bush", "name": "Bush", "position": [4.5, 0, 30]},)"));
+    w.object("HUD/Lens").setActive(false);
+    w.frames(1);
+    EXPECT_FALSE(w.object("Bars/Bar/Frame").activeSelf());
+    w.object("Bush").setActive(false);
+    w.frames(1);
+    EXPECT_TRUE(w.object("Bars/Bar/Frame").activeSelf());
 }
 
 }  // namespace

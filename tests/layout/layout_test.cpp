@@ -1,8 +1,9 @@
 // The interface at three window sizes, checked on the widgets' rectangles: every text is at
-// least 12 pixels tall, its letters fit the control it labels and keep off the controls in
-// its row, no control is covered while no panel is open, no two controls overlap
-// nor lie over the rifle in the hunter's hands, every control is on the screen, and in a
-// landscape window nothing of the HUD covers the scope's lens.
+// least 12 pixels tall, its letters fit the control or panel it is drawn on and keep off the
+// controls in its row, no control is covered or drawn over while no panel is open (the
+// briefing card, the lessons and the banners included), no two controls overlap nor lie over
+// the rifle in the hunter's hands, every control is on the screen, and in a landscape window
+// nothing of the HUD covers the scope's lens.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -15,6 +16,8 @@
 #include "engine/render/render.h"
 #include "engine/render/text.h"
 #include "engine/shape/library.h"
+#include "flow/hunt.h"
+#include "progress/levels.h"
 #include "tests/support/world.h"
 
 namespace ws {
@@ -115,6 +118,39 @@ std::vector<std::pair<std::string, ScreenRect>> rifleParts(test::World& world) {
     return parts;
 }
 
+// Every shown widget in drawing order (canvases by sort order, each depth-first), with the
+// rectangle it paints: a label its letters, an image its rectangle, nothing (empty) otherwise.
+struct Drawn {
+    GameObject* object;
+    ScreenRect paints;
+    bool painted;
+};
+std::vector<Drawn> drawnInOrder(test::World& world) {
+    std::vector<std::pair<int, Drawn>> drawn;
+    auto visit = [&](auto&& self, GameObject& o) -> void {
+        auto* rt = o.getComponent<RectTransform>();
+        if (!o.activeSelf() || o.pendingDestroy() || (rt && rt->hidden)) return;
+        if (rt && rt->enabled()) {
+            auto* image = o.getComponent<Image>();
+            auto* raw = o.getComponent<RawImage>();
+            auto* text = o.getComponent<Text>();
+            const int order = rt->canvas() ? rt->canvas()->sortOrder : 0;
+            if ((image && image->enabled() && image->color.a > 0) || (raw && raw->enabled()))
+                drawn.push_back({order, {&o, rectOf(o), true}});
+            else if (text && text->enabled() && !text->text.empty())
+                drawn.push_back({order, {&o, inkOf(*text, rectOf(o)), true}});
+            else
+                drawn.push_back({order, {&o, {}, false}});
+        }
+        for (GameObject* child : o.children()) self(self, *child);
+    };
+    for (GameObject* root : world.scene().roots()) visit(visit, *root);
+    std::stable_sort(drawn.begin(), drawn.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<Drawn> out;
+    for (auto& d : drawn) out.push_back(d.second);
+    return out;
+}
+
 // Texts, overlaps and the screen's edges for whatever is shown now; the controls in play.
 // With no panel open over the rest, every shown control must be in play: one that another
 // widget covers is a fault of the layout.
@@ -154,6 +190,22 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
             inks.emplace_back(o, ink);
         }
     }
+    // A label drawn on a panel (a message, the card) keeps its letters on that panel.
+    for (auto& owned : world.scene().objects()) {
+        GameObject& o = *owned;
+        auto* text = o.getComponent<Text>();
+        GameObject* panel = o.parent();
+        auto* image = panel ? panel->getComponent<Image>() : nullptr;
+        if (!text || text->text.empty() || !text->enabled() || !shown(o) || !image || !image->enabled() || image->color.a <= 0 ||
+            isControl(*panel))
+            continue;
+        const ScreenRect box = rectOf(*panel);
+        if (!box.contains(rectOf(o).center())) continue;  // a caption set beside its panel
+        const ScreenRect ink = inkOf(*text, rectOf(o));
+        EXPECT_TRUE(ink.min.x >= box.min.x + 2 && ink.max.x <= box.max.x - 2 && ink.min.y >= box.min.y && ink.max.y <= box.max.y)
+            << o.path() << " \"" << text->text << "\" runs out of its panel (" << ink.min.x << ".." << ink.max.x << " in " << box.min.x << ".."
+            << box.max.x << ", " << ink.min.y << ".." << ink.max.y << " in " << box.min.y << ".." << box.max.y << ")";
+    }
     // A caption of no control (a settings row's name) keeps off the controls in its row.
     for (auto& owned : world.scene().objects()) {
         GameObject& o = *owned;
@@ -164,6 +216,22 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
         for (GameObject* control : controls)
             if (control->parent() == o.parent())
                 EXPECT_FALSE(overlap(ink, rectOf(*control))) << o.path() << " \"" << text->text << "\" runs into " << control->path();
+    }
+    // Nor is any control drawn over while no panel is open, though what covers it may take no
+    // touches (a card that shows for a few seconds hides the buttons under it all the same).
+    if (!panelOpen) {
+        const auto drawn = drawnInOrder(world);
+        for (GameObject* control : controls) {
+            const ScreenRect box = rectOf(*control);
+            auto it = std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.object == control; });
+            for (; it != drawn.end(); ++it) {
+                GameObject* over = it->object;
+                if (!it->painted || over == control || inside(*over, *control)) continue;
+                const ScreenRect& r = it->paints;
+                const vec2 shared = glm::min(r.max, box.max) - glm::max(r.min, box.min);
+                EXPECT_FALSE(shared.x > 1 && shared.y > 1) << over->path() << " is drawn over " << control->path();
+            }
+        }
     }
     for (std::size_t i = 0; i < controls.size(); ++i) {
         ScreenRect a = rectOf(*controls[i]);
@@ -180,6 +248,19 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
 TEST(Layout, PlayScreenAtThreeSizes) {
     test::World world;
     world.loadShipped("1Level");
+    // Level 1's lessons, each taken as it comes up, none waiting for its action.
+    auto& hints = world.get<FirstHuntHints>("Hunter/HUD");
+    const float stepSeconds = hints.stepSeconds;
+    hints.stepSeconds = 0;
+    world.frames(1);
+    std::vector<std::string> lessons;
+    Text& lesson = world.get<Text>("Hunter/HUD/Lesson/Text");
+    for (int i = 0; i < 20 && world.object("Hunter/HUD/Lesson").activeSelf(); ++i) {
+        world.frames(1);
+        if (lessons.empty() || lessons.back() != lesson.text) lessons.push_back(lesson.text);
+    }
+    ASSERT_GE(lessons.size(), 3u);
+    hints.stepSeconds = stepSeconds;
     for (const Size& size : kSizes) {
         SCOPED_TRACE(size.name);
         world.engine().input().setScreenSize(vec2(size.width, size.height));
@@ -190,6 +271,30 @@ TEST(Layout, PlayScreenAtThreeSizes) {
                 EXPECT_FALSE(overlap(r, rectOf(*control)))
                     << control->path() << " lies over the rifle's " << part << " (" << r.min.x << "," << r.min.y << " .. " << r.max.x << ","
                     << r.max.y << ")";
+        {
+            // The messages that come and go in play, up at once as they may be: the card with
+            // the first lesson at the start, a kill while a predator is near. Each covers the
+            // controls it lies over for as long as it shows, touches or not.
+            SCOPED_TRACE("with the card, the lesson and the banners");
+            world.get<Text>("Hunter/HUD/KillBanner/Text").text = "ELEPHANT DOWN  143 m";
+            world.get<Text>("Hunter/HUD/ThreatBanner/Text").text = "AN ELEPHANT IS NEAR";
+            std::vector<std::pair<GameObject*, bool>> messages;
+            for (const char* name : {"Briefing", "Lesson", "KillBanner", "ThreatBanner"}) {
+                GameObject& m = world.object(std::string("Hunter/HUD/") + name);
+                messages.emplace_back(&m, m.activeSelf());
+                m.setActive(true);
+            }
+            for (const std::string& words : lessons) {
+                SCOPED_TRACE(words);
+                lesson.text = words;
+                checkShown(world, size);
+            }
+            // The card shares the screen with whichever of the others comes up while it shows.
+            for (auto& [m, was] : messages)
+                if (m != messages[0].first)
+                    EXPECT_FALSE(overlap(rectOf(*messages[0].first), rectOf(*m))) << "the card overlaps " << m->path();
+            for (auto& [m, was] : messages) m->setActive(was);
+        }
         {
             SCOPED_TRACE("paused, with the settings screen");
             world.object("Hunter/HUD/PausePanel").setActive(true);
@@ -223,6 +328,26 @@ TEST(Layout, PlayScreenAtThreeSizes) {
         }
         input.pointerUp(5, scope);
         world.frames(60);
+    }
+}
+
+// Every level's card with its own words and pictures, and the pause panel that repeats them.
+TEST(Layout, EveryLevelsBriefingAtThreeSizes) {
+    for (const LevelInfo& info : levels()) {
+        SCOPED_TRACE(info.playScene);
+        test::World world;
+        world.loadShipped(info.playScene);
+        for (const Size& size : kSizes) {
+            SCOPED_TRACE(size.name);
+            world.engine().input().setScreenSize(vec2(size.width, size.height));
+            world.frames(1);
+            ASSERT_TRUE(world.object("Hunter/HUD/Briefing").activeSelf());
+            checkShown(world, size);
+            world.object("Hunter/HUD/PausePanel").setActive(true);
+            world.frames(1);
+            checkShown(world, size, true);
+            world.object("Hunter/HUD/PausePanel").setActive(false);
+        }
     }
 }
 
