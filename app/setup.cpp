@@ -50,9 +50,7 @@ public:
         auto* nav = engine_.subsystem<Navigation>();
         if (!nav) return;
         nav->clearFocus();
-        const Camera* screen = nullptr;
-        for (const Camera* c : engine_.enabledComponents<Camera>())
-            if (c->targetTexture.empty() && (!screen || c->depth < screen->depth)) screen = c;
+        const Camera* screen = screenCamera(engine_);
         if (!screen) return;
         const vec2 size = engine_.input().screenSize();
         add(*nav, *screen, size.y > 0 ? size.x / size.y : 1.0f);
