@@ -1,5 +1,8 @@
 #include "app/setup.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "animals/animals.h"
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
@@ -37,6 +40,46 @@ private:
     std::uint32_t seen_ = ~0u;
 };
 
+// The crowd steers in full detail where the player can see it: near the screen's camera, or
+// far out inside a view that magnifies (the scope's camera while its picture is on screen).
+class NavigationFocus : public Subsystem {
+public:
+    explicit NavigationFocus(Engine& engine) : engine_(engine) {}
+    const char* name() const override { return "navigation focus"; }
+    void beginFrame() override {
+        auto* nav = engine_.subsystem<Navigation>();
+        if (!nav) return;
+        nav->clearFocus();
+        const Camera* screen = nullptr;
+        for (const Camera* c : engine_.enabledComponents<Camera>())
+            if (c->targetTexture.empty() && (!screen || c->depth < screen->depth)) screen = c;
+        if (!screen) return;
+        const vec2 size = engine_.input().screenSize();
+        add(*nav, *screen, size.y > 0 ? size.x / size.y : 1.0f);
+        for (const Camera* c : engine_.enabledComponents<Camera>())
+            if (!c->targetTexture.empty() && shown(c->targetTexture)) add(*nav, *c, 1.0f);
+    }
+
+private:
+    bool shown(const std::string& texture) const {
+        for (const RawImage* raw : engine_.enabledComponents<RawImage>())
+            if (raw->texture == texture) return true;
+        return false;
+    }
+    // A picture is taken to fill about the screen's height, as the scope's lens does.
+    static void add(Navigation& nav, const Camera& camera, float aspect) {
+        const float half = std::tan(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+        NavFocus view;
+        view.eye = camera.transform().position();
+        view.forward = camera.transform().forward();
+        view.halfViewDegrees = glm::degrees(std::atan(half * std::max(1.0f, aspect)));
+        view.magnification = std::tan(glm::radians(30.0f)) / half;
+        nav.addFocus(view);
+    }
+
+    Engine& engine_;
+};
+
 }  // namespace
 
 void registerGameComponents(Registry& registry) {
@@ -53,6 +96,7 @@ std::unique_ptr<Engine> makeEngine(const EngineConfig& config, bool openAudio) {
     registerRenderComponents(engine->registry());
     installPhysics(*engine);
     installNavigation(*engine);
+    engine->addSubsystem(std::make_unique<NavigationFocus>(*engine));
     installAudio(*engine, openAudio ? Audio::Output::Device : Audio::Output::Loopback);
     engine->addSubsystem(std::make_unique<VolumeSettings>(*engine));
     installAnimation(*engine);
