@@ -2,31 +2,21 @@
 // from the hunter, who walks a circle among them, or standing idle (out of their range). The
 // ratios say how the cost grows from 10 animals to 1,000 over the level's own cost.
 #include <cmath>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
-#include <unistd.h>
 
 #include "animals/prey.h"
-#include "app/setup.h"
+#include "bench/common/game_engine.h"
+#include "bench/common/ratios.h"
 #include "engine/nav/navigation.h"
 #include "engine/render/render.h"
-#include "bench/common/ratios.h"
 
 namespace {
 
 void Herd(benchmark::State& state, float range, bool allDetailed) {
-    namespace fs = std::filesystem;
     const int count = int(state.range(0));
-    fs::path data = fs::temp_directory_path() / fmt::format("wildscope-animals-bench-{}", ::getpid());
-    ws::EngineConfig config;
-    config.contentDir = WS_CONTENT_DIR;
-    config.dataDir = data;
-    auto engine = ws::makeEngine(config, false);
-    engine->log().setEchoToStderr(false);
+    wsbench::GameEngine engine("animals");
     if (!engine->loadSceneNow("1Level")) {
         state.SkipWithError("level 1 does not load");
         return;
@@ -69,8 +59,6 @@ void Herd(benchmark::State& state, float range, bool allDetailed) {
     for (ws::GameObject* animal : herd->children())
         if (auto* agent = animal->getComponent<ws::NavMeshAgent>()) detailed += ws::Navigation::detailed(*agent);
     state.counters["detailed"] = double(detailed);
-    engine.reset();
-    fs::remove_all(data);
 }
 
 // Fixed iterations: the herd's state drifts as it runs, so every size sees the same stretch of play.

@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "bench/common/scratch.h"
 #include "engine/core/engine.h"
 #include "engine/core/terrain.h"
 #include "engine/fx/particles.h"
@@ -16,9 +16,11 @@
 namespace {
 
 std::unique_ptr<ws::Engine> makeEngine() {
+    // No content: the scenes are written here and draw only built-in meshes.
+    static const wsbench::ScratchDir scratch("render");
     ws::EngineConfig config;
-    config.contentDir = std::filesystem::temp_directory_path();
-    config.dataDir = std::filesystem::temp_directory_path() / "wildscope-render-bench";
+    config.contentDir = scratch / "content";
+    config.dataDir = scratch / "data";
     auto engine = std::make_unique<ws::Engine>(config);
     engine->log().setEchoToStderr(false);
     ws::registerCoreComponents(engine->registry());
