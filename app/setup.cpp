@@ -1,5 +1,8 @@
 #include "app/setup.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "animals/animals.h"
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
@@ -8,6 +11,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "flow/flow.h"
+#include "hunter/health_bar.h"
 #include "hunter/hunter.h"
 #include "menu/menu.h"
 
@@ -37,6 +41,42 @@ private:
     std::uint32_t seen_ = ~0u;
 };
 
+// The crowd steers in full detail where the player can see it: near the screen's camera, or
+// far out inside a view that magnifies (the scope's lens while it shows).
+class NavigationFocus : public Subsystem {
+public:
+    explicit NavigationFocus(Engine& engine) : engine_(engine) {}
+    const char* name() const override { return "navigation focus"; }
+    void beginFrame() override {
+        auto* nav = engine_.subsystem<Navigation>();
+        if (!nav) return;
+        nav->clearFocus();
+        Camera* screen = screenCamera(engine_);
+        if (!screen) return;
+        const vec2 size = engine_.input().screenSize();
+        const float height = std::max(size.y, 1.0f);
+        add(*nav, *screen, size.x / height, 1.0f);
+        if (Lens lens = shownLens(engine_, *screen); lens.camera) {
+            const vec2 area = lens.rect.size();
+            add(*nav, *lens.camera, area.x / std::max(area.y, 1.0f), area.y / height);
+        }
+    }
+
+private:
+    // `share`: how much of the screen's height the view's picture takes up.
+    static void add(Navigation& nav, const Camera& camera, float aspect, float share) {
+        const float half = std::tan(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+        NavFocus view;
+        view.eye = camera.transform().position();
+        view.forward = camera.transform().forward();
+        view.halfViewDegrees = glm::degrees(std::atan(half * std::max(1.0f, aspect)));
+        view.magnification = share * std::tan(glm::radians(30.0f)) / half;
+        nav.addFocus(view);
+    }
+
+    Engine& engine_;
+};
+
 }  // namespace
 
 void registerGameComponents(Registry& registry) {
@@ -53,6 +93,7 @@ std::unique_ptr<Engine> makeEngine(const EngineConfig& config, bool openAudio) {
     registerRenderComponents(engine->registry());
     installPhysics(*engine);
     installNavigation(*engine);
+    engine->addSubsystem(std::make_unique<NavigationFocus>(*engine));
     installAudio(*engine, openAudio ? Audio::Output::Device : Audio::Output::Loopback);
     engine->addSubsystem(std::make_unique<VolumeSettings>(*engine));
     installAnimation(*engine);

@@ -12,6 +12,7 @@
 #include <AL/alext.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/common/scratch.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 
@@ -22,18 +23,14 @@ namespace fs = std::filesystem;
 constexpr int kSources = 32;
 constexpr int kFrameSamples = 735;  // 1/60 s at 44.1 kHz
 
-fs::path benchContent() {
-    fs::path root = fs::temp_directory_path() / "ws_bench_audio_content";
-    fs::create_directories(root / "sounds");
-    std::ofstream(root / "sounds" / "hum.json")
-        << R"({"loop": true, "layers": [{"type": "noise", "color": "pink", "duration": 2, "gain": 0.3}]})";
-    return root;
-}
-
 void BM_WrapperFrame32Sources(benchmark::State& state) {
+    wsbench::ScratchDir scratch("audio");
+    fs::create_directories(scratch / "content" / "sounds");
+    std::ofstream(scratch / "content" / "sounds" / "hum.json")
+        << R"({"loop": true, "layers": [{"type": "noise", "color": "pink", "duration": 2, "gain": 0.3}]})";
     EngineConfig config;
-    config.contentDir = benchContent();
-    config.dataDir = fs::temp_directory_path() / "ws_bench_audio_data";
+    config.contentDir = scratch / "content";
+    config.dataDir = scratch / "data";
     Engine engine(config);
     engine.log().setEchoToStderr(false);
     registerCoreComponents(engine.registry());

@@ -2,28 +2,21 @@
 // from the hunter, who walks a circle among them, or standing idle (out of their range). The
 // ratios say how the cost grows from 10 animals to 1,000 over the level's own cost.
 #include <cmath>
-#include <filesystem>
-#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
-#include <unistd.h>
 
 #include "animals/prey.h"
-#include "app/setup.h"
+#include "bench/common/game_engine.h"
 #include "bench/common/ratios.h"
+#include "engine/nav/navigation.h"
+#include "engine/render/render.h"
 
 namespace {
 
-void Herd(benchmark::State& state, float range) {
-    namespace fs = std::filesystem;
+void Herd(benchmark::State& state, float range, bool allDetailed) {
     const int count = int(state.range(0));
-    fs::path data = fs::temp_directory_path() / fmt::format("wildscope-animals-bench-{}", ::getpid());
-    ws::EngineConfig config;
-    config.contentDir = WS_CONTENT_DIR;
-    config.dataDir = data;
-    auto engine = ws::makeEngine(config, false);
-    engine->log().setEchoToStderr(false);
+    wsbench::GameEngine engine("animals");
     if (!engine->loadSceneNow("1Level")) {
         state.SkipWithError("level 1 does not load");
         return;
@@ -44,6 +37,13 @@ void Herd(benchmark::State& state, float range) {
     }
     for (ws::GameObject* animal : herd->children())
         if (auto* flee = animal->getComponent<ws::Flee>()) flee->EnemyDistRun = range;
+    if (allDetailed) {
+        // No camera, no view to judge by: every animal steers in full detail, as it would if
+        // the whole herd were near the hunter or in his scope.
+        std::vector<ws::Camera*> cameras;
+        for (ws::Camera* camera : engine->enabledComponents<ws::Camera>()) cameras.push_back(camera);
+        for (ws::Camera* camera : cameras) camera->setEnabled(false);
+    }
     long frame = 0;
     auto step = [&] {
         // A slow circle: every animal keeps fleeing, and away from a moving point.
@@ -54,13 +54,17 @@ void Herd(benchmark::State& state, float range) {
     for (int i = 0; i < 60; ++i) step();
     for (auto _ : state) step();
     state.counters["animals"] = double(herd->children().size());
-    engine.reset();
-    fs::remove_all(data);
+    // How many steered in full detail at the end (near the hunter's view); the rest steer plainly.
+    int detailed = 0;
+    for (ws::GameObject* animal : herd->children())
+        if (auto* agent = animal->getComponent<ws::NavMeshAgent>()) detailed += ws::Navigation::detailed(*agent);
+    state.counters["detailed"] = double(detailed);
 }
 
 // Fixed iterations: the herd's state drifts as it runs, so every size sees the same stretch of play.
-BENCHMARK_CAPTURE(Herd, flee, 1000.0f)->Arg(10)->Arg(1000)->Iterations(600)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Herd, idle, 0.0f)->Arg(10)->Arg(1000)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Herd, flee, 1000.0f, false)->Arg(10)->Arg(1000)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Herd, flee_all_detailed, 1000.0f, true)->Arg(1000)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Herd, idle, 0.0f, false)->Arg(10)->Arg(1000)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

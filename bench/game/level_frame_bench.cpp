@@ -1,26 +1,14 @@
 // The cost of one headless frame of a shipped level: every gameplay component, physics,
 // navigation, animation, sound mixing bookkeeping and particles, without drawing.
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
+// WS_BENCH_CONTENT compares another content folder (older models, say) on the same code.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include "app/setup.h"
+#include "bench/common/game_engine.h"
 
 namespace {
 
 void LevelFrame(benchmark::State& state, const char* sceneName) {
-    namespace fs = std::filesystem;
-    fs::path data = fs::temp_directory_path() / ("wildscope-bench-" + std::to_string(::getpid()));
-    ws::EngineConfig config;
-    // WS_BENCH_CONTENT compares another content folder (older models, say) on the same code.
-    const char* content = std::getenv("WS_BENCH_CONTENT");
-    config.contentDir = content && *content ? content : WS_CONTENT_DIR;
-    config.dataDir = data;
-    auto engine = ws::makeEngine(config, false);
-    engine->log().setEchoToStderr(false);
+    wsbench::GameEngine engine("frame");
     if (!engine->loadSceneNow(sceneName)) {
         state.SkipWithError("the scene does not load");
         return;
@@ -28,8 +16,6 @@ void LevelFrame(benchmark::State& state, const char* sceneName) {
     for (int i = 0; i < 60; ++i) engine->step(1.0f / 60.0f);  // past the first frame's starts
     for (auto _ : state) engine->step(1.0f / 60.0f);
     state.counters["objects"] = double(engine->scene()->objects().size());
-    engine.reset();
-    fs::remove_all(data);
 }
 
 BENCHMARK_CAPTURE(LevelFrame, level1, "1Level")->Unit(benchmark::kMicrosecond)->Iterations(3000);

@@ -1,37 +1,18 @@
 // Level loads, cold (no navigation cache: the mesh is built) and warm (the cache from the cold
 // load is read back), and the draw calls of a full level frame in a window. The issue's
 // budgets: a warm load at most a quarter of a cold one, at most 150 draw calls.
+// WS_BENCH_CONTENT measures another content folder (an older checkout's) with this engine.
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include "app/setup.h"
+#include "bench/common/game_engine.h"
 #include "engine/platform/platform.h"
 #include "engine/render/window.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-const char* kLevels[] = {"1Level", "2Level", "3Level", "4Level", "5Level", "6Level", "7Level", "8Level",
-                         "9Level", "10Level", "11Level", "12Level", "13Level", "14Level", "15Level", "LevelC1"};
-
-std::unique_ptr<ws::Engine> engineAt(const fs::path& data, bool headless = true) {
-    ws::EngineConfig config;
-    // WILDSCOPE_CONTENT measures another content folder (an older checkout's) with this engine.
-    const char* other = std::getenv("WILDSCOPE_CONTENT");
-    config.contentDir = other ? other : WS_CONTENT_DIR;
-    config.dataDir = data;
-    config.headless = headless;
-    if (!headless) config.platform = ws::makeNativePlatform();
-    auto engine = ws::makeEngine(config, false);
-    engine->log().setEchoToStderr(false);
-    return engine;
-}
 
 double secondsToLoad(ws::Engine& engine, const char* level) {
     auto begin = std::chrono::steady_clock::now();
@@ -43,13 +24,13 @@ double secondsToLoad(ws::Engine& engine, const char* level) {
 // Each iteration: a cold load into an empty data folder, then a warm load of the same level by
 // a fresh engine. Timed manually so the two can be reported side by side.
 void LevelLoad(benchmark::State& state, const char* level) {
-    fs::path data = fs::temp_directory_path() / ("wildscope-load-" + std::to_string(::getpid()));
+    wsbench::ScratchDir data("load");
     double cold = 0, warm = 0;
     int n = 0;
     for (auto _ : state) {
-        fs::remove_all(data);
-        double c = secondsToLoad(*engineAt(data), level);
-        double w = secondsToLoad(*engineAt(data), level);
+        data.clear();
+        double c = secondsToLoad(*wsbench::makeGameEngine(data.path()), level);
+        double w = secondsToLoad(*wsbench::makeGameEngine(data.path()), level);
         if (c < 0 || w < 0) {
             state.SkipWithError("the level does not load");
             break;
@@ -62,7 +43,6 @@ void LevelLoad(benchmark::State& state, const char* level) {
         state.counters["warm_ms"] = warm / n * 1000;
         state.counters["warm_over_cold"] = warm / cold;
     }
-    fs::remove_all(data);
 }
 
 // One rendered frame of the level from the hunter's start, in a 1280 x 720 window.
@@ -71,8 +51,7 @@ void LevelDrawCalls(benchmark::State& state, const char* level) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
-    fs::path data = fs::temp_directory_path() / ("wildscope-draw-" + std::to_string(::getpid()));
-    auto engine = engineAt(data, false);
+    wsbench::GameEngine engine("draw", ws::makeNativePlatform());
     std::string error;
     auto window = ws::Window::open(*engine, {1280, 720, false}, error);
     if (!window || !engine->loadSceneNow(level)) {
@@ -87,13 +66,10 @@ void LevelDrawCalls(benchmark::State& state, const char* level) {
     }
     state.counters["draw_calls"] = window->drawCalls();
     state.counters["objects"] = double(engine->scene()->objects().size());
-    window.reset();
-    engine.reset();
-    fs::remove_all(data);
 }
 
 void registerAll() {
-    for (const char* level : kLevels) {
+    for (const char* level : wsbench::kLevels) {
         benchmark::RegisterBenchmark((std::string("LevelLoad/") + level).c_str(), LevelLoad, level)
             ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("LevelDrawCalls/") + level).c_str(), LevelDrawCalls, level)

@@ -8,20 +8,16 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "app/setup.h"
+#include "bench/common/game_engine.h"
 #include "bench/common/ratios.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kLevels[] = {"1Level",  "2Level",  "3Level",  "4Level",  "5Level",  "6Level",  "7Level",  "8Level",
-                               "9Level",  "10Level", "11Level", "12Level", "13Level", "14Level", "15Level", "LevelC1"};
 
 // Seconds from making the engine to the end of the level's first frame, measured in a child
 // process so that nothing one load leaves in memory helps the next; negative on failure.
@@ -33,11 +29,7 @@ double loadInChild(const char* scene, const fs::path& data) {
     if (pid == 0) {
         ::close(fds[0]);
         auto begin = std::chrono::steady_clock::now();
-        ws::EngineConfig config;
-        config.contentDir = WS_CONTENT_DIR;
-        config.dataDir = data;
-        auto engine = ws::makeEngine(config, false);
-        engine->log().setEchoToStderr(false);
+        auto engine = wsbench::makeGameEngine(data);
         double seconds = -1;
         if (engine->loadSceneNow(scene)) {
             engine->step(1.0f / 60.0f);
@@ -56,28 +48,26 @@ double loadInChild(const char* scene, const fs::path& data) {
 }
 
 void Load(benchmark::State& state, const char* scene, bool warm) {
-    fs::path data = fs::temp_directory_path() / fmt::format("wildscope-load-bench-{}-{}", ::getpid(), scene);
-    fs::remove_all(data);
-    if (warm && loadInChild(scene, data) < 0) {
+    wsbench::ScratchDir data(fmt::format("load-{}", scene));
+    if (warm && loadInChild(scene, data.path()) < 0) {
         state.SkipWithError("the level does not load");
         return;
     }
     for (auto _ : state) {
-        if (!warm) fs::remove_all(data);
-        double seconds = loadInChild(scene, data);
+        if (!warm) data.clear();
+        double seconds = loadInChild(scene, data.path());
         if (seconds < 0) {
             state.SkipWithError("the level does not load");
             break;
         }
         state.SetIterationTime(seconds);
     }
-    fs::remove_all(data);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const char* level : kLevels) {
+    for (const char* level : wsbench::kLevels) {
         for (bool warm : {false, true}) {
             std::string name = fmt::format("Load/{}/{}", level, warm ? "warm" : "cold");
             benchmark::RegisterBenchmark(name.c_str(), Load, level, warm)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -1,15 +1,15 @@
 // The generated animal and rifle meshes: meshing each model's shapes cold, reading them from
 // the disk cache, and a level load with its meshes made on the loader (as a window run does),
 // cold (fresh data folder: navigation and meshes built) and warm (both from the caches).
-#include <cstdlib>
+// WS_BENCH_CONTENT compares another content folder (the old box models, say) on the same code.
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include "app/setup.h"
+#include "bench/common/game_engine.h"
 #include "engine/anim/animation.h"
 #include "engine/core/mesh_renderer.h"
 #include "engine/render/render.h"
@@ -20,27 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratch(const std::string& what) {
-    return fs::temp_directory_path() / ("wildscope-model-bench-" + std::to_string(::getpid()) + "-" + what);
-}
-
-std::unique_ptr<ws::Engine> makeEngine(const fs::path& data) {
-    ws::EngineConfig config;
-    // WS_BENCH_CONTENT compares another content folder (the old box models, say) on the same code.
-    const char* content = std::getenv("WS_BENCH_CONTENT");
-    config.contentDir = content && *content ? content : WS_CONTENT_DIR;
-    config.dataDir = data;
-    auto engine = ws::makeEngine(config, false);
-    engine->log().setEchoToStderr(false);
-    return engine;
-}
-
 std::shared_ptr<const ws::ModelDef> modelOf(ws::Engine& engine, const char* name) {
     return engine.subsystem<ws::AnimationSystem>()->model(name);
 }
 
 void MeshModelCold(benchmark::State& state, const char* name) {
-    auto engine = makeEngine({});
+    auto engine = wsbench::makeGameEngine({});  // no data folder: nothing written
     auto model = modelOf(*engine, name);
     if (!model) {
         state.SkipWithError("the model does not load");
@@ -62,8 +47,7 @@ void MeshModelCold(benchmark::State& state, const char* name) {
 }
 
 void MeshModelFromCache(benchmark::State& state, const char* name) {
-    fs::path data = scratch(std::string("cache-") + name);
-    auto engine = makeEngine(data);
+    wsbench::GameEngine engine(std::string("cache-") + name);
     auto model = modelOf(*engine, name);
     if (!model) {
         state.SkipWithError("the model does not load");
@@ -75,10 +59,8 @@ void MeshModelFromCache(benchmark::State& state, const char* name) {
     std::string error;
     for (auto _ : state)
         for (const ws::PartDef& p : model->parts)
-            if (p.shape && !ws::loadShapeMesh(ws::shapeCacheFile(data / "meshcache", p.shape->key), p.shape->key, mesh, error))
+            if (p.shape && !ws::loadShapeMesh(ws::shapeCacheFile(engine.data() / "meshcache", p.shape->key), p.shape->key, mesh, error))
                 state.SkipWithError(error.c_str());
-    engine.reset();
-    fs::remove_all(data);
 }
 
 #define SPECIES(X) X(lion) X(zebra) X(elephant) X(rhino) X(stag) X(boar) X(bear) X(wolf) X(fox) X(croc) X(rifle)
@@ -89,7 +71,7 @@ SPECIES(CACHED)
 
 // One load of a level whose meshes are prepared on the loader, as when a window draws them.
 double loadOnce(const fs::path& data, const char* scene, benchmark::State& state) {
-    auto engine = makeEngine(data);
+    auto engine = wsbench::makeGameEngine(data);
     engine->subsystem<ws::ShapeLibrary>()->setPrepareOnLoad(true);
     auto start = std::chrono::steady_clock::now();
     bool ok = engine->loadSceneNow(scene);
@@ -97,7 +79,6 @@ double loadOnce(const fs::path& data, const char* scene, benchmark::State& state
     if (!ok) state.SkipWithError("the scene does not load");
     engine->step(1.0f / 60.0f);  // creation hooks: the models build their parts
     std::set<std::string> meshes;
-    int renderers = 0;
     auto drawn = engine->scene()->componentsOf<ws::MeshRenderer>();
     std::erase_if(drawn, [](ws::MeshRenderer* r) { return !r->object().activeInHierarchy() || r->mesh == "terrain"; });
     for (auto* r : drawn) meshes.insert(r->mesh);
@@ -118,18 +99,16 @@ double loadOnce(const fs::path& data, const char* scene, benchmark::State& state
 }
 
 void LevelLoad(benchmark::State& state, const char* scene, bool warm) {
-    fs::path data = scratch(std::string("load-") + scene);
-    fs::remove_all(data);
-    if (warm) loadOnce(data, scene, state);
+    wsbench::ScratchDir data(std::string("load-") + scene);
+    if (warm) loadOnce(data.path(), scene, state);
     for (auto _ : state) {
         if (!warm) {
             state.PauseTiming();
-            fs::remove_all(data);
+            data.clear();
             state.ResumeTiming();
         }
-        state.SetIterationTime(loadOnce(data, scene, state));
+        state.SetIterationTime(loadOnce(data.path(), scene, state));
     }
-    fs::remove_all(data);
 }
 
 BENCHMARK_CAPTURE(LevelLoad, level6_cold, "6Level", false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

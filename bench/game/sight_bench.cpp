@@ -1,16 +1,13 @@
 // The cost of looking through foliage: lines of sight of 100 m, from an eye 1.6 m above the
 // ground to a body 0.5 m above it, across a shipped level, through its leaves, grass and reeds
 // (foliageClearance) against the physics ray the sight check casts along the same line.
+#include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
-#include <unistd.h>
 
-#include "app/setup.h"
+#include "bench/common/game_engine.h"
 #include "bench/common/ratios.h"
 #include "engine/core/terrain.h"
 #include "engine/physics/physics.h"
@@ -47,13 +44,7 @@ std::vector<Line> linesOver(ws::Scene& scene) {
 }
 
 void Sight(benchmark::State& state, const char* sceneName, bool foliage) {
-    namespace fs = std::filesystem;
-    fs::path data = fs::temp_directory_path() / fmt::format("wildscope-sight-bench-{}", ::getpid());
-    ws::EngineConfig config;
-    config.contentDir = WS_CONTENT_DIR;
-    config.dataDir = data;
-    auto engine = ws::makeEngine(config, false);
-    engine->log().setEchoToStderr(false);
+    wsbench::GameEngine engine("sight");
     if (!engine->loadSceneNow(sceneName)) {
         state.SkipWithError("the scene does not load");
         return;
@@ -82,8 +73,6 @@ void Sight(benchmark::State& state, const char* sceneName, bool foliage) {
     state.counters["lines"] = double(lines.size());
     state.counters["hidden"] = double(hidden) / double(state.iterations());
     benchmark::DoNotOptimize(left);
-    engine.reset();
-    fs::remove_all(data);
 }
 
 BENCHMARK_CAPTURE(Sight, levelC1_foliage, "LevelC1", true)->Unit(benchmark::kMicrosecond)->Iterations(2000);

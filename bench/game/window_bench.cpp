@@ -5,14 +5,12 @@
 // whole process's CPU time. "nomap" is the level with its map camera switched off, so the
 // difference is what the map costs.
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
-#include <unistd.h>
 
-#include "app/setup.h"
+#include "bench/common/game_engine.h"
 #include "bench/common/ratios.h"
 #include "engine/platform/platform.h"
 #include "engine/render/window.h"
@@ -22,19 +20,11 @@ namespace {
 constexpr const char* kEmpty = R"({"objects": [{"name": "Camera", "position": [0, 2, 0], "components": [{"class": "Camera"}]}]})";
 
 void WindowFrame(benchmark::State& state, const char* sceneName, bool map) {
-    namespace fs = std::filesystem;
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
-    fs::path data = fs::temp_directory_path() / fmt::format("wildscope-window-bench-{}", ::getpid());
-    ws::EngineConfig config;
-    config.contentDir = WS_CONTENT_DIR;
-    config.dataDir = data;
-    config.headless = false;
-    config.platform = ws::makeNativePlatform();
-    auto engine = ws::makeEngine(config, false);
-    engine->log().setEchoToStderr(false);
+    wsbench::GameEngine engine("window", ws::makeNativePlatform());
     std::string error;
     auto window = ws::Window::open(*engine, {1280, 720, false}, error);
     if (!window) {
@@ -55,9 +45,6 @@ void WindowFrame(benchmark::State& state, const char* sceneName, bool map) {
     };
     for (int i = 0; i < 10; ++i) frame();
     for (auto _ : state) frame();
-    window.reset();
-    engine.reset();
-    fs::remove_all(data);
 }
 
 BENCHMARK_CAPTURE(WindowFrame, empty, "empty", true)->MeasureProcessCPUTime()->Iterations(60)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "bench/common/scratch.h"
 #include "engine/core/engine.h"
 #include "engine/nav/navigation.h"
 #include "engine/nav/navmesh.h"
@@ -203,9 +204,9 @@ void BM_NavMeshCacheRead200m(benchmark::State& state) {
     NavSettings settings;
     std::string error;
     NavMeshPtr mesh = buildNavMesh(geometry, settings, error);
-    auto dir = std::filesystem::temp_directory_path() / fmt::format("ws_nav_bench_{}", std::random_device{}());
+    wsbench::ScratchDir dir("navcache");
     std::uint64_t key = navCacheKey(geometry, settings);
-    auto file = navCacheFile(dir, key);
+    auto file = navCacheFile(dir.path(), key);
     if (!mesh || !saveNavMesh(*mesh, key, file, error)) state.SkipWithError("could not write the cache");
     for (auto _ : state) {
         // What a cached load costs: hashing the gathered geometry and reading the file.
@@ -214,8 +215,6 @@ void BM_NavMeshCacheRead200m(benchmark::State& state) {
         benchmark::DoNotOptimize(read.get());
     }
     state.counters["bytes"] = double(std::filesystem::file_size(file));
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_NavMeshCacheRead200m)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/common/ratios.h"
+#include "bench/common/scratch.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/terrain.h"
@@ -30,11 +31,10 @@ constexpr float kRayLength = 250;
 class Level {
 public:
     explicit Level(int animals) {
-        auto dir = std::filesystem::temp_directory_path() / "ws_physics_bench";
-        std::filesystem::create_directories(dir / "content");
-        std::ofstream(dir / "content" / "physics.json") << R"({"layers": {"8": "Player", "10": "Animal", "12": "Attack Volume"},
+        std::filesystem::create_directories(scratch / "content");
+        std::ofstream(scratch / "content" / "physics.json") << R"({"layers": {"8": "Player", "10": "Animal", "12": "Attack Volume"},
           "ignoreCollisions": [["Animal", "Animal"]], "triggerOnly": {"Attack Volume": ["Player"]}})";
-        engine = std::make_unique<Engine>(EngineConfig{dir / "content", dir / "data", true});
+        engine = std::make_unique<Engine>(EngineConfig{scratch / "content", scratch / "data", true});
         engine->log().setEchoToStderr(false);
         registerCoreComponents(engine->registry());
         installPhysics(*engine);
@@ -88,6 +88,7 @@ public:
         }
     }
 
+    wsbench::ScratchDir scratch{"physics"};  // before the engine, which it outlives
     std::unique_ptr<Engine> engine;
     Terrain* terrain = nullptr;
     PhysicsWorld* world = nullptr;

@@ -45,6 +45,17 @@ std::shared_ptr<const Def> loadContent(Engine& engine, const char* folder, const
     return def;
 }
 
+// Every player builds its pose afresh each frame and writes it onto the parts, so one set of
+// buffers serves them all (on the game thread): it stays in cache, where a herd's own buffers
+// would each be fetched and written back every frame.
+struct PoseScratch {
+    Pose a, b, c;
+};
+PoseScratch& poseScratch() {
+    static PoseScratch scratch;
+    return scratch;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Model
@@ -184,9 +195,11 @@ void Animation::advance(float dt) {
         time_ = c.length;  // holds its last pose
         playing_ = false;
     }
-    bindPose(def, pose_);
-    sampleClip(c, time_, pose_);
-    model_->apply(pose_);
+    model_->prefetch();
+    Pose& pose = poseScratch().a;
+    bindPose(def, pose);
+    sampleClip(c, time_, pose);
+    model_->apply(pose);
 }
 
 // ---------------------------------------------------------------- Animator
@@ -383,20 +396,25 @@ void Animator::advance(float dt) {
         if (L.next < 0) evaluateTransitions(int(l));
     }
     if (!model_) return;
-    bindPose(*model_->definition(), base_);
+    model_->prefetch();
+    PoseScratch& buffers = poseScratch();
+    Pose& base = buffers.a;
+    Pose& pose = buffers.b;
+    Pose& next = buffers.c;
+    bindPose(*model_->definition(), base);
     for (std::size_t l = 0; l < layers_.size(); ++l) {
         const LayerState& L = layers_[l];
         const auto& states = def_->layers[l].states;
-        pose_ = base_;
-        sampleState(states[std::size_t(L.state)], L.time, pose_);
+        pose = base;
+        sampleState(states[std::size_t(L.state)], L.time, pose);
         if (L.next >= 0) {
-            scratch_ = base_;
-            sampleState(states[std::size_t(L.next)], L.nextTime, scratch_);
-            blendPoses(pose_, scratch_, std::clamp(L.fade / L.fadeDuration, 0.0f, 1.0f), pose_);
+            next = base;
+            sampleState(states[std::size_t(L.next)], L.nextTime, next);
+            blendPoses(pose, next, std::clamp(L.fade / L.fadeDuration, 0.0f, 1.0f), pose);
         }
-        std::swap(base_, pose_);
+        std::swap(base, pose);
     }
-    model_->apply(base_);
+    model_->apply(base);
 }
 
 // ---------------------------------------------------------------- subsystem

@@ -154,6 +154,13 @@ public:
     GameObject* part(std::string_view name) const;
     // Writes a pose onto the part objects.
     void apply(const Pose& pose);
+    // Starts fetching what apply reads first, so that the fetch overlaps the sampling of the
+    // pose instead of stalling apply (a herd's models are far apart in memory).
+    void prefetch() const {
+        const char* refs = reinterpret_cast<const char*>(parts_.data());
+        const std::size_t bytes = parts_.size() * sizeof(parts_[0]);
+        for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(refs + at);
+    }
 private:
     std::shared_ptr<const ModelDef> def_;
     std::vector<Ref<GameObject>> parts_;
@@ -191,7 +198,6 @@ private:
     int current_ = -1;
     float time_ = 0;
     bool playing_ = false;
-    Pose pose_;
 };
 
 // A state machine over the Model's clips, defined in content/animators/<controller>.json.
@@ -242,7 +248,6 @@ private:
     std::vector<char> values_;  // per parameter: bool value or pending trigger
     std::vector<LayerState> layers_;
     std::vector<std::vector<int>> stateClips_;  // per layer and state: clip index in the model
-    Pose base_, pose_, scratch_;
 };
 
 // Advances every clip player and state machine; caches parsed models and controllers.

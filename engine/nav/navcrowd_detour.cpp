@@ -24,6 +24,13 @@ constexpr int kFirstCrowdCapacity = 64;
 constexpr unsigned char kLandFilter = 0, kSwimmerFilter = 1;  // crowd query filters
 constexpr int kMaxStraightPath = 256;
 constexpr int kQueryNodes = 2048;
+// A detailed agent samples velocities against neighbours and walls within 12 radii and
+// straightens its path by sight; a plain one keeps its corridor and only pushes apart from
+// the neighbours it could touch.
+constexpr float kDetailedQueryRadii = 12, kPlainQueryRadii = 4;
+constexpr unsigned char kDetailedFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                                         DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+constexpr unsigned char kPlainFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
 
 struct CrowdDeleter {
     void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
@@ -45,11 +52,10 @@ dtCrowdAgentParams detourParams(const NavAgentParams& a) {
     p.height = a.height;
     p.maxAcceleration = a.maxAcceleration;
     p.maxSpeed = a.maxSpeed;
-    p.collisionQueryRange = p.radius * 12;
+    p.collisionQueryRange = p.radius * (a.detailed ? kDetailedQueryRadii : kPlainQueryRadii);
     p.pathOptimizationRange = p.radius * 30;
     p.separationWeight = 2;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
-                    DT_CROWD_SEPARATION;
+    p.updateFlags = a.detailed ? kDetailedFlags : kPlainFlags;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = a.swims ? kSwimmerFilter : kLandFilter;
     return p;
@@ -202,7 +208,7 @@ void NavCrowd::setParams(int index, const NavAgentParams& params) {
     dtCrowdAgentParams want = detourParams(params);
     const dtCrowdAgentParams& have = impl_->agent(index).params;
     if (want.maxSpeed != have.maxSpeed || want.maxAcceleration != have.maxAcceleration || want.radius != have.radius ||
-        want.height != have.height || want.queryFilterType != have.queryFilterType)
+        want.height != have.height || want.queryFilterType != have.queryFilterType || want.updateFlags != have.updateFlags)
         impl_->crowd->updateAgentParameters(index, &want);
 }
 

@@ -48,8 +48,11 @@ constexpr const char* kBakedMeshFolder = "/navmeshes";
 // Detour's agent and target states.
 enum : int { kAgentInvalid = 0 };
 enum : int { kTargetNone = 0, kTargetFailed = 1, kTargetValid = 2 };
-// DT_CROWD_ANTICIPATE_TURNS | OBSTACLE_AVOIDANCE | SEPARATION | OPTIMIZE_VIS | OPTIMIZE_TOPO
-constexpr float kUpdateFlags = 1 | 2 | 4 | 8 | 16;
+// Detour's update flags: turns, avoidance, separation, sight and topology optimisation; a
+// plain agent (far from the player's view) keeps its corridor and separation only, with the
+// desktop's ranges.
+constexpr float kDetailedFlags = 1 | 2 | 4 | 8 | 16, kPlainFlags = 1 | 4 | 16;
+constexpr float kDetailedQueryRadii = 12, kPlainQueryRadii = 4;
 constexpr int kParamCount = 9;
 
 // A solid box as its six faces, each wound so that its normal points out of the box; the top
@@ -83,7 +86,8 @@ struct BridgeParams {
     float v[kParamCount];
 };
 BridgeParams bridgeParams(const NavAgentParams& a) {
-    return {{a.radius, a.height, a.maxAcceleration, a.maxSpeed, a.radius * 12, a.radius * 30, 2, kUpdateFlags, a.swims ? 1.0f : 0.0f}};
+    return {{a.radius, a.height, a.maxAcceleration, a.maxSpeed, a.radius * (a.detailed ? kDetailedQueryRadii : kPlainQueryRadii),
+             a.radius * 30, 2, a.detailed ? kDetailedFlags : kPlainFlags, a.swims ? 1.0f : 0.0f}};
 }
 
 // One agent as last read back from the crowd (or as we last told it).

@@ -28,6 +28,11 @@ constexpr float kFarthestSearch = kSearchSteps[std::size(kSearchSteps) - 1];
 // A new destination that moved less than this share of the way still to go keeps the path:
 // chasers and fleers set one every step, and a small shift is not worth a new search.
 constexpr float kReplanShare = 0.1f;
+// Within this of the focus an agent steers in full detail whichever way the player looks;
+// at the usual field of view an animal there is about 25 pixels long on a 720-line screen.
+constexpr float kDetailRange = 40;
+// An agent leaves full detail only this much farther out than it enters it: no flicker at the edge.
+constexpr float kDetailHysteresis = 1.15f;
 
 bool following(NavTarget t) { return t == NavTarget::Valid || t == NavTarget::Pending; }
 
@@ -39,13 +44,14 @@ float wrapDegrees(float a) {
 
 }  // namespace
 
-NavAgentParams navAgentParams(const NavMeshAgent& a, float maxSpeed) {
+NavAgentParams navAgentParams(const NavMeshAgent& a, float maxSpeed, bool detailed) {
     NavAgentParams p;
     p.radius = std::max(0.05f, a.radius);
     p.height = std::max(0.1f, a.height);
     p.maxAcceleration = std::max(0.0f, a.acceleration);
     p.maxSpeed = std::max(0.0f, maxSpeed);
     p.swims = a.swims;
+    p.detailed = detailed;
     return p;
 }
 
@@ -106,7 +112,7 @@ bool NavSceneData::place(NavMeshAgent& a, vec3 position, Log& log) {
         log.info("navigation: '{}' is too far from the navigation mesh to be placed on it", a.object().path());
         return false;
     }
-    int idx = crowd.add(at, navAgentParams(a, a.isStopped ? 0 : a.speed), agents, a, log);
+    int idx = crowd.add(at, navAgentParams(a, a.isStopped ? 0 : a.speed, a.detailed_), agents, a, log);
     if (idx < 0) return false;
     a.index_ = idx;
     ++inCrowd;
@@ -152,17 +158,31 @@ void NavMeshAgent::onDestroy() {
 bool NavMeshAgent::setDestination(vec3 target) {
     if (!nav_ || index_ < 0) return false;
     const NavCrowd& crowd = nav_->crowd;
-    if (hasDestination_ && following(crowd.target(index_))) {
+    const NavTarget state = crowd.target(index_);
+    // Measured to the point asked for, not to where it met the mesh: an animal that fled to
+    // the edge of the level is close to its mesh point but far from what it runs from.
+    if (hasDestination_ && (following(state) || state == NavTarget::None)) {
         vec3 moved = target - requested_;
-        vec3 left = destination_ - crowd.position(index_);
+        vec3 left = requested_ - crowd.position(index_);
         if (glm::dot(moved, moved) <= kReplanShare * kReplanShare * glm::dot(left, left)) return true;
+    }
+    // Likewise a point next to one that had no mesh near it: a flight toward the far side of
+    // the level's edge asks again every step.
+    if (hasUnreachable_) {
+        vec3 moved = target - unreachable_;
+        vec3 left = unreachable_ - crowd.position(index_);
+        if (glm::dot(moved, moved) <= kReplanShare * kReplanShare * glm::dot(left, left)) return false;
     }
     NavPolyRef ref = 0;
     vec3 at;
-    if (!nav_->findNearest(target, kFarthestSearch, ref, at, swims)) return false;
+    if (!nav_->findNearest(target, kFarthestSearch, ref, at, swims)) {
+        unreachable_ = target;
+        hasUnreachable_ = true;
+        return false;
+    }
+    hasUnreachable_ = false;
     // The same point again (a chase standing still) keeps the path instead of planning anew.
-    if (hasDestination_ && at == destination_ && ref == crowd.targetRef(index_) && following(crowd.target(index_)))
-        return true;
+    if (hasDestination_ && at == destination_ && ref == crowd.targetRef(index_) && following(state)) return true;
     if (!nav_->crowd.requestTarget(index_, ref, at)) return false;
     requested_ = target;
     destination_ = at;
@@ -285,6 +305,7 @@ bool Navigation::rebuild(Scene& scene) {
     ensureMesh(scene, d);
     for (auto& [a, hadDestination] : carried) {
         a->following_ = false;
+        a->hasUnreachable_ = false;  // the new mesh may reach it
         if (d.place(*a, a->transform().position() - vec3(0, a->baseOffset, 0), engine_.log()) && hadDestination) {
             a->hasDestination_ = false;
             a->setDestination(a->destination_);
@@ -306,6 +327,24 @@ bool Navigation::samplePosition(const Scene& scene, vec3 point, float maxDistanc
     return true;
 }
 
+bool Navigation::wantsDetail(const NavMeshAgent& a, vec3 at) const {
+    if (focusCount_ == 0) return true;
+    const float reach = a.detailed_ ? kDetailHysteresis : 1.0f;
+    const float near = kDetailRange * reach;
+    for (int i = 0; i < focusCount_; ++i) {
+        const NavFocus& view = focus_[std::size_t(i)];
+        const vec3 to = at - view.eye;
+        const float d2 = glm::dot(to, to);
+        if (d2 <= near * near) return true;
+        const float far = near * std::max(1.0f, view.magnification);
+        if (d2 > far * far) continue;
+        // In the view, with a margin for the agent's own size and a quick turn.
+        const float angle = std::min(180.0f, view.halfViewDegrees * reach + 10.0f);
+        if (glm::dot(to, view.forward) >= std::cos(glm::radians(angle)) * std::sqrt(d2)) return true;
+    }
+    return false;
+}
+
 void Navigation::frameStep(float) {
     Scene* scene = engine_.scene();
     if (!scene) return;
@@ -320,13 +359,14 @@ void Navigation::frameStep(float) {
     for (NavMeshAgent* a : d->agents) {
         if (a->index_ < 0) continue;
         d->indices.push_back(a->index_);
+        a->detailed_ = wantsDetail(*a, crowd.position(a->index_));
         float top = a->isStopped ? 0 : std::max(0.0f, a->speed);
         float remaining = 0;
         if (a->autoBraking && crowd.target(a->index_) == NavTarget::Valid && crowd.cornerDistance(a->index_, remaining)) {
             float stopAt = std::max(0.0f, a->stoppingDistance - kArriveTolerance);
             top = std::min(top, std::sqrt(2 * std::max(0.0f, a->acceleration) * std::max(0.0f, remaining - stopAt)));
         }
-        crowd.setParams(a->index_, navAgentParams(*a, top));
+        crowd.setParams(a->index_, navAgentParams(*a, top, a->detailed_));
     }
 
     crowd.update(dt, d->indices);

@@ -7,6 +7,7 @@
 // under a Rigidbody are not. The ground under Water is for agents that swim. Meshes are cached as <dataDir>/navcache/<key>.bin.
 #pragma once
 
+#include <array>
 #include <atomic>
 
 #include "engine/core/component.h"
@@ -43,10 +44,11 @@ public:
 
     // Heads for the point on the mesh nearest to `target` (a partial path ends at the nearest
     // reachable point). False, and nothing changes, when no mesh is near the target or the
-    // agent is not on the mesh. While a path is followed, a target within a tenth of the
-    // remaining straight-line distance of the last one keeps that path (true, no new search):
-    // a chase or flight that sets its destination every step replans only as the gap
-    // closes or the target really moves.
+    // agent is not on the mesh. While a path is followed, or after the agent arrived, a target
+    // within a tenth of the straight-line distance to the last one asked for keeps that path or
+    // that stop (true, no new search): a chase or flight that sets its destination every step
+    // replans only as the gap closes or the target really moves. A target that close to the
+    // last one with no mesh near it is refused the same way, without a search.
     bool setDestination(vec3 target);
     // A path is being followed; it stays true while a new destination's path is computed.
     bool hasPath() const;
@@ -71,8 +73,22 @@ private:
     vec3 destination_{0};  // on the mesh
     vec3 requested_{0};    // as asked for, before it was put on the mesh
     bool hasDestination_ = false;
+    vec3 unreachable_{0};  // the last point asked for with no mesh near it
+    bool hasUnreachable_ = false;
     bool following_ = false;  // has had a path since the last destination change
     float arrivedRemaining_ = 0;
+    bool detailed_ = true;  // steers with the crowd's full avoidance (see Navigation::setFocus)
+};
+
+// A view the player sees the scene through (the screen's camera, a scope's). Crowd agents near
+// its eye, or magnified in it, steer with the crowd's full velocity sampling; the rest, too
+// small on the screen for it to show, keep their paths, speeds and stops but only push apart
+// from their neighbours, which costs a fraction.
+struct NavFocus {
+    vec3 eye{0};
+    vec3 forward{0, 0, 1};
+    float halfViewDegrees = 60;  // across the wider side of the view
+    float magnification = 1;     // the usual field of view over the one in use (a scope zooms)
 };
 
 struct NavStats {
@@ -99,6 +115,14 @@ public:
     // The mesh point nearest to `point` within `maxDistance` (per axis).
     bool samplePosition(const Scene& scene, vec3 point, float maxDistance, vec3& hit) const;
     const NavStats& stats() const { return stats_; }
+    // Set every frame by whoever knows the player's views; without one every agent is detailed.
+    static constexpr int kMaxFocus = 4;
+    void clearFocus() { focusCount_ = 0; }
+    void addFocus(const NavFocus& view) {
+        if (focusCount_ < kMaxFocus) focus_[std::size_t(focusCount_++)] = view;
+    }
+    // Whether the agent steered with full detail in the last frame step.
+    static bool detailed(const NavMeshAgent& agent) { return agent.detailed_; }
     Engine& engine() const { return engine_; }
 
 private:
@@ -108,8 +132,12 @@ private:
     void attach(NavMeshAgent& agent);
     void detach(NavMeshAgent& agent);
 
+    bool wantsDetail(const NavMeshAgent& agent, vec3 at) const;
+
     Engine& engine_;
     NavStats stats_;
+    std::array<NavFocus, kMaxFocus> focus_{};
+    int focusCount_ = 0;
 };
 
 // Registers NavMeshAgent and adds the navigation subsystem.

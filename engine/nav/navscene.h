@@ -31,6 +31,7 @@ struct NavAgentParams {
     float maxAcceleration = 8;
     float maxSpeed = 3.5f;
     bool swims = false;  // may cross polygons flagged kNavSwimFlag
+    bool detailed = true;  // full velocity sampling; otherwise separation and collisions only
 };
 
 // A scene's mesh, its point queries and the crowd walking it. Crowd indices are stable while
@@ -104,6 +105,6 @@ struct NavSceneData : SceneData {
 };
 
 // The crowd's view of an agent with the given top speed.
-NavAgentParams navAgentParams(const NavMeshAgent& a, float maxSpeed);
+NavAgentParams navAgentParams(const NavMeshAgent& a, float maxSpeed, bool detailed = true);
 
 }  // namespace ws

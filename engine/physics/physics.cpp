@@ -189,7 +189,7 @@ bool PhysicsWorld::Impl::poseInputsChanged(PhysicsBody& b) {
     bool changed = b.chainDepth < 0 || !same(b.cachedCenter, c.center);
     b.cachedCenter = c.center;
     int depth = 0;
-    for (const GameObject* o = &c.object(); o; o = o->parent(), ++depth) {
+    for (const GameObject* o = b.self; o; o = o->parent(), ++depth) {
         if (depth == PhysicsBody::kCachedDepth) {
             b.chainDepth = -1;
             return true;
@@ -217,7 +217,7 @@ void PhysicsWorld::Impl::insert(PhysicsBody& b) {
 }
 
 void PhysicsWorld::Impl::refresh(PhysicsBody& b, bool full) {
-    if ((full && shapeKey(*b.collider) != b.key) || b.collider->object().layer() != b.layer) {
+    if ((full && shapeKey(*b.collider) != b.key) || b.self->layer() != b.layer) {
         world.removeCollisionObject(&b.object);
         if (!buildShape(b)) b.shape = std::make_unique<btSphereShape>(0.0f);  // keeps the body valid until it leaves
         b.object.setCollisionShape(b.shape.get());
@@ -239,6 +239,7 @@ void PhysicsWorld::attach(Collider& c) {
     auto body = std::make_unique<PhysicsBody>();
     body->world = this;
     body->collider = &c;
+    body->self = &c.object();
     body->id = I.nextId++;
     body->object.setUserPointer(body.get());
     if (!I.buildShape(*body)) return;
@@ -276,10 +277,34 @@ void PhysicsWorld::reclassify(GameObject& root) {
     for (GameObject* child : root.children()) reclassify(*child);
 }
 
+namespace {
+
+// A herd's bodies, colliders and objects lie far apart in memory, and a sync reads a little of
+// each: they are fetched some bodies ahead, the body first and what it points to once it is in.
+void prefetchBody(const PhysicsBody& b) {
+    const char* at = reinterpret_cast<const char*>(&b);
+    const char* end = reinterpret_cast<const char*>(&b.object) + sizeof(btTransform);
+    for (; at < end; at += 64) __builtin_prefetch(at);
+}
+
+void prefetchPlacing(const PhysicsBody& b) {
+    __builtin_prefetch(b.collider);
+    __builtin_prefetch(b.self);
+    __builtin_prefetch(&b.self->transform);
+}
+
+}  // namespace
+
 void PhysicsWorld::sync() {
     Impl& I = *impl_;
     for (PhysicsBody* b : I.fresh) I.refresh(*b, true);
-    for (PhysicsBody* b : I.moving) I.refresh(*b, false);
+    constexpr std::size_t kBodyAhead = 8, kPlacingAhead = 4;
+    const std::size_t n = I.moving.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kBodyAhead < n) prefetchBody(*I.moving[i + kBodyAhead]);
+        if (i + kPlacingAhead < n) prefetchPlacing(*I.moving[i + kPlacingAhead]);
+        I.refresh(*I.moving[i], false);
+    }
     I.fresh.clear();
 }
 

@@ -51,20 +51,6 @@ void describeColliderFields(Describe<T>& d) {
 
 // One collider in a world.
 struct PhysicsBody {
-    PhysicsWorld* world = nullptr;
-    Collider* collider = nullptr;
-    std::uint64_t id = 0;
-    btCollisionObject object;
-    std::unique_ptr<btCollisionShape> shape;
-    std::vector<float> heights;  // terrain samples the height field reads
-    vec3 placement{0};           // terrain: offset of the shape's centre from the object
-    enum class Kind { Controller, Box, Sphere, Capsule, Terrain } kind = Kind::Box;
-    std::array<float, 12> key{};  // what the shape was built from; a change rebuilds it
-    int layer = 0;                // the layer its pairs were sorted by
-    bool moving = false;          // follows a Rigidbody or character controller
-    bool trigger = false;
-    GameObject* owner = nullptr;  // the Rigidbody or controller object it moves with, or its own object
-
     // What `pose` was built from: the collider's centre and the local transforms from its
     // object up to the root. The pose is a function of these alone, so while they stay the
     // same bit for bit a sync takes `pose` instead of building it again.
@@ -73,11 +59,29 @@ struct PhysicsBody {
         quat rotation;
         vec3 scale;
     };
-    static constexpr int kCachedDepth = 8;
-    std::array<Local, kCachedDepth> chain{};
-    int chainDepth = -1;  // -1: nothing cached (a deeper chain is never cached)
+    static constexpr int kCachedDepth = 4;
+
+    // What every sync reads comes first, together, and then the Bullet object, whose pose
+    // leads it: a herd's bodies are far apart in memory, and each is fetched as a few lines.
+    Collider* collider = nullptr;
+    GameObject* self = nullptr;  // the collider's object
+    int layer = 0;               // the layer its pairs were sorted by
+    int chainDepth = -1;         // -1: nothing cached (a deeper chain is never cached)
     vec3 cachedCenter{0};
+    std::array<Local, kCachedDepth> chain{};
     btTransform pose;
+    btCollisionObject object;
+
+    PhysicsWorld* world = nullptr;
+    std::uint64_t id = 0;
+    std::unique_ptr<btCollisionShape> shape;
+    std::vector<float> heights;  // terrain samples the height field reads
+    vec3 placement{0};           // terrain: offset of the shape's centre from the object
+    enum class Kind { Controller, Box, Sphere, Capsule, Terrain } kind = Kind::Box;
+    std::array<float, 12> key{};  // what the shape was built from; a change rebuilds it
+    bool moving = false;          // follows a Rigidbody or character controller
+    bool trigger = false;
+    GameObject* owner = nullptr;  // the Rigidbody or controller object it moves with, or its own object
 };
 
 struct PhysicsWorld::Impl {

@@ -213,6 +213,36 @@ TEST(Animator, FollowsFlagsWithACrossfade) {
     EXPECT_NEAR(w.armTurn(), 0, 0.1);
 }
 
+// Players share their working buffers: in one scene each still gets exactly the pose it gets
+// alone, a crossfading machine beside a clip player of another part count included.
+TEST(Animator, PlayersInOneSceneGetThePosesTheyGetAlone) {
+    const char* bothScene = R"({"objects": [
+      {"name": "Rig", "components": [{"class": "Model", "model": "rig"}, {"class": "Animator", "controller": "ctl"}]},
+      {"name": "Stub", "components": [{"class": "Model", "model": "stub"}, {"class": "Animation", "clip": "nod"}]}]})";
+    const char* stub = R"({"parts": [{"name": "head", "mesh": "box", "position": [0, 2, 0]}],
+      "clips": [{"name": "nod", "length": 0.4, "tracks": [
+        {"part": "head", "property": "rotation", "keys": [[0, [0, 0, 0]], [0.4, [40, 0, 0]]]}]}]})";
+    AnimWorld both, machineAlone, playerAlone;
+    for (AnimWorld* w : {&both, &machineAlone, &playerAlone})
+        std::ofstream(w->engine().config().contentDir / "models" / "stub.json") << stub;
+    both.load(bothScene);
+    machineAlone.load(kMachineScene);
+    playerAlone.load(R"({"objects": [{"name": "Stub", "components": [
+      {"class": "Model", "model": "stub"}, {"class": "Animation", "clip": "nod"}]}]})");
+    auto pose = [](AnimWorld& w, std::string_view part) {
+        const Transform& t = w.object(part).transform;
+        return std::make_pair(t.localPosition, t.localRotation);
+    };
+    for (AnimWorld* w : {&both, &machineAlone}) w->get<Animator>("Rig").setBool("go", true);
+    for (int frame = 0; frame < 20; ++frame) {
+        SCOPED_TRACE(frame);
+        for (AnimWorld* w : {&both, &machineAlone, &playerAlone}) w->frames(1);
+        EXPECT_EQ(pose(both, "Rig/body/arm"), pose(machineAlone, "Rig/body/arm"));
+        EXPECT_EQ(pose(both, "Stub/head"), pose(playerAlone, "Stub/head"));
+    }
+    EXPECT_NE(pose(both, "Rig/body/arm").second, quat(1, 0, 0, 0)) << "the machine has moved the arm";
+}
+
 TEST(Animator, TriggerIsConsumedOnceAndExitTimeReturns) {
     AnimWorld w;
     w.load(kMachineScene);

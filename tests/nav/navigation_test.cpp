@@ -327,6 +327,104 @@ TEST_F(NavTest, TimeScaleZeroHoldsAgents) {
     EXPECT_GT(pos("Walker").z, held.z + 0.3f);
 }
 
+TEST_F(NavTest, AgentsSteerInFullDetailOnlyNearOrMagnifiedInAView) {
+    load(level(agentAt("Near", {8, 0, 4}) + "," + agentAt("Far", {35, 0, 30}) + "," + agentAt("Edge", {38, 0, 12})));
+    const vec3 eye{0, 1.6f, 0};
+    const vec3 towardFar = glm::normalize(vec3(35, 0, 30));
+    struct Case {
+        const char* what;
+        int views;  // 0: no focus at all
+        vec3 forward;
+        float magnification;
+        bool near, far;
+    };
+    // Far is 46 m out, Edge 40 m: Edge enters full detail when within the 40 m.
+    const Case cases[] = {
+        {"no view", 0, {1, 0, 0}, 1, true, true},
+        {"the usual view toward Far", 1, towardFar, 1, true, false},
+        {"a scope toward Far", 1, towardFar, 3, true, true},
+        {"a scope the other way", 1, {0, 0, -1}, 3, true, false},
+    };
+    for (const Case& c : cases) {
+        nav().clearFocus();
+        if (c.views) nav().addFocus({eye, c.forward, 20, c.magnification});
+        frames(2);
+        EXPECT_EQ(Navigation::detailed(agent("Near")), c.near) << c.what;
+        EXPECT_EQ(Navigation::detailed(agent("Far")), c.far) << c.what;
+    }
+
+    // Leaving detail takes 15% more distance than entering it: no flicker at the edge.
+    nav().clearFocus();
+    nav().addFocus({vec3(-4, 1.6f, 12), {0, 0, -1}, 20, 1});
+    frames(2);
+    EXPECT_FALSE(Navigation::detailed(agent("Far")));
+    EXPECT_TRUE(Navigation::detailed(agent("Edge"))) << "42 m: still within the way out";
+    nav().clearFocus();
+    nav().addFocus({vec3(-8, 1.6f, 12), {0, 0, -1}, 20, 1});
+    frames(2);
+    EXPECT_FALSE(Navigation::detailed(agent("Edge"))) << "46 m: out";
+    nav().clearFocus();
+    nav().addFocus({vec3(-4, 1.6f, 12), {0, 0, -1}, 20, 1});
+    frames(2);
+    EXPECT_FALSE(Navigation::detailed(agent("Edge"))) << "42 m: not yet back in";
+}
+
+TEST_F(NavTest, PlainAgentsStillWalkAroundWallsStopAndKeepApart) {
+    // Every agent is far from the one view: none samples velocities.
+    load(level(agentAt("Walker", {10, 0, 20}, R"("stoppingDistance": 1)") + "," + agentAt("East", {5, 0, 36}) + "," +
+               agentAt("West", {35, 0, 36.3f})));
+    nav().addFocus({vec3(20, 1.6f, -200), {0, 0, -1}, 30, 1});
+    NavMeshAgent& walker = agent("Walker");
+    const vec3 goal{30, 0, 20};
+    ASSERT_TRUE(walker.setDestination(goal));
+    ASSERT_TRUE(agent("East").setDestination({35, 0, 36}));
+    ASSERT_TRUE(agent("West").setDestination({5, 0, 36}));
+    bool crossedWall = false;
+    float closest = kInf;
+    for (int i = 0; i < 60 * 25; ++i) {
+        frames(1);
+        ASSERT_FALSE(Navigation::detailed(walker));
+        vec3 p = pos("Walker");
+        if (std::abs(p.x - 20) < 0.9f && p.z > 10 && p.z < 30) crossedWall = true;
+        closest = std::min(closest, flatDistance(pos("East"), pos("West")));
+    }
+    EXPECT_FALSE(crossedWall);
+    EXPECT_FALSE(walker.hasPath());
+    EXPECT_LE(flatDistance(pos("Walker"), goal), 1.0f);
+    EXPECT_GT(flatDistance(pos("Walker"), goal), 0.5f);
+    // Head on along one line: they push past each other instead of through or into a standstill.
+    EXPECT_GT(closest, 0.7f);
+    EXPECT_GT(pos("East").x, 30);
+    EXPECT_LT(pos("West").x, 10);
+}
+
+TEST_F(NavTest, RepeatedRequestsNearAnArrivalOrAnUnreachablePointKeepTheirAnswer) {
+    load(level(agentAt("Walker", {5, 0, 5}, R"("stoppingDistance": 1)")));
+    NavMeshAgent& a = agent("Walker");
+    ASSERT_TRUE(a.setDestination({5, 0, 15}));
+    ASSERT_TRUE(stepUntil([&] { return a.hasPath(); }, 5));
+    ASSERT_TRUE(stepUntil([&] { return !a.hasPath(); }));
+    frames(60);  // at rest
+    // Arrived: a point a little beside the one asked for is the same stop, no new walk.
+    const vec3 stoppedAt = pos("Walker");
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(a.setDestination({5.05f, 0, 15}));
+        frames(1);
+        EXPECT_FALSE(a.hasPath()) << i;
+    }
+    EXPECT_LT(flatDistance(pos("Walker"), stoppedAt), 0.02f);
+    ASSERT_TRUE(a.setDestination({5, 0, 30}));  // really moved: walks again
+    EXPECT_TRUE(stepUntil([&] { return a.hasPath(); }, 5));
+
+    // No mesh near the point: refused, and so is a point beside it; the walk goes on.
+    EXPECT_FALSE(a.setDestination({5, 0, 300}));
+    EXPECT_FALSE(a.setDestination({6, 0, 300}));
+    EXPECT_TRUE(a.hasPath());
+    EXPECT_NEAR(a.destination().z, 30, 0.05f);
+    EXPECT_TRUE(a.setDestination({5, 0, 45}));  // off the mesh, but near enough
+    EXPECT_NEAR(a.destination().z, 39.3f, 0.4f);
+}
+
 TEST_F(NavTest, FieldChangesApplyOnTheNextFrameAndTheAgentFacesItsMotion) {
     load(level(agentAt("Walker", {2, 0, 35}, R"("acceleration": 100, "angularSpeed": 360)")));
     NavMeshAgent& a = agent("Walker");
