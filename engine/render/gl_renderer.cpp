@@ -360,7 +360,10 @@ struct GpuMesh {
     // This camera's instances of the mesh, filled and drawn per camera (storage kept).
     std::vector<Instance> batch;
     bool translucent = false;
+    // Coarser forms of a round primitive, for when it covers few pixels (null: none).
+    GpuMesh* coarser[2] = {nullptr, nullptr};
 };
+constexpr int kCoarserForms = 2;
 
 // The six planes of a camera's view volume, from its view-projection matrix (pointing in).
 struct Frustum {
@@ -792,6 +795,22 @@ struct GlRenderer::Impl {
             return nullptr;
         }
         GpuMesh& gpu = primitives[name];
+        uploadPrimitive(gpu, data);
+        if (primitiveHasDetails(name))
+            for (int detail = 1; detail <= kCoarserForms; ++detail) {
+                buildPrimitive(name, data, detail);
+                GpuMesh& coarse = primitives[name + "#" + std::to_string(detail)];
+                uploadPrimitive(coarse, data);
+                // The full form's bounds: the choice between forms must not depend on the form.
+                coarse.halfExtent = gpu.halfExtent;
+                coarse.boundsCentre = gpu.boundsCentre;
+                coarse.boundsRadius = gpu.boundsRadius;
+                gpu.coarser[detail - 1] = &coarse;
+            }
+        return &gpu;
+    }
+
+    void uploadPrimitive(GpuMesh& gpu, const MeshData& data) {
         meshOrder.push_back(&gpu);
         upload(gpu, data, true);
         vec3 lo(1e9f), hi(-1e9f);
@@ -803,7 +822,6 @@ struct GlRenderer::Impl {
         glBindVertexArray(gpu.vao);
         glDisableVertexAttribArray(2);
         glBindVertexArray(0);
-        return &gpu;
     }
 
     // Smooth shapes keep their vertex colours; the renderer's colour tints them.
@@ -1153,6 +1171,9 @@ struct GlRenderer::Impl {
     // Smaller on the target than this many pixels across, a mesh is left out: a pebble under
     // the map camera, a tuft at the far end of the level.
     static constexpr float kMinPixels = 1.5f;
+    // Below these widths a round primitive is drawn with 12 and then 8 sides instead of 24:
+    // the outline then strays from the circle by under a pixel.
+    static constexpr float kCoarserPixels = 48, kCoarsestPixels = 16;
 
     void batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye, float pixelsPerRadius) {
         for (Drawable& d : drawables) {
@@ -1163,9 +1184,17 @@ struct GlRenderer::Impl {
                 ++stats.culled;
                 continue;
             }
+            // Far off, a round primitive's 24 sides are under a pixel or two each: fewer do.
+            GpuMesh* mesh = d.mesh;
+            if (mesh->coarser[0]) {
+                const float width2 = far * far;  // its width in pixels, squared, times the distance squared
+                const float d2 = glm::dot(away, away);
+                if (width2 < kCoarsestPixels * kCoarsestPixels * d2) mesh = mesh->coarser[1];
+                else if (width2 < kCoarserPixels * kCoarserPixels * d2) mesh = mesh->coarser[0];
+            }
             Color c = d.renderer->color.clamped();
-            d.mesh->translucent |= c.a < 0.999f;
-            d.mesh->batch.push_back({d.world, c.vec(), d.renderer->unlit ? 1.0f : 0.0f});
+            mesh->translucent |= c.a < 0.999f;
+            mesh->batch.push_back({d.world, c.vec(), d.renderer->unlit ? 1.0f : 0.0f});
         }
     }
 

@@ -78,21 +78,28 @@ void buildSphereLike(MeshData& m, float radius, float halfStretch, int rings, in
 
 }  // namespace
 
-bool buildPrimitive(std::string_view name, MeshData& out) {
+bool primitiveHasDetails(std::string_view name) {
+    return name == "sphere" || name == "capsule" || name == "cylinder" || name == "cone";
+}
+
+bool buildPrimitive(std::string_view name, MeshData& out, int detail) {
     out.vertices.clear();
     out.indices.clear();
+    detail = std::clamp(detail, 0, 2);
+    constexpr int kRings[] = {16, 8, 6}, kSegments[] = {24, 12, 8};
+    const int rings = kRings[detail], segments = kSegments[detail];
     if (name == "box") buildBox(out);
-    else if (name == "sphere") buildSphereLike(out, 0.5f, 0, 16, 24);
-    else if (name == "capsule") buildSphereLike(out, 0.5f, 0.5f, 16, 24);
+    else if (name == "sphere") buildSphereLike(out, 0.5f, 0, rings, segments);
+    else if (name == "capsule") buildSphereLike(out, 0.5f, 0.5f, rings, segments);
     else if (name == "cylinder") {
-        buildLathe(out, {{0.5f, -1, 1, 0}, {0.5f, 1, 1, 0}}, 24);
-        addDisc(out, 1, 0.5f, 1, 24);
-        addDisc(out, -1, 0.5f, -1, 24);
+        buildLathe(out, {{0.5f, -1, 1, 0}, {0.5f, 1, 1, 0}}, segments);
+        addDisc(out, 1, 0.5f, 1, segments);
+        addDisc(out, -1, 0.5f, -1, segments);
     } else if (name == "cone") {
         // The side normal leans up by the slope of a cone as tall as it is wide.
         vec2 n = glm::normalize(vec2(1, 0.5f));
-        buildLathe(out, {{0.5f, -0.5f, n.x, n.y}, {0.0f, 0.5f, n.x, n.y}}, 24);
-        addDisc(out, -0.5f, 0.5f, -1, 24);
+        buildLathe(out, {{0.5f, -0.5f, n.x, n.y}, {0.0f, 0.5f, n.x, n.y}}, segments);
+        addDisc(out, -0.5f, 0.5f, -1, segments);
     } else if (name == "plane") addQuad(out, vec3(-0.5f, 0, -0.5f), vec3(0, 0, 1), vec3(1, 0, 0), vec3(0, 1, 0));
     else return false;
     return true;

@@ -34,7 +34,11 @@ struct MeshData {
 };
 
 // False for a name that is not a primitive.
-bool buildPrimitive(std::string_view name, MeshData& out);
+// `detail` 0 is the full mesh; 1 and 2 are coarser (fewer rings and segments) for things far
+// off, where the full one's triangles fall within a few pixels. Box and plane have one form.
+bool buildPrimitive(std::string_view name, MeshData& out, int detail = 0);
+// Whether a primitive has coarser forms.
+bool primitiveHasDetails(std::string_view name);
 // The terrain's heights as a grid in the terrain object's local space, with the terrain's
 // colour varied by height, slope and a little noise so grass does not look flat. The
 // triangles come patch by patch (kTerrainChunkQuads quads a side), one chunk each.
