@@ -1096,7 +1096,9 @@ struct GlRenderer::Impl {
             drawTerrains(cam, frustum);
             // Pixels per metre at one metre away: what a sphere's radius covers on this target.
             float pixelsPerRadius = float(img.height()) / (2 * std::tan(glm::radians(std::clamp(cam.fieldOfView, 0.1f, 179.0f)) * 0.5f));
-            batchMeshes(cam, frustum, eye, pixelsPerRadius);
+            // Forms are chosen at the screen's own size: the graphics quality's render scale
+            // changes the picture's sharpness, not its shapes.
+            batchMeshes(cam, frustum, eye, pixelsPerRadius, pixelsPerRadius / std::max(renderScale, 0.1f));
             drawBatches(false);
         }
         if (cam.clearSky && skyProgram) drawSky(viewProj, eye);
@@ -1175,7 +1177,7 @@ struct GlRenderer::Impl {
     // the outline then strays from the circle by under a pixel.
     static constexpr float kCoarserPixels = 48, kCoarsestPixels = 16;
 
-    void batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye, float pixelsPerRadius) {
+    void batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye, float pixelsPerRadius, float formPixelsPerRadius) {
         for (Drawable& d : drawables) {
             if (!cam.drawsLayer(d.layer)) continue;
             vec3 away = d.centre - eye;
@@ -1187,7 +1189,8 @@ struct GlRenderer::Impl {
             // Far off, a round primitive's 24 sides are under a pixel or two each: fewer do.
             GpuMesh* mesh = d.mesh;
             if (mesh->coarser[0]) {
-                const float width2 = far * far;  // its width in pixels, squared, times the distance squared
+                const float width = 2 * d.radius * formPixelsPerRadius;
+                const float width2 = width * width;  // its width in pixels, squared, times the distance squared
                 const float d2 = glm::dot(away, away);
                 if (width2 < kCoarsestPixels * kCoarsestPixels * d2) mesh = mesh->coarser[1];
                 else if (width2 < kCoarserPixels * kCoarserPixels * d2) mesh = mesh->coarser[0];

@@ -349,6 +349,22 @@ TEST_F(WindowTest, GraphicsQualitySetsShadowsAndRenderScaleAtOnce) {
     }
 }
 
+TEST_F(WindowTest, RoundPrimitivesFarOffAreDrawnWithFewerSides) {
+    // A sphere 3.5 m wide: 24 sides within about 22 m, 12 out to about 67 m, then 8. Its
+    // shadow blob is the same at every distance, so the differences are the forms' own.
+    const float distances[] = {5, 40, 150};
+    long drawn[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const std::string sphere = R"(,{"name": "Ball", "position": [0, 3, )" + std::to_string(distances[i]) +
+                                   R"(], "scale": [2, 2, 2], "components": [{"class": "MeshRenderer", "mesh": "sphere", "color": [0.9, 0.1, 0.9]}]})";
+        world.load(fixtureScene(sphere));
+        shoot("sides_" + std::to_string(i));
+        drawn[i] = world.engine().renderStats().triangles;
+    }
+    EXPECT_EQ(drawn[0] - drawn[1], 16 * 24 * 2 - 8 * 12 * 2);
+    EXPECT_EQ(drawn[1] - drawn[2], 8 * 12 * 2 - 6 * 8 * 2);
+}
+
 TEST_F(WindowTest, FocusRimAndLockPictureAreDrawn) {
     std::string menu = R"(,
         {"name": "Menu", "components": [{"class": "Canvas", "sortOrder": 2}], "children": [
