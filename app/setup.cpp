@@ -11,6 +11,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "flow/flow.h"
+#include "hunter/health_bar.h"
 #include "hunter/hunter.h"
 #include "menu/menu.h"
 
@@ -41,7 +42,7 @@ private:
 };
 
 // The crowd steers in full detail where the player can see it: near the screen's camera, or
-// far out inside a view that magnifies (the scope's camera while its picture is on screen).
+// far out inside a view that magnifies (the scope's lens while it shows).
 class NavigationFocus : public Subsystem {
 public:
     explicit NavigationFocus(Engine& engine) : engine_(engine) {}
@@ -50,30 +51,26 @@ public:
         auto* nav = engine_.subsystem<Navigation>();
         if (!nav) return;
         nav->clearFocus();
-        const Camera* screen = nullptr;
-        for (const Camera* c : engine_.enabledComponents<Camera>())
-            if (c->targetTexture.empty() && (!screen || c->depth < screen->depth)) screen = c;
+        Camera* screen = screenCamera(engine_);
         if (!screen) return;
         const vec2 size = engine_.input().screenSize();
-        add(*nav, *screen, size.y > 0 ? size.x / size.y : 1.0f);
-        for (const Camera* c : engine_.enabledComponents<Camera>())
-            if (!c->targetTexture.empty() && shown(c->targetTexture)) add(*nav, *c, 1.0f);
+        const float height = std::max(size.y, 1.0f);
+        add(*nav, *screen, size.x / height, 1.0f);
+        if (Lens lens = shownLens(engine_, *screen); lens.camera) {
+            const vec2 area = lens.rect.size();
+            add(*nav, *lens.camera, area.x / std::max(area.y, 1.0f), area.y / height);
+        }
     }
 
 private:
-    bool shown(const std::string& texture) const {
-        for (const RawImage* raw : engine_.enabledComponents<RawImage>())
-            if (raw->texture == texture) return true;
-        return false;
-    }
-    // A picture is taken to fill about the screen's height, as the scope's lens does.
-    static void add(Navigation& nav, const Camera& camera, float aspect) {
+    // `share`: how much of the screen's height the view's picture takes up.
+    static void add(Navigation& nav, const Camera& camera, float aspect, float share) {
         const float half = std::tan(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)) * 0.5f);
         NavFocus view;
         view.eye = camera.transform().position();
         view.forward = camera.transform().forward();
         view.halfViewDegrees = glm::degrees(std::atan(half * std::max(1.0f, aspect)));
-        view.magnification = std::tan(glm::radians(30.0f)) / half;
+        view.magnification = share * std::tan(glm::radians(30.0f)) / half;
         nav.addFocus(view);
     }
 

@@ -177,8 +177,10 @@ void HuntBriefing::showOnPausePanel(std::size_t index, const std::string& textur
 }
 
 void HuntBriefing::update() {
-    // Real time: a pause or an attack's slow motion must not keep the card up.
-    if (card && card->activeSelf() && engine().unscaledTime() >= hideAt_) card->setActive(false);
+    // Real time: a pause or an attack's slow motion must not keep the card up. The pause panel
+    // repeats the card in its own place, so the card steps aside while it is open.
+    const bool paused = pauseText && pauseText->object().activeInHierarchy();
+    if (card) setActive(card, engine().unscaledTime() < hideAt_ && !paused);
     // The portraits cost a drawing each only while the card or the pause panel shows them.
     const bool shown = (card && card->activeInHierarchy()) || (pausePictures && pausePictures->activeInHierarchy());
     for (Ref<Camera>& c : portraitCameras_)
@@ -255,7 +257,8 @@ void HuntFeedback::update() {
     }
     const double now = engine().unscaledTime();
     if (hitMarker && hitMarker->activeSelf() && now >= hitMarkerUntil_) hitMarker->setActive(false);
-    if (killBanner && killBanner->activeSelf() && now >= bannerUntil_) killBanner->setActive(false);
+    // A pause ends the kill's message: the pause panel's buttons sit where it shows.
+    if (killBanner && killBanner->activeSelf() && (now >= bannerUntil_ || engine().timeScale() == 0)) killBanner->setActive(false);
     showScopeBar();
     if (!won && parts_.counter && parts_.counter->kills >= parts_.counter->killTarget()) recordWin();
 }
@@ -409,6 +412,14 @@ bool FirstHuntHints::done() const {
 
 void FirstHuntHints::update() {
     if (step < 0 || step >= kLessonCount) return;
+    // While the game stands still (paused) the lesson gives way to the pause panel, and its
+    // time waits with the game.
+    const bool still = engine().timeScale() == 0;
+    setActive(panel, !still);
+    if (still) {
+        shownAt_ += engine().unscaledDeltaTime();
+        return;
+    }
     // Shown at least a moment, so a player already walking still reads it.
     const double shown = engine().unscaledTime() - shownAt_;
     if ((shown > 1.5 && done()) || shown > stepSeconds) show(step + 1);

@@ -17,13 +17,6 @@ void HealthBar::describe(Describe<HealthBar>& d) {
         .field("maxDistance", &HealthBar::maxDistance);
 }
 
-Camera* screenCamera(Engine& engine) {
-    Camera* best = nullptr;
-    for (Camera* c : engine.enabledComponents<Camera>())
-        if (c->targetTexture.empty() && (!best || c->depth < best->depth)) best = c;
-    return best;
-}
-
 namespace {
 
 bool carries(const GameObject& holder, const GameObject& object) {

@@ -15,9 +15,6 @@ class Describe;
 class Camera;
 class Engine;
 
-// The camera that draws to the screen: the lowest depth among active ones without a target.
-Camera* screenCamera(Engine& engine);
-
 // The scope's lens: a widget showing what a camera carried by the screen camera sees. The
 // map's camera flies on its own, so the minimap is never taken for a lens.
 struct Lens {

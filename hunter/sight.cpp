@@ -29,13 +29,6 @@ float number(const nlohmann::json& o, const char* key, float otherwise) {
     return it != o.end() && it->is_number() ? it->get<float>() : otherwise;
 }
 
-Camera* screenCamera(Engine& engine) {
-    Camera* best = nullptr;
-    for (Camera* c : engine.enabledComponents<Camera>())
-        if (c->targetTexture.empty() && (!best || c->depth < best->depth)) best = c;
-    return best;
-}
-
 bool nightVisionOn(Camera* cam) {
     auto* nv = cam ? cam->object().getComponent<NightVisionImageEffect>() : nullptr;
     return nv && nv->enabled();

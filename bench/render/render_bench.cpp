@@ -9,18 +9,22 @@
 #include "engine/core/engine.h"
 #include "engine/core/terrain.h"
 #include "engine/fx/particles.h"
+#include "engine/platform/platform.h"
 #include "engine/render/meshes.h"
 #include "engine/render/render.h"
 #include "engine/render/window.h"
 
 namespace {
 
-std::unique_ptr<ws::Engine> makeEngine() {
+// Headless unless a platform is given (the native one, for a window).
+std::unique_ptr<ws::Engine> makeEngine(std::shared_ptr<ws::Platform> platform = {}) {
     // No content: the scenes are written here and draw only built-in meshes.
     static const wsbench::ScratchDir scratch("render");
     ws::EngineConfig config;
     config.contentDir = scratch / "content";
     config.dataDir = scratch / "data";
+    config.headless = !platform;
+    config.platform = std::move(platform);
     auto engine = std::make_unique<ws::Engine>(config);
     engine->log().setEchoToStderr(false);
     ws::registerCoreComponents(engine->registry());
@@ -74,7 +78,7 @@ void BM_WindowFrame(benchmark::State& state) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
-    auto engine = makeEngine();
+    auto engine = makeEngine(ws::makeNativePlatform());
     std::string error;
     auto window = ws::Window::open(*engine, {640, 360, false}, error);
     if (!window) {

@@ -360,6 +360,13 @@ private:
 
 std::unique_ptr<RenderBackend> makeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
 
+Camera* screenCamera(Engine& engine) {
+    Camera* best = nullptr;
+    for (Camera* c : engine.enabledComponents<Camera>())
+        if (c->targetTexture.empty() && (!best || c->depth < best->depth)) best = c;
+    return best;
+}
+
 void registerRenderComponents(Registry& registry) {
     registry.add<Camera>("Camera");
     registry.add<Light>("Light");

@@ -193,6 +193,9 @@ void blit(RenderImage& src, RenderImage& dst, Material* m = nullptr);
 Material* skyMaterial(Scene& scene);
 
 // Camera, Light, RawImage and StickDrag (always registered, headless too).
+// The camera that draws to the screen (no target texture), the lowest depth first; null when none.
+Camera* screenCamera(Engine& engine);
+
 void registerRenderComponents(Registry& registry);
 // The headless renderer: cameras' full-screen passes run with recording images.
 void installHeadlessRender(Engine& engine);

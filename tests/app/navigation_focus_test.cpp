@@ -17,7 +17,8 @@ constexpr const char* kScene = R"({"settings": {"navigation": {"cellSize": 1}}, 
     {"name": "Ground", "position": [-160, 0, -160], "components": [{"class": "Terrain", "size": [320, 5, 320], "resolution": 33, "hilliness": 0}]},
     {"name": "Eye", "position": [0, 1.6, 0], "components": [{"class": "Camera", "fieldOfView": 60}], "children": [
         {"name": "Scope", "components": [{"class": "Camera", "fieldOfView": 5, "targetTexture": "scope", "depth": 1}]}]},
-    {"name": "Lens", "components": [{"class": "RectTransform"}, {"class": "RawImage", "texture": "scope"}]},
+    {"name": "HUD", "components": [{"class": "Canvas"}], "children": [
+        {"name": "Lens", "components": [{"class": "RectTransform", "size": [600, 600]}, {"class": "RawImage", "texture": "scope", "shape": "circle"}]}]},
     {"name": "Ahead", "position": [0, 0, 150], "components": [{"class": "NavMeshAgent"}]},
     {"name": "Aside", "position": [150, 0, 0], "components": [{"class": "NavMeshAgent"}]},
     {"name": "Close", "position": [-20, 0, -20], "components": [{"class": "NavMeshAgent"}]}]})";

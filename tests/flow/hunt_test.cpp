@@ -102,6 +102,10 @@ TEST(HuntFeedback, MissesHitsAndTheKillAreShownCountedAndTheWinRecorded) {
     shoot(w);
     EXPECT_TRUE(w.object("HUD/Banner").activeSelf());
     EXPECT_EQ(w.get<Text>("HUD/Banner/Text").text, "BOAR DOWN  20 m");
+    w.engine().setTimeScale(0);  // a pause ends the message
+    w.frames(1);
+    EXPECT_FALSE(w.object("HUD/Banner").activeSelf());
+    w.engine().setTimeScale(1);
     w.frames(2);
     EXPECT_TRUE(feedback(w).won);
     EXPECT_FLOAT_EQ(feedback(w).longestShot, 19.5f);  // to the near face of the boar's box
@@ -172,6 +176,13 @@ TEST(HuntBriefing, ShowsAPictureOfEachKindHuntedDrawnOnlyWhileTheCardIsUp) {
     EXPECT_EQ(w.get<RawImage>(paused + "0").texture, "portrait:bear");
     EXPECT_EQ(w.get<RawImage>(paused + "1").texture, "portrait:stag");
     EXPECT_FALSE(w.object(paused + "2").activeSelf());
+    // Paused within the card's time, the card gives way to the panel, and comes back after.
+    w.object("Hunter/HUD/PausePanel").setActive(true);
+    w.frames(1);
+    EXPECT_FALSE(w.object("Hunter/HUD/Briefing").activeSelf());
+    w.object("Hunter/HUD/PausePanel").setActive(false);
+    w.frames(1);
+    EXPECT_TRUE(w.object("Hunter/HUD/Briefing").activeSelf());
     w.seconds(4.2f);
     EXPECT_FALSE(w.object("Hunter/HUD/Briefing").activeSelf());
     for (Camera* c : portraits) EXPECT_FALSE(c->enabled());
@@ -260,6 +271,15 @@ TEST(FirstHuntHints, EachLessonWaitsForItsActionOrItsTime) {
     EXPECT_TRUE(w.object("Panel").activeSelf());
     w.object("Player").transform.setPosition(vec3(0, 0, 5));  // walked
     w.seconds(2);
+    EXPECT_EQ(hints.step, 1);
+    // Paused: the lesson steps aside for the pause panel and keeps its time for after.
+    w.engine().setTimeScale(0);
+    w.seconds(12);
+    EXPECT_FALSE(w.object("Panel").activeSelf());
+    EXPECT_EQ(hints.step, 1);
+    w.engine().setTimeScale(1);
+    w.frames(1);
+    EXPECT_TRUE(w.object("Panel").activeSelf());
     EXPECT_EQ(hints.step, 1);
     w.seconds(10.5f);  // never looked around: the lesson gives way all the same
     EXPECT_EQ(hints.step, 2);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "animals/triggers.h"
 #include "engine/core/ui.h"
 #include "engine/core/mesh_renderer.h"
 #include "engine/render/render.h"
@@ -331,8 +332,9 @@ TEST(Layout, PlayScreenAtThreeSizes) {
     }
 }
 
-// Every level's card with its own words and pictures, and the pause panel that repeats them.
-TEST(Layout, EveryLevelsBriefingAtThreeSizes) {
+// Every level's card with its own words and pictures, the pause panel that repeats them, and
+// the warning pictures of its predators' zones (which show later, once the card has gone).
+TEST(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
     for (const LevelInfo& info : levels()) {
         SCOPED_TRACE(info.playScene);
         test::World world;
@@ -347,6 +349,20 @@ TEST(Layout, EveryLevelsBriefingAtThreeSizes) {
             world.frames(1);
             checkShown(world, size, true);
             world.object("Hunter/HUD/PausePanel").setActive(false);
+            std::vector<GameObject*> warnings;
+            for (auto* zone : world.scene().componentsOf<LionSoundOnTrigger>())
+                if (zone->LionWarningImage) warnings.push_back(&zone->LionWarningImage->object());
+            for (auto* zone : world.scene().componentsOf<WolfTriggerWarning>())
+                if (zone->WolfWarningImage) warnings.push_back(&zone->WolfWarningImage->object());
+            GameObject& card = world.object("Hunter/HUD/Briefing");
+            card.setActive(false);
+            for (GameObject* warning : warnings) {
+                SCOPED_TRACE(warning->path());
+                warning->setActive(true);
+                checkShown(world, size);
+                warning->setActive(false);
+            }
+            card.setActive(true);
         }
     }
 }
