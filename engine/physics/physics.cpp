@@ -61,9 +61,13 @@ private:
 // ---------------------------------------------------------------- world
 
 bool PhysicsWorld::Impl::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
+    // Only triggers need contacts (controllers sweep on their own), and only where something
+    // moves. The groups say both (insert sets them), so most pairs end here, before the bodies
+    // (far apart in memory) are read.
+    const int groups = a->m_collisionFilterGroup | b->m_collisionFilterGroup;
+    if (!(groups & btBroadphaseProxy::SensorTrigger) || !(groups & btBroadphaseProxy::KinematicFilter)) return false;
     PhysicsBody* x = bodyOf(static_cast<btCollisionObject*>(a->m_clientObject));
     PhysicsBody* y = bodyOf(static_cast<btCollisionObject*>(b->m_clientObject));
-    // Only triggers need contacts (controllers sweep on their own), and only where something moves.
     if (!x || !y || !(x->trigger || y->trigger) || !(x->moving || y->moving) || x->owner == y->owner) return false;
     // A body that changes layer is inserted again at the next sync, so this is asked afresh.
     return world->triggerPairAllowed(*x, *y);
@@ -213,6 +217,7 @@ void PhysicsWorld::Impl::insert(PhysicsBody& b) {
     b.object.setActivationState(b.moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     b.object.setWorldTransform(poseOf(b));
     int group = b.moving ? btBroadphaseProxy::KinematicFilter : btBroadphaseProxy::StaticFilter;
+    if (b.trigger) group |= btBroadphaseProxy::SensorTrigger;  // read by the overlap filter
     world.addCollisionObject(&b.object, group, btBroadphaseProxy::AllFilter);
 }
 
