@@ -462,7 +462,7 @@ void AnimationSystem::prepareScene(Scene& staged) {
         // The parts' meshes are made here, off the game thread, when something will draw them.
         if (def && shapes && shapes->prepareOnLoad())
             for (const PartDef& p : def->parts)
-                if (p.shape) shapes->mesh(m->model + "/" + p.name);
+                if (p.shape) shapes->prepareForms(m->model + "/" + p.name);
     }
     for (auto* a : staged.componentsOf<Animator>())
         if (!a->controller.empty()) controller(a->controller);

@@ -360,10 +360,20 @@ struct GpuMesh {
     // This camera's instances of the mesh, filled and drawn per camera (storage kept).
     std::vector<Instance> batch;
     bool translucent = false;
-    // Coarser forms of a round primitive, for when it covers few pixels (null: none).
+    // Coarser forms, for when the mesh covers few pixels (null: none), and the widths in
+    // pixels below which each is drawn.
     GpuMesh* coarser[2] = {nullptr, nullptr};
+    float formPixels[2] = {0, 0};
 };
 constexpr int kCoarserForms = 2;
+// Below these widths a round primitive is drawn with 12 and then 8 sides instead of 24: the
+// outline then strays from the circle by under a pixel.
+constexpr float kPrimitiveFormPixels[kCoarserForms] = {48, 16};
+// A shape is meshed with about 30 cells across; with cells two and three times as wide its
+// facets stay under 4 pixels below these widths.
+constexpr float kShapeFormPixels[kCoarserForms] = {60, 40};
+// A coarser form must span this share of the full one's box on every axis.
+constexpr float kFormOutline = 0.9f;
 
 // The six planes of a camera's view volume, from its view-projection matrix (pointing in).
 struct Frustum {
@@ -806,6 +816,7 @@ struct GlRenderer::Impl {
                 coarse.boundsCentre = gpu.boundsCentre;
                 coarse.boundsRadius = gpu.boundsRadius;
                 gpu.coarser[detail - 1] = &coarse;
+                gpu.formPixels[detail - 1] = kPrimitiveFormPixels[detail - 1];
             }
         return &gpu;
     }
@@ -849,9 +860,46 @@ struct GlRenderer::Impl {
             gpu.boundsRadius = shape->boundsRadius;
             keptShapes.push_back(shape);
             meshOrder.push_back(&gpu);
+            addShapeForms(*shapes, std::string_view(name).substr(kModelMeshPrefix.size()), gpu);
         }
         generatedByName.emplace(name, &gpu);
         return &gpu;
+    }
+
+    // A shape's far forms, meshed with wider cells. Stripes would alias into blotches on the
+    // wider cells, and thin parts (legs, antlers) can fall between them: such shapes, and a
+    // form whose outline shrank, keep the finer one.
+    void addShapeForms(ShapeLibrary& shapes, std::string_view part, GpuMesh& full) {
+        std::shared_ptr<const ShapeDef> def = shapes.shape(part);
+        if (!def) return;
+        for (const ShapePrimitive& p : def->primitives)
+            if (p.pattern.kind == PatternKind::Stripes) return;
+        const vec3 fullSize = full.halfExtent * 2.0f;
+        for (std::size_t i = 0; i < std::size(kShapeForms); ++i) {
+            std::shared_ptr<const ShapeMesh> shape = shapes.mesh(part, kShapeForms[i]);
+            if (!shape || shape->indices.empty()) break;
+            vec3 lo(1e9f), hi(-1e9f);
+            for (const ShapeVertex& v : shape->vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
+            const vec3 size = hi - lo;
+            if (size.x < kFormOutline * fullSize.x || size.y < kFormOutline * fullSize.y || size.z < kFormOutline * fullSize.z) break;
+            auto [it, fresh] = generated.try_emplace(shape.get());
+            GpuMesh& gpu = it->second;
+            if (fresh) {
+                MeshData data;
+                data.vertices.reserve(shape->vertices.size());
+                for (const ShapeVertex& v : shape->vertices) data.vertices.push_back({v.position, v.normal, v.color});
+                data.indices = shape->indices;
+                upload(gpu, data, true);
+                keptShapes.push_back(shape);
+                meshOrder.push_back(&gpu);
+            }
+            // The full form's bounds: the choice between forms must not depend on the form.
+            gpu.halfExtent = full.halfExtent;
+            gpu.boundsCentre = full.boundsCentre;
+            gpu.boundsRadius = full.boundsRadius;
+            full.coarser[i] = &gpu;
+            full.formPixels[i] = kShapeFormPixels[i];
+        }
     }
 
     const GpuMesh& terrainMesh(Terrain& terrain) {
@@ -1173,9 +1221,7 @@ struct GlRenderer::Impl {
     // Smaller on the target than this many pixels across, a mesh is left out: a pebble under
     // the map camera, a tuft at the far end of the level.
     static constexpr float kMinPixels = 1.5f;
-    // Below these widths a round primitive is drawn with 12 and then 8 sides instead of 24:
-    // the outline then strays from the circle by under a pixel.
-    static constexpr float kCoarserPixels = 48, kCoarsestPixels = 16;
+
 
     void batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye, float pixelsPerRadius, float formPixelsPerRadius) {
         for (Drawable& d : drawables) {
@@ -1186,14 +1232,18 @@ struct GlRenderer::Impl {
                 ++stats.culled;
                 continue;
             }
-            // Far off, a round primitive's 24 sides are under a pixel or two each: fewer do.
+            // Far off, the full mesh's facets fall within a pixel or two: a coarser form does.
             GpuMesh* mesh = d.mesh;
             if (mesh->coarser[0]) {
                 const float width = 2 * d.radius * formPixelsPerRadius;
                 const float width2 = width * width;  // its width in pixels, squared, times the distance squared
                 const float d2 = glm::dot(away, away);
-                if (width2 < kCoarsestPixels * kCoarsestPixels * d2) mesh = mesh->coarser[1];
-                else if (width2 < kCoarserPixels * kCoarserPixels * d2) mesh = mesh->coarser[0];
+                const int last = mesh->coarser[1] ? 1 : 0;
+                for (int i = last; i >= 0; --i)
+                    if (width2 < mesh->formPixels[i] * mesh->formPixels[i] * d2) {
+                        mesh = mesh->coarser[i];
+                        break;
+                    }
             }
             Color c = d.renderer->color.clamped();
             mesh->translucent |= c.a < 0.999f;

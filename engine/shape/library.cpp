@@ -1,5 +1,7 @@
 #include "engine/shape/library.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -56,21 +58,24 @@ std::shared_ptr<const ShapeDef> ShapeLibrary::shape(std::string_view name) {
     return shapes_.emplace(key, def).first->second;
 }
 
-std::shared_ptr<const ShapeMesh> ShapeLibrary::mesh(std::string_view name) {
+std::shared_ptr<const ShapeMesh> ShapeLibrary::mesh(std::string_view name, int coarsen) {
     auto def = shape(name);
     if (!def) return nullptr;
+    coarsen = std::max(coarsen, 1);
+    // A coarser form is another mesh of the same description: its own key, its own cache file.
+    const std::uint64_t key = coarsen == 1 ? def->key : (def->key ^ (0x9e3779b97f4a7c15ull * std::uint64_t(coarsen))) + std::uint64_t(coarsen);
     {
         std::lock_guard lock(mutex_);
-        if (auto it = meshes_.find(def->key); it != meshes_.end()) return it->second;
+        if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
     }
     // Built outside the lock: the loader's thread may mesh while the game thread draws.
     auto mesh = std::make_shared<ShapeMesh>();
     std::filesystem::path file;
     bool have = false;
     if (!engine_.config().dataDir.empty()) {
-        file = shapeCacheFile(engine_.config().dataDir / "meshcache", def->key);
+        file = shapeCacheFile(engine_.config().dataDir / "meshcache", key);
         std::string error;
-        if (loadShapeMesh(file, def->key, *mesh, error)) {
+        if (loadShapeMesh(file, key, *mesh, error)) {
             have = true;
             ++stats_.cacheReads;
         } else if (error != "missing") {
@@ -79,20 +84,25 @@ std::shared_ptr<const ShapeMesh> ShapeLibrary::mesh(std::string_view name) {
         }
     }
     if (!have) {
-        meshShape(*def, *mesh);
+        meshShape(*def, *mesh, coarsen);
         ++stats_.built;
         std::string error;
-        if (!file.empty() && !saveShapeMesh(*mesh, def->key, file, error))
+        if (!file.empty() && !saveShapeMesh(*mesh, key, file, error))
             engine_.log().line("shapes: cannot write the mesh cache: " + error);
     }
     std::lock_guard lock(mutex_);
-    return meshes_.emplace(def->key, std::move(mesh)).first->second;
+    return meshes_.emplace(key, std::move(mesh)).first->second;
+}
+
+void ShapeLibrary::prepareForms(std::string_view name) {
+    if (!mesh(name)) return;
+    for (int coarsen : kShapeForms) mesh(name, coarsen);
 }
 
 void ShapeLibrary::prepareScene(Scene& staged) {
     if (!prepareOnLoad_) return;
     for (auto* r : staged.componentsOf<MeshRenderer>())
-        if (std::string_view(r->mesh).starts_with(kModelMeshPrefix)) mesh(std::string_view(r->mesh).substr(kModelMeshPrefix.size()));
+        if (std::string_view(r->mesh).starts_with(kModelMeshPrefix)) prepareForms(std::string_view(r->mesh).substr(kModelMeshPrefix.size()));
 }
 
 ShapeLibrary& installShapes(Engine& engine) {

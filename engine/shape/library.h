@@ -31,7 +31,9 @@ public:
     std::shared_ptr<const ShapeDef> shape(std::string_view name);
     // Its mesh: from memory, the disk cache, or meshed now. Shapes with the same description
     // share one mesh. Null when the shape is missing or broken.
-    std::shared_ptr<const ShapeMesh> mesh(std::string_view name);
+    std::shared_ptr<const ShapeMesh> mesh(std::string_view name, int coarsen = 1);
+    // The full mesh and its coarser forms (kShapeForms), as the renderer draws them.
+    void prepareForms(std::string_view name);
 
     // A renderer that draws generated meshes sets this: scene loads then build the meshes a
     // scene names on the loader's thread rather than in the first frame that shows them.
@@ -56,6 +58,8 @@ private:
 
 // Adds the library to the engine once; later calls find it there.
 ShapeLibrary& installShapes(Engine& engine);
+// How much coarser each of a shape's far forms is meshed (cells 2 and 3 times as wide).
+inline constexpr int kShapeForms[] = {2, 3};
 // Prefix of a MeshRenderer's mesh that names a generated mesh.
 inline constexpr std::string_view kModelMeshPrefix = "model:";
 

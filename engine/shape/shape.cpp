@@ -387,7 +387,7 @@ Color shapeColor(const ShapeDef& shape, vec3 p) {
 
 // ---------------------------------------------------------------- surface nets
 
-void meshShape(const ShapeDef& shape, ShapeMesh& out) {
+void meshShape(const ShapeDef& shape, ShapeMesh& out, int coarsen) {
     out = {};
     vec3 lo(kFar), hi(-kFar);
     for (const ShapePrimitive& s : shape.primitives) {
@@ -400,6 +400,7 @@ void meshShape(const ShapeDef& shape, ShapeMesh& out) {
     float largest = std::max({extent.x, extent.y, extent.z});
     // About 30 cells across a part: smooth enough to shade, few enough triangles for a phone.
     float cell = shape.cell > 0 ? shape.cell : std::clamp(largest / 30.0f, 0.01f, 0.1f);
+    cell *= float(std::max(coarsen, 1));
     constexpr int kMaxCells = 160;  // a typo in a size cannot ask for a billion samples
     cell = std::max(cell, (largest + 4 * cell) / float(kMaxCells - 1));
     lo -= vec3(2 * cell + shape.blend);

@@ -92,8 +92,9 @@ std::shared_ptr<ShapeDef> parseShape(const nlohmann::json& j);
 float shapeDistance(const ShapeDef& shape, vec3 p);
 Color shapeColor(const ShapeDef& shape, vec3 p);
 
-// Meshes the shape's surface; an empty mesh when the shape has no inside.
-void meshShape(const ShapeDef& shape, ShapeMesh& out);
+// Meshes the shape's surface; an empty mesh when the shape has no inside. `coarsen` widens
+// the mesher's cells (2: about a quarter of the triangles), for the shape seen from far off.
+void meshShape(const ShapeDef& shape, ShapeMesh& out, int coarsen = 1);
 
 // The on-disk cache: <dir>/<key>.bin, written atomically. Reading gives false (and why) for a
 // missing, damaged or mismatched file.

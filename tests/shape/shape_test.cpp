@@ -211,6 +211,27 @@ TEST(ShapeCache, WarmProcessReadsTheMeshAndADamagedFileIsMeshedAgain) {
     EXPECT_NE(error.find("too short"), std::string::npos) << error;
 }
 
+TEST(ShapeCache, CoarserFormsAreTheirOwnMeshesAndCacheFiles) {
+    ShapeWorld w;
+    w.start();
+    auto full = w.library().mesh("pebble");
+    auto twice = w.library().mesh("pebble", 2), thrice = w.library().mesh("pebble", 3);
+    ASSERT_TRUE(full && twice && thrice);
+    EXPECT_NE(twice, full);
+    // Cells two and three times as wide: about a quarter and a ninth of the triangles.
+    EXPECT_LT(twice->indices.size() * 3, full->indices.size());
+    EXPECT_LT(thrice->indices.size() * 6, full->indices.size());
+    EXPECT_GT(thrice->indices.size(), 0u);
+    EXPECT_NEAR(twice->boundsRadius, full->boundsRadius, 0.1f * full->boundsRadius);
+    EXPECT_EQ(w.library().stats().built, 3);
+
+    w.start();
+    w.library().prepareForms("pebble");
+    EXPECT_EQ(w.library().stats().built, 0) << "every form read back from the cache";
+    EXPECT_EQ(w.library().stats().cacheReads, 3);
+    EXPECT_EQ(w.library().mesh("pebble", 2)->indices, twice->indices);
+}
+
 TEST(ShapeLibrary, MissingAndBrokenMeshesAreLoggedOnceWithTheirFile) {
     ShapeWorld w;
     w.write("meshes/cracked.json", R"({"parts": [{"ellipsoid": [1, 1]}]})");
