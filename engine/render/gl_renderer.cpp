@@ -350,6 +350,10 @@ struct Instance {
     float unlit;
 };
 
+// How a mesh's coarser form is chosen: by its bounding sphere, or by the girth of a primitive
+// round about its y axis (cylinder, cone) or every way (sphere, capsule).
+enum class Roundness { Bounds, AroundY, AllWays };
+
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
@@ -364,6 +368,7 @@ struct GpuMesh {
     // pixels below which each is drawn.
     GpuMesh* coarser[2] = {nullptr, nullptr};
     float formPixels[2] = {0, 0};
+    Roundness round = Roundness::Bounds;
 };
 constexpr int kCoarserForms = 2;
 // Below these widths a round primitive is drawn with 12 and then 8 sides instead of 24: the
@@ -531,6 +536,7 @@ struct GlRenderer::Impl {
         mat4 world;
         vec3 centre;  // world bounding sphere
         float radius;
+        float girth;  // the radius a coarser form is chosen by
         int layer;
     };
     std::vector<Camera*> cameras;
@@ -817,6 +823,7 @@ struct GlRenderer::Impl {
                 coarse.boundsRadius = gpu.boundsRadius;
                 gpu.coarser[detail - 1] = &coarse;
                 gpu.formPixels[detail - 1] = kPrimitiveFormPixels[detail - 1];
+                gpu.round = name == "cylinder" || name == "cone" ? Roundness::AroundY : Roundness::AllWays;
             }
         return &gpu;
     }
@@ -999,8 +1006,14 @@ struct GlRenderer::Impl {
             GpuMesh* mesh = primitive(mr->mesh, *mr);
             if (!mesh) continue;
             mat4 world = mr->transform().localToWorld();
-            float scale = std::max({glm::length(vec3(world[0])), glm::length(vec3(world[1])), glm::length(vec3(world[2]))});
-            drawables.push_back({mr, mesh, world, vec3(world * vec4(mesh->boundsCentre, 1)), mesh->boundsRadius * scale, mr->object().layer()});
+            const vec3 axes(glm::length(vec3(world[0])), glm::length(vec3(world[1])), glm::length(vec3(world[2])));
+            const float scale = std::max({axes.x, axes.y, axes.z});
+            const float radius = mesh->boundsRadius * scale;
+            // What a form's sides must round: a rail or a trunk is as thin as its girth.
+            float girth = radius;
+            if (mesh->round == Roundness::AroundY) girth = 0.5f * std::min(axes.x, axes.z);
+            else if (mesh->round == Roundness::AllWays) girth = 0.5f * std::min({axes.x, axes.y, axes.z});
+            drawables.push_back({mr, mesh, world, vec3(world * vec4(mesh->boundsCentre, 1)), radius, girth, mr->object().layer()});
         }
         if (const ClassInfo* water = engine.registry().find(typeid(Water)))
             for (Water* w : enabled<Water>(water)) waters.push_back(w);
@@ -1235,7 +1248,7 @@ struct GlRenderer::Impl {
             // Far off, the full mesh's facets fall within a pixel or two: a coarser form does.
             GpuMesh* mesh = d.mesh;
             if (mesh->coarser[0]) {
-                const float width = 2 * d.radius * formPixelsPerRadius;
+                const float width = 2 * d.girth * formPixelsPerRadius;
                 const float width2 = width * width;  // its width in pixels, squared, times the distance squared
                 const float d2 = glm::dot(away, away);
                 const int last = mesh->coarser[1] ? 1 : 0;

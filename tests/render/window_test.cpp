@@ -349,20 +349,25 @@ TEST_F(WindowTest, GraphicsQualitySetsShadowsAndRenderScaleAtOnce) {
     }
 }
 
-TEST_F(WindowTest, RoundPrimitivesFarOffAreDrawnWithFewerSides) {
-    // A sphere 3.5 m wide: 24 sides within about 22 m, 12 out to about 67 m, then 8. Its
-    // shadow blob is the same at every distance, so the differences are the forms' own.
-    const float distances[] = {5, 40, 150};
-    long drawn[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        const std::string sphere = R"(,{"name": "Ball", "position": [0, 3, )" + std::to_string(distances[i]) +
-                                   R"(], "scale": [2, 2, 2], "components": [{"class": "MeshRenderer", "mesh": "sphere", "color": [0.9, 0.1, 0.9]}]})";
-        world.load(fixtureScene(sphere));
-        shoot("sides_" + std::to_string(i));
-        drawn[i] = world.engine().renderStats().triangles;
-    }
-    EXPECT_EQ(drawn[0] - drawn[1], 16 * 24 * 2 - 8 * 12 * 2);
-    EXPECT_EQ(drawn[1] - drawn[2], 8 * 12 * 2 - 6 * 8 * 2);
+TEST_F(WindowTest, RoundPrimitivesFarOffOrThinAreDrawnWithFewerSides) {
+    // Triangles drawn with one more object in the fixture; its shadow blob is the same
+    // whatever its form, so differences between two of these are the forms' own.
+    auto drawnWith = [&](const std::string& mesh, vec3 at, vec3 scale) {
+        world.load(fixtureScene(fmt::format(R"(,{{"name": "Extra", "position": [{}, {}, {}], "scale": [{}, {}, {}],
+            "components": [{{"class": "MeshRenderer", "mesh": "{}", "color": [0.9, 0.1, 0.9]}}]}})",
+                                            at.x, at.y, at.z, scale.x, scale.y, scale.z, mesh)));
+        shoot("sides");
+        return world.engine().renderStats().triangles;
+    };
+    // A ball 2 m wide: 24 sides within about 13 m, 12 out to about 39 m, then 8.
+    const long near = drawnWith("sphere", {0, 3, -2}, vec3(2)), mid = drawnWith("sphere", {0, 3, 20}, vec3(2)),
+               far = drawnWith("sphere", {0, 3, 100}, vec3(2));
+    EXPECT_EQ(near - mid, 16 * 24 * 2 - 8 * 12 * 2);
+    EXPECT_EQ(mid - far, 8 * 12 * 2 - 6 * 8 * 2);
+    // A 4 m post and a rail as long but a tenth as thick, 10 m off: the rail's sides are
+    // chosen by its girth, not by its length.
+    const long post = drawnWith("cylinder", {3, 2, 2}, {1, 4, 1}), rail = drawnWith("cylinder", {3, 2, 2}, {0.1f, 4, 0.1f});
+    EXPECT_EQ(post - rail, 12 * 4 - 8 * 4);
 }
 
 TEST_F(WindowTest, FocusRimAndLockPictureAreDrawn) {
