@@ -327,20 +327,26 @@ bool Navigation::samplePosition(const Scene& scene, vec3 point, float maxDistanc
     return true;
 }
 
+void Navigation::addFocus(const NavFocus& view) {
+    if (focusCount_ >= kMaxFocus) return;
+    // The cone with a margin for an agent's own size and a quick turn, wider for one leaving.
+    auto cone = [&](float reach) { return std::cos(glm::radians(std::min(180.0f, view.halfViewDegrees * reach + 10.0f))); };
+    focus_[std::size_t(focusCount_++)] = {view, cone(1.0f), cone(kDetailHysteresis)};
+}
+
 bool Navigation::wantsDetail(const NavMeshAgent& a, vec3 at) const {
     if (focusCount_ == 0) return true;
     const float reach = a.detailed_ ? kDetailHysteresis : 1.0f;
     const float near = kDetailRange * reach;
     for (int i = 0; i < focusCount_; ++i) {
-        const NavFocus& view = focus_[std::size_t(i)];
-        const vec3 to = at - view.eye;
+        const View& view = focus_[std::size_t(i)];
+        const vec3 to = at - view.focus.eye;
         const float d2 = glm::dot(to, to);
         if (d2 <= near * near) return true;
-        const float far = near * std::max(1.0f, view.magnification);
+        const float far = near * std::max(1.0f, view.focus.magnification);
         if (d2 > far * far) continue;
-        // In the view, with a margin for the agent's own size and a quick turn.
-        const float angle = std::min(180.0f, view.halfViewDegrees * reach + 10.0f);
-        if (glm::dot(to, view.forward) >= std::cos(glm::radians(angle)) * std::sqrt(d2)) return true;
+        const float cone = a.detailed_ ? view.cosLeave : view.cosEnter;
+        if (glm::dot(to, view.focus.forward) >= cone * std::sqrt(d2)) return true;
     }
     return false;
 }

@@ -118,9 +118,7 @@ public:
     // Set every frame by whoever knows the player's views; without one every agent is detailed.
     static constexpr int kMaxFocus = 4;
     void clearFocus() { focusCount_ = 0; }
-    void addFocus(const NavFocus& view) {
-        if (focusCount_ < kMaxFocus) focus_[std::size_t(focusCount_++)] = view;
-    }
+    void addFocus(const NavFocus& view);
     // Whether the agent steered with full detail in the last frame step.
     static bool detailed(const NavMeshAgent& agent) { return agent.detailed_; }
     Engine& engine() const { return engine_; }
@@ -136,7 +134,11 @@ private:
 
     Engine& engine_;
     NavStats stats_;
-    std::array<NavFocus, kMaxFocus> focus_{};
+    struct View {
+        NavFocus focus;
+        float cosEnter = 0, cosLeave = 0;  // the view's cone, for agents entering and leaving detail
+    };
+    std::array<View, kMaxFocus> focus_{};
     int focusCount_ = 0;
 };
 

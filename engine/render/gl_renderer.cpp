@@ -852,6 +852,19 @@ struct GlRenderer::Impl {
             if (shape) engine.log().line("mesh '" + name + "': the shape has no inside, nothing to draw");
             return nullptr;
         }
+        auto [gpu, fresh] = shapeGpuMesh(shape);
+        if (fresh) {
+            gpu.halfExtent = shapeHalfExtent(*shape);
+            gpu.boundsCentre = shape->boundsCentre;
+            gpu.boundsRadius = shape->boundsRadius;
+            addShapeForms(*shapes, std::string_view(name).substr(kModelMeshPrefix.size()), gpu);
+        }
+        generatedByName.emplace(name, &gpu);
+        return &gpu;
+    }
+
+    // The GPU copy of a generated mesh, uploaded the first time (then `fresh`).
+    std::pair<GpuMesh&, bool> shapeGpuMesh(const std::shared_ptr<const ShapeMesh>& shape) {
         auto [it, fresh] = generated.try_emplace(shape.get());
         GpuMesh& gpu = it->second;
         if (fresh) {
@@ -860,17 +873,16 @@ struct GlRenderer::Impl {
             for (const ShapeVertex& v : shape->vertices) data.vertices.push_back({v.position, v.normal, v.color});
             data.indices = shape->indices;
             upload(gpu, data, true);
-            vec3 lo(1e9f), hi(-1e9f);
-            for (const MeshVertex& v : data.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
-            gpu.halfExtent = (hi - lo) * 0.5f;
-            gpu.boundsCentre = shape->boundsCentre;
-            gpu.boundsRadius = shape->boundsRadius;
             keptShapes.push_back(shape);
             meshOrder.push_back(&gpu);
-            addShapeForms(*shapes, std::string_view(name).substr(kModelMeshPrefix.size()), gpu);
         }
-        generatedByName.emplace(name, &gpu);
-        return &gpu;
+        return {gpu, fresh};
+    }
+
+    static vec3 shapeHalfExtent(const ShapeMesh& shape) {
+        vec3 lo(1e9f), hi(-1e9f);
+        for (const ShapeVertex& v : shape.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
+        return (hi - lo) * 0.5f;
     }
 
     // A shape's far forms, meshed with wider cells. Stripes would alias into blotches on the
@@ -885,21 +897,9 @@ struct GlRenderer::Impl {
         for (std::size_t i = 0; i < std::size(kShapeForms); ++i) {
             std::shared_ptr<const ShapeMesh> shape = shapes.mesh(part, kShapeForms[i]);
             if (!shape || shape->indices.empty()) break;
-            vec3 lo(1e9f), hi(-1e9f);
-            for (const ShapeVertex& v : shape->vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
-            const vec3 size = hi - lo;
+            const vec3 size = shapeHalfExtent(*shape) * 2.0f;
             if (size.x < kFormOutline * fullSize.x || size.y < kFormOutline * fullSize.y || size.z < kFormOutline * fullSize.z) break;
-            auto [it, fresh] = generated.try_emplace(shape.get());
-            GpuMesh& gpu = it->second;
-            if (fresh) {
-                MeshData data;
-                data.vertices.reserve(shape->vertices.size());
-                for (const ShapeVertex& v : shape->vertices) data.vertices.push_back({v.position, v.normal, v.color});
-                data.indices = shape->indices;
-                upload(gpu, data, true);
-                keptShapes.push_back(shape);
-                meshOrder.push_back(&gpu);
-            }
+            GpuMesh& gpu = shapeGpuMesh(shape).first;
             // The full form's bounds: the choice between forms must not depend on the form.
             gpu.halfExtent = full.halfExtent;
             gpu.boundsCentre = full.boundsCentre;

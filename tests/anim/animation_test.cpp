@@ -218,17 +218,17 @@ TEST(Animator, FollowsFlagsWithACrossfade) {
 TEST(Animator, PlayersInOneSceneGetThePosesTheyGetAlone) {
     const char* bothScene = R"({"objects": [
       {"name": "Rig", "components": [{"class": "Model", "model": "rig"}, {"class": "Animator", "controller": "ctl"}]},
-      {"name": "Stub", "components": [{"class": "Model", "model": "stub"}, {"class": "Animation", "clip": "nod"}]}]})";
-    const char* stub = R"({"parts": [{"name": "head", "mesh": "box", "position": [0, 2, 0]}],
+      {"name": "Nodder", "components": [{"class": "Model", "model": "nodder"}, {"class": "Animation", "clip": "nod"}]}]})";
+    const char* nodder = R"({"parts": [{"name": "head", "mesh": "box", "position": [0, 2, 0]}],
       "clips": [{"name": "nod", "length": 0.4, "tracks": [
         {"part": "head", "property": "rotation", "keys": [[0, [0, 0, 0]], [0.4, [40, 0, 0]]]}]}]})";
     AnimWorld both, machineAlone, playerAlone;
     for (AnimWorld* w : {&both, &machineAlone, &playerAlone})
-        std::ofstream(w->engine().config().contentDir / "models" / "stub.json") << stub;
+        std::ofstream(w->engine().config().contentDir / "models" / "nodder.json") << nodder;
     both.load(bothScene);
     machineAlone.load(kMachineScene);
-    playerAlone.load(R"({"objects": [{"name": "Stub", "components": [
-      {"class": "Model", "model": "stub"}, {"class": "Animation", "clip": "nod"}]}]})");
+    playerAlone.load(R"({"objects": [{"name": "Nodder", "components": [
+      {"class": "Model", "model": "nodder"}, {"class": "Animation", "clip": "nod"}]}]})");
     auto pose = [](AnimWorld& w, std::string_view part) {
         const Transform& t = w.object(part).transform;
         return std::make_pair(t.localPosition, t.localRotation);
@@ -238,7 +238,7 @@ TEST(Animator, PlayersInOneSceneGetThePosesTheyGetAlone) {
         SCOPED_TRACE(frame);
         for (AnimWorld* w : {&both, &machineAlone, &playerAlone}) w->frames(1);
         EXPECT_EQ(pose(both, "Rig/body/arm"), pose(machineAlone, "Rig/body/arm"));
-        EXPECT_EQ(pose(both, "Stub/head"), pose(playerAlone, "Stub/head"));
+        EXPECT_EQ(pose(both, "Nodder/head"), pose(playerAlone, "Nodder/head"));
     }
     EXPECT_NE(pose(both, "Rig/body/arm").second, quat(1, 0, 0, 0)) << "the machine has moved the arm";
 }
