@@ -218,7 +218,10 @@ void HuntFeedback::start() {
     if (auto* rect = scopeBar ? scopeBar->getComponent<RectTransform>() : nullptr) scopeBarHome_ = rect->position;
 }
 
-void HuntFeedback::lateUpdate() { placeScopeBar(); }
+void HuntFeedback::lateUpdate() {
+    placeScopeBar();
+    handOverWin();
+}
 
 void HuntFeedback::placeScopeBar() {
     // Over the animal in the lens, after the cameras moved this frame, like the floating bars;
@@ -260,7 +263,7 @@ void HuntFeedback::update() {
     // A pause ends the kill's message: the pause panel's buttons sit where it shows.
     if (killBanner && killBanner->activeSelf() && (now >= bannerUntil_ || engine().timeScale() == 0)) killBanner->setActive(false);
     showScopeBar();
-    if (!won && parts_.counter && parts_.counter->kills >= parts_.counter->killTarget()) recordWin();
+    if (!won && parts_.counter && parts_.counter->kills >= parts_.counter->killTarget()) claimWin();
 }
 
 void HuntFeedback::onShot() {
@@ -311,9 +314,9 @@ void HuntFeedback::showScopeBar() {
     }
 }
 
-void HuntFeedback::recordWin() {
+void HuntFeedback::claimWin() {
     won = true;
-    HuntFigures f;
+    HuntFigures& f = figures_;
     f.shots = shots;
     f.hits = hits;
     f.longestShot = int(std::lround(longestShot));
@@ -325,7 +328,16 @@ void HuntFeedback::recordWin() {
         f.stars = starsFor(1, 1, shots, hits);
     }
     stars = f.stars;
-    ws::recordWin(engine().prefs(), parts_.counter->levelInfo().id, f);
+}
+
+void HuntFeedback::handOverWin() {
+    // After the sequences of this frame: the level's completion asks for its screen in one.
+    if (!won || handedOver_ || !parts_.counter) return;
+    const LevelInfo& level = parts_.counter->levelInfo();
+    if (engine().requestedScene() != level.levelComplete) return;
+    handedOver_ = true;
+    const HuntFigures& f = figures_;
+    recordHunt(engine().prefs(), level.id, f);
     log(fmt::format("hunt won: {} shots, {} hits, longest {} m, {} s of {} left, {} stars", f.shots, f.hits, f.longestShot,
                     f.timeLeft, f.timeLimit, f.stars));
 }
@@ -429,6 +441,13 @@ void FirstHuntHints::update() {
 
 void HuntSummary::describe(Describe<HuntSummary>& d) {
     d.field("levelId", &HuntSummary::levelId).field("figures", &HuntSummary::figures).field("stars", &HuntSummary::stars);
+    d.handler("keepStars", &HuntSummary::keepStars);
+}
+
+void HuntSummary::keepStars() {
+    bool found = false;
+    const HuntFigures f = lastHunt(engine().prefs(), levelId, found);
+    if (found) keepBestStars(engine().prefs(), levelId, f.stars);
 }
 
 void HuntSummary::start() {

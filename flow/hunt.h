@@ -64,7 +64,10 @@ private:
 };
 
 // Hit marker, blood, dust, kill message and the wounded animal's bar in the scope; counts the
-// hunt's figures and records the win with its stars once the kill target is reached.
+// hunt's figures and works out the stars once the kill target is reached. The figures are
+// handed to the level-complete screen only when that screen is the outcome the level goes to
+// (a predator's attack or a pause's exit may claim it first); the screen keeps the stars
+// together with the unlock.
 class HuntFeedback : public Component {
 public:
     static void describe(Describe<HuntFeedback>& d);
@@ -97,9 +100,12 @@ private:
     void onShot();
     void showScopeBar();
     void placeScopeBar();
-    void recordWin();
+    void claimWin();
+    void handOverWin();
 
     HuntParts parts_;
+    HuntFigures figures_;
+    bool handedOver_ = false;
     int seenSerial_ = 0;
     double hitMarkerUntil_ = 0, bannerUntil_ = 0;
     Ref<GameObject> wounded_;  // the animal hit last, while it lives
@@ -144,6 +150,9 @@ public:
     Ref<Text> figures;
     Ref<GameObject> stars;  // a row of star images
     void start() override;
+    // Bound to the screen's buttons beside the unlock, so the stars and the unlock of a win
+    // are kept in the same save.
+    void keepStars();
 };
 
 void registerHunt(class Registry& registry);

@@ -1,6 +1,7 @@
 #include "hunter/hunter.h"
 
 #include "engine/core/reflect.h"
+#include "hunter/boundary.h"
 #include "hunter/buttons.h"
 #include "hunter/controls.h"
 #include "hunter/foliage.h"
@@ -24,6 +25,7 @@ void registerHunterComponents(Registry& registry) {
     registerRifle(registry);
     registerControls(registry);
     registerNightVisionAndMap(registry);
+    registry.add<LevelBoundary>("LevelBoundary");
 }
 
 }  // namespace ws

@@ -444,7 +444,8 @@ void WheelScroll::update() {
 void MenuFocus::describe(Describe<MenuFocus>& d) {
     d.field("onlyWhileActive", &MenuFocus::onlyWhileActive)
         .field("backPanels", &MenuFocus::backPanels)
-        .field("backButton", &MenuFocus::backButton);
+        .field("backButton", &MenuFocus::backButton)
+        .field("first", &MenuFocus::first);
 }
 
 void MenuFocus::start() {
@@ -455,6 +456,18 @@ void MenuFocus::start() {
         backTarget_ = object().findChild(backButton);
         if (!backTarget_) engine().log().info("MenuFocus on '{}': no back button '{}'", object().path(), backButton);
     }
+    firstTries_ = first.empty() ? 0 : 30;
+}
+
+void MenuFocus::focusFirst() {
+    --firstTries_;
+    reachable(scratch_);
+    for (const std::string& path : first)
+        if (GameObject* o = object().findChild(path); o && std::find(scratch_.begin(), scratch_.end(), o) != scratch_.end()) {
+            setFocus(o);
+            firstTries_ = 0;
+            return;
+        }
 }
 
 void MenuFocus::setFocus(GameObject* o) {
@@ -489,8 +502,10 @@ void MenuFocus::reachable(std::vector<GameObject*>& out) const {
 void MenuFocus::update() {
     if (onlyWhileActive && !onlyWhileActive->activeInHierarchy()) {
         setFocus(nullptr);
+        firstTries_ = first.empty() ? 0 : 30;
         return;
     }
+    if (firstTries_ > 0 && !focus_) focusFirst();
     const Input& in = engine().input();
     const ActionMap& a = engine().actions();
     if (a.pressed(in, back_)) {

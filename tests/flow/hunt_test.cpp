@@ -108,8 +108,14 @@ TEST(HuntFeedback, MissesHitsAndTheKillAreShownCountedAndTheWinRecorded) {
     w.engine().setTimeScale(1);
     w.frames(2);
     EXPECT_TRUE(feedback(w).won);
+    EXPECT_EQ(feedback(w).stars, 2);
     EXPECT_FLOAT_EQ(feedback(w).longestShot, 19.5f);  // to the near face of the boar's box
+    // Nothing is written until the level-complete screen is the outcome the level goes to.
     bool found = false;
+    lastHunt(w.engine().prefs(), "1", found);
+    EXPECT_FALSE(found);
+    w.seconds(3.1f);
+    ASSERT_EQ(w.sceneName(), "LevelComplete");
     const HuntFigures f = lastHunt(w.engine().prefs(), "1", found);
     ASSERT_TRUE(found);
     EXPECT_EQ(f.shots, 3);
@@ -119,9 +125,44 @@ TEST(HuntFeedback, MissesHitsAndTheKillAreShownCountedAndTheWinRecorded) {
     EXPECT_EQ(f.timeLimit, 100);
     EXPECT_GT(f.timeLeft, 90);
     EXPECT_EQ(f.stars, 2);  // plenty of time, but one shot in three missed
-    EXPECT_EQ(bestStars(w.engine().prefs(), "1"), 2);
-    // The three progress keys are left to the outcome screens.
+    // The stars wait for the unlock: both are kept when a button of the screen is pressed.
+    EXPECT_EQ(bestStars(w.engine().prefs(), "1"), 0);
     EXPECT_FALSE(w.engine().prefs().hasKey("levelAt"));
+    w.get<Button>("UI/Menu").click();
+    EXPECT_EQ(bestStars(w.engine().prefs(), "1"), 2);
+    EXPECT_EQ(w.engine().prefs().getInt("levelAt", 0), 3);
+}
+
+// Only the outcome that claims the level first counts: a win whose screen loses to a
+// predator's game over (the last kill landing in the attack's slow motion) or to leaving from
+// the pause during the wait leaves no stars and no figures behind.
+TEST(HuntFeedback, AWinThatDoesNotClaimTheOutcomeRecordsNothing) {
+    struct Case {
+        const char* what;
+        float timeScale;
+        const char* claimedBy;
+    };
+    for (const Case c : {Case{"killed in the attack's slow motion", 0.2f, "GameOverL6"}, Case{"left from the pause", 1, "Main Menu"}}) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.load(range(100));
+        w.frames(2);
+        shoot(w);
+        w.engine().setTimeScale(c.timeScale);
+        w.get<FixedButton>("HUD/Fire").Pressed = true;
+        for (int i = 0; i < 1200 && !feedback(w).won; ++i) w.frames(1);
+        w.get<FixedButton>("HUD/Fire").Pressed = false;
+        ASSERT_TRUE(feedback(w).won);
+        w.seconds(1);
+        w.engine().loadScene(c.claimedBy);
+        w.engine().setTimeScale(1);
+        w.seconds(4);
+        EXPECT_EQ(w.sceneName(), c.claimedBy);
+        bool found = true;
+        lastHunt(w.engine().prefs(), "1", found);
+        EXPECT_FALSE(found);
+        EXPECT_FALSE(w.engine().prefs().hasKey(starsKey("1")));
+    }
 }
 
 TEST(HuntBriefing, NamesWhatTheLevelCountsAndHidesAfterItsTime) {
@@ -199,7 +240,7 @@ TEST(HuntSummary, ShowsTheHuntJustWonAndNoEmptyPanelWithoutOne) {
     for (bool won : {true, false}) {
         SCOPED_TRACE(won ? "after a win" : "reached without a hunt");
         World w;
-        if (won) recordWin(w.engine().prefs(), "1", HuntFigures{4, 3, 39, 30, 61, 2});
+        if (won) recordHunt(w.engine().prefs(), "1", HuntFigures{4, 3, 39, 30, 61, 2});
         w.loadShipped("LevelComplete");
         w.frames(2);
         GameObject* panel = nullptr;
