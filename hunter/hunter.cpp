@@ -13,19 +13,24 @@
 
 namespace ws {
 
-void registerHunterComponents(Registry& registry) {
-    registry.add<FixedButton>("FixedButton");
-    registry.add<ScopeFixedButton>("ScopeFixedButton");
-    registry.add<FixedTouchField>("FixedTouchField");
-    registry.add<HoldEvents>("HoldEvents");
-    registerShots(registry);
-    registerHealth(registry);
-    registry.add<HealthBar>("HealthBar");
-    registry.add<Foliage>("Foliage");
-    registerRifle(registry);
-    registerControls(registry);
-    registerNightVisionAndMap(registry);
-    registry.add<LevelBoundary>("LevelBoundary");
+Module hunterModule() {
+    Module m;
+    m.name = "hunter";
+    m.registerClasses = [](Registry& registry) {
+        registry.add<FixedButton>("FixedButton");
+        registry.add<ScopeFixedButton>("ScopeFixedButton");
+        registry.add<FixedTouchField>("FixedTouchField");
+        registry.add<HoldEvents>("HoldEvents");
+        registerShots(registry);
+        registerHealth(registry);
+        registry.add<HealthBar>("HealthBar");
+        registry.add<Foliage>("Foliage");
+        registerRifle(registry);
+        registerControls(registry);
+        registerNightVisionAndMap(registry);
+        registry.add<LevelBoundary>("LevelBoundary");
+    };
+    return m;
 }
 
 }  // namespace ws
