@@ -1,6 +1,7 @@
 #include "animals/threats.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "animals/predator.h"
 #include "animals/prey.h"
@@ -29,7 +30,9 @@ void PredatorWarning::describe(Describe<PredatorWarning>& d) {
         .field("bannerText", &PredatorWarning::bannerText)
         .field("sound", &PredatorWarning::sound)
         .field("margin", &PredatorWarning::margin)
+        .field("marks", &PredatorWarning::marks)
         .field("bannerSeconds", &PredatorWarning::bannerSeconds)
+        .field("ring", &PredatorWarning::ring)
         .field("warnings", &PredatorWarning::warnings);
 }
 
@@ -52,9 +55,11 @@ void PredatorWarning::start() {
         if (Image* i = t->WolfWarningImage.get()) pictures_.push_back(&i->object());
     for (FollowScript* p : scene().componentsOf<FollowScript>()) {
         const std::string species = speciesOf(p->object());
-        watched_.push_back({p, std::abs(p->EnemyDistRun), false, withArticle(species == "croc" ? "crocodile" : species) + " IS NEAR",
-                            callOf(species)});
+        const std::string named = withArticle(species == "croc" ? "crocodile" : species);
+        watched_.push_back({p, std::abs(p->EnemyDistRun), false, named + " IS NEAR", named + " IS CHARGING", callOf(species)});
     }
+    if (marks)
+        for (GameObject* mark : marks->children()) mark->setActive(false);
 }
 
 bool PredatorWarning::pictureShown() const {
@@ -66,7 +71,27 @@ bool PredatorWarning::pictureShown() const {
 void PredatorWarning::update() {
     const double now = engine().unscaledTime();
     const bool picture = pictureShown();
-    if (banner && banner->activeSelf() && (now >= hideAt_ || picture || !named_)) banner->setActive(false);
+    // The nearest charging predator holds the banner for as long as it charges.
+    const Watched* charger = nullptr;
+    float chargerD2 = 0;
+    shown_.clear();
+    for (const Watched& w : watched_) {
+        const FollowScript* p = w.predator.get();
+        if (!p || !p->Player || !p->object().activeInHierarchy()) continue;
+        const float d2 = squaredDistance(p->transform().position(), p->Player->transform.position());
+        const bool charging = d2 < p->EnemyDistRun * p->EnemyDistRun;
+        if (charging && (!charger || d2 < chargerD2)) charger = &w, chargerD2 = d2;
+        if (charging || w.warned) shown_.push_back(&w);
+    }
+    if (charger) {
+        if (bannerText && bannerText->text != charger->charging) bannerText->text = charger->charging;
+        named_ = charger->predator;
+        if (banner && !banner->activeSelf()) banner->setActive(true);
+        hideAt_ = now + 1;  // a moment longer once the charge ends
+    } else if (banner && banner->activeSelf() && (now >= hideAt_ || picture || !named_)) {
+        banner->setActive(false);
+    }
+    placeMarks(shown_);
     for (Watched& w : watched_) {
         FollowScript* p = w.predator.get();
         if (!p || !p->Player) continue;
@@ -75,7 +100,7 @@ void PredatorWarning::update() {
         if (!w.warned && d2 < warnAt * warnAt) {
             w.warned = true;
             warnings += 1;
-            if (picture) continue;  // the level's own picture says it already
+            if (picture || charger) continue;  // the level's own picture, or a charge, says it already
             if (bannerText) bannerText->text = w.message;
             named_ = w.predator;
             if (banner) banner->setActive(true);
@@ -88,6 +113,34 @@ void PredatorWarning::update() {
             w.warned = false;  // he backed off; warn him again next time
         }
     }
+}
+
+void PredatorWarning::placeMarks(const std::vector<const Watched*>& shown) {
+    if (!marks) return;
+    GameObject* hunter = nullptr;
+    for (const Watched* w : shown)
+        if (FollowScript* p = w->predator.get()) hunter = p->Player.get();
+    const auto& slots = marks->children();
+    std::size_t used = 0;
+    if (hunter) {
+        // The ring in the marks' own units: the screen over the canvas's scale.
+        auto* rect = marks->getComponent<RectTransform>();
+        Canvas* canvas = rect ? rect->canvas() : nullptr;
+        const vec2 screen = engine().input().screenSize() / (canvas ? std::max(canvas->scaleFactor(), 1e-3f) : 1.0f);
+        const vec3 f = hunter->transform.forward(), r = hunter->transform.right();
+        for (const Watched* w : shown) {
+            if (used >= slots.size()) break;
+            const vec3 to = w->predator->transform().position() - hunter->transform.position();
+            // Clockwise from straight ahead, as the player turns toward it: behind is at the bottom.
+            const float bearing = std::atan2(to.x * r.x + to.z * r.z, to.x * f.x + to.z * f.z);
+            GameObject* mark = slots[used++];
+            if (auto* mr = mark->getComponent<RectTransform>())
+                mr->position = vec2(std::sin(bearing) * ring.x * screen.x, std::cos(bearing) * ring.y * screen.y) * 0.5f;
+            if (!mark->activeSelf()) mark->setActive(true);
+        }
+    }
+    for (; used < slots.size(); ++used)
+        if (slots[used]->activeSelf()) slots[used]->setActive(false);
 }
 
 // --- wounded predators charge --------------------------------------------------------------

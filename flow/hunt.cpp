@@ -309,7 +309,7 @@ void HuntFeedback::showScopeBar() {
         if (left != lastLabelHealth_ || animal != lastLabelAnimal_) {
             lastLabelHealth_ = left;
             lastLabelAnimal_ = animal;
-            scopeBarLabel->text = fmt::format("{}  {}", upper(speciesOf(*animal)), left);
+            scopeBarLabel->text = fmt::format("{}  {} {} LEFT", upper(speciesOf(*animal)), left, left == 1 ? "HIT" : "HITS");
         }
     }
 }

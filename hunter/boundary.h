@@ -1,9 +1,8 @@
 // The edge of a level: a closed line of (x, z) corners that the hunter and the animals stay
-// inside. The level dresses the line as part of the place (a fence, a thicket, a line of
-// rocks) together with wall pieces whose colliders stop the hunter and keep the navigation
-// mesh, and so the animals, inside it. This component is the guarantee behind them: a hunter
-// who gets past the walls anyway (a jump, a gap at a corner) is set back just inside, an
-// animal that does is warped back, and the hunter is never left under the ground.
+// inside. The level dresses the line as part of the place (a fence, a row of rocks, a thicket
+// beyond it); this component is what stops them there: a hunter who walks or jumps past it is
+// set back just inside (so he slides along it), an animal that does is warped back, and the
+// hunter is never left under the ground.
 #pragma once
 
 #include <vector>

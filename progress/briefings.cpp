@@ -18,9 +18,9 @@ constexpr Briefing kBriefings[] = {
     {"11", "Golden Savanna", "A lion prowls among the herds", false},
     {"12", "Misty Pinewood", "Two bears roam the pinewood", false},
     {"13", "Crocodile Marsh", "Crocodiles wait in the marsh", false},
-    {"14", "Dusk Plains", "Three lions hunt at dusk", false},
-    {"15", "The Last Hunt", "Rhinos and elephants guard the plain", false},
-    {"C1", "Dark Jungle", "Foxes, rhinos, elephants - the jungle fights back", false},
+    {"14", "Dusk Plains", "Lions hunt at dusk; elephants here only flee", false},
+    {"15", "The Last Hunt", "Rhinos and elephants charge; foxes only flee", false},
+    {"C1", "Dark Jungle", "Here foxes kill, as rhinos and elephants do", false},
 };
 
 }  // namespace

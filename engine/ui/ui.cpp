@@ -527,7 +527,7 @@ void MenuFocus::update() {
     else if (a.pressed(in, left_)) dir = {-1, 0};
     else if (a.pressed(in, right_)) dir = {1, 0};
     const bool press = a.pressed(in, press_);
-    if (dir == vec2(0) && !press && !focus_) return;
+    if (dir == vec2(0) && !press) return;
 
     reachable(scratch_);
     GameObject* current = focus_.get();

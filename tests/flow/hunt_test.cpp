@@ -1,6 +1,10 @@
 // The hunt around the rules: shot feedback and figures, the briefing's words, the first
 // level's lessons and the level-complete summary.
+#include <fstream>
+#include <map>
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/animation.h"
 #include "engine/save/prefs.h"
@@ -9,7 +13,9 @@
 #include "flow/hunt.h"
 #include "hunter/buttons.h"
 #include "hunter/health.h"
+#include "progress/briefings.h"
 #include "progress/hunt_record.h"
+#include "progress/levels.h"
 #include "tests/support/world.h"
 
 namespace ws {
@@ -234,6 +240,52 @@ TEST(HuntBriefing, ShowsAPictureOfEachKindHuntedDrawnOnlyWhileTheCardIsUp) {
     w.object("Hunter/HUD/PausePanel").setActive(false);
     w.frames(1);
     for (Camera* c : portraits) EXPECT_FALSE(c->enabled());
+}
+
+nlohmann::json sceneFile(std::string_view name) {
+    std::ifstream file(std::string(WS_CONTENT_DIR) + "/scenes/" + std::string(name) + ".json");
+    return nlohmann::json::parse(file);
+}
+
+// The words around a hunt say what the player will meet: a briefing warns when an animal
+// plays another part than where the player met it last (the elephant that fled on 14 charges
+// on 15), a time-over screen says the clock ran out and claims no nightfall over the daylight
+// behind it, and the menu names every kind chapter C hunts.
+TEST(HuntWords, SayWhatThePlayerMeets) {
+    std::map<std::string, std::string> lastPart;  // species: "charges" or "flees"
+    for (const LevelInfo& info : levels()) {
+        SCOPED_TRACE(std::string(info.playScene));
+        const nlohmann::json level = sceneFile(info.playScene);
+        std::map<std::string, std::string> parts;
+        for (const auto& o : level["objects"]) {
+            if (o.value("name", "") != "Animals") continue;
+            for (const auto& animal : o["children"]) {
+                std::string species = animal.value("prefab", "");
+                if (species.rfind("animal_", 0) != 0) continue;
+                species = species.substr(7);
+                for (const auto& add : animal.value("add", nlohmann::json::array()))
+                    for (const auto& c : add.value("components", nlohmann::json::array())) {
+                        const std::string cls = c.value("class", "");
+                        if (cls.rfind("FollowScript", 0) == 0) parts[species] = "charges";
+                        else if (cls == "EnemyFlee" && !parts.count(species)) parts[species] = "flees";
+                    }
+            }
+        }
+        const std::string danger(briefing(info.id).danger);
+        for (const auto& [species, part] : parts) {
+            if (lastPart.count(species) && lastPart[species] != part)
+                EXPECT_NE(danger.find(species), std::string::npos) << "the " << species << " " << part << " here, unlike before: \"" << danger << "\"";
+            lastPart[species] = part;
+        }
+        const std::string timeOver = sceneFile(info.timeOver)["objects"].dump();
+        EXPECT_NE(timeOver.find(std::string(briefing(info.id).title)), std::string::npos);
+        for (const char* night : {"Night", "night", "light is gone", "sun has set", "Dawn"}) EXPECT_EQ(timeOver.find(night), std::string::npos) << night;
+    }
+    const std::string menu = sceneFile("Main Menu").dump();
+    const std::size_t about = menu.find("Bonus hunt: ");
+    ASSERT_NE(about, std::string::npos);
+    const std::string caption = menu.substr(about, menu.find('"', about) - about);
+    for (const char* kind : {"foxes", "rhinos", "elephants"}) EXPECT_NE(caption.find(kind), std::string::npos) << caption;
 }
 
 TEST(HuntSummary, ShowsTheHuntJustWonAndNoEmptyPanelWithoutOne) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 // Walking and looking, the look panel, the scope's look setting and zoom, night vision, the map.
 #include <gtest/gtest.h>
 
@@ -240,6 +241,28 @@ TEST(ScopeOverlay, AShotFromTheScopeKeepsTheViewInIt) {
     w.get<ScopeFixedButton>("Hunter/HUD/ScopeButton").Pressed = false;
     w.seconds(0.5f);
     EXPECT_FALSE(lens.activeSelf());
+}
+
+// What a kill or a charge says on screen is drawn over the scope's shade as well: a scoped
+// hunter is the one who makes the kill and the one who must see the warning.
+TEST(ScopeOverlay, TheKillMessageAndTheWarningShowOverTheScope) {
+    World w;
+    w.loadShipped("1Level");
+    w.frames(2);
+    w.get<ScopeFixedButton>("Hunter/HUD/ScopeButton").Pressed = true;
+    w.seconds(0.5f);
+    ASSERT_TRUE(w.object("Hunter/HUD/ScopeOverlay").activeSelf());
+    const auto& hud = w.object("Hunter/HUD").children();
+    const auto at = [&](const char* name) { return std::find(hud.begin(), hud.end(), &w.object(std::string("Hunter/HUD/") + name)); };
+    for (const char* message : {"KillBanner", "ThreatBanner"}) {
+        SCOPED_TRACE(message);
+        GameObject& banner = w.object(std::string("Hunter/HUD/") + message);
+        banner.setActive(true);
+        w.frames(1);
+        EXPECT_FALSE(banner.getComponent<RectTransform>()->hiddenInHierarchy());
+        EXPECT_GT(at(message), at("ScopeOverlay"));  // drawn after the shade, so on top of it
+        banner.setActive(false);
+    }
 }
 
 TEST(MapCam, FollowsTheHunterAtItsOffsetAndKeepsItsHeight) {

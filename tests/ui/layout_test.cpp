@@ -345,10 +345,17 @@ TEST(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
             world.frames(1);
             ASSERT_TRUE(world.object("Hunter/HUD/Briefing").activeSelf());
             checkShown(world, size);
-            world.object("Hunter/HUD/PausePanel").setActive(true);
+            GameObject& pause = world.object("Hunter/HUD/PausePanel");
+            pause.setActive(true);
             world.frames(1);
-            checkShown(world, size, true);
-            world.object("Hunter/HUD/PausePanel").setActive(false);
+            // Every button of the pause panel can be pressed (a level's own NEXT LEVEL beside
+            // the rest, not over SETTINGS).
+            const std::vector<GameObject*> inPlay = checkShown(world, size, true);
+            for (auto& owned : world.scene().objects())
+                if (shown(*owned) && isControl(*owned) && inside(*owned, pause))
+                    EXPECT_NE(std::find(inPlay.begin(), inPlay.end(), owned.get()), inPlay.end())
+                        << owned->path() << " cannot be pressed on the pause panel";
+            pause.setActive(false);
             std::vector<GameObject*> warnings;
             for (auto* zone : world.scene().componentsOf<LionSoundOnTrigger>())
                 if (zone->LionWarningImage) warnings.push_back(&zone->LionWarningImage->object());
