@@ -11,10 +11,10 @@
 #include <fmt/format.h>
 
 #include "engine/core/engine.h"
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 #include "engine/core/field_traits.h"
 #include "engine/core/format.h"
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 

@@ -1,6 +1,6 @@
 #include "engine/render/gl_mesh_cache.h"
 
-#include "engine/core/mesh_renderer.h"
+#include "engine/world/mesh_renderer.h"
 #include "engine/shape/library.h"
 
 namespace ws::gl {

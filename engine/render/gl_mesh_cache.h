@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 #include "engine/render/gl_objects.h"
 
 namespace ws {

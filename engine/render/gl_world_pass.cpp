@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/mesh_renderer.h"
-#include "engine/core/water.h"
+#include "engine/world/mesh_renderer.h"
+#include "engine/world/water.h"
 #include "engine/fx/particles.h"
 #include "engine/render/builtin_shaders.h"
 #include "engine/render/gl_passes.h"
