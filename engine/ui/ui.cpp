@@ -509,6 +509,7 @@ void MenuFocus::update() {
     const Input& in = engine().input();
     const ActionMap& a = engine().actions();
     if (a.pressed(in, back_)) {
+        recheck_ = true;
         bool closed = false;
         for (std::size_t i = backPanels.size(); i-- > 0 && !closed;)
             if (GameObject* panel = backPanels[i].get(); panel && panel->activeSelf()) {
@@ -527,7 +528,15 @@ void MenuFocus::update() {
     else if (a.pressed(in, left_)) dir = {-1, 0};
     else if (a.pressed(in, right_)) dir = {1, 0};
     const bool press = a.pressed(in, press_);
-    if (dir == vec2(0) && !press) return;
+    if (dir == vec2(0) && !press) {
+        // A press may have opened a panel over the focus; look once, the frame after it.
+        if (!recheck_ || !focus_) return;
+        recheck_ = false;
+        reachable(scratch_);
+        if (std::find(scratch_.begin(), scratch_.end(), focus_.get()) == scratch_.end()) setFocus(nullptr);
+        return;
+    }
+    recheck_ = true;
 
     reachable(scratch_);
     GameObject* current = focus_.get();

@@ -319,6 +319,7 @@ private:
     void focusFirst();
     Ref<GameObject> focus_;
     int firstTries_ = 0;  // frames left to find a `first` control (it may be laid out late)
+    bool recheck_ = false;  // after a press: is the focus still within reach?
     Ref<GameObject> backTarget_;
     ActionId up_ = kNoAction, down_ = kNoAction, left_ = kNoAction, right_ = kNoAction, press_ = kNoAction, back_ = kNoAction;
     std::vector<GameObject*> scratch_;

@@ -320,8 +320,10 @@ TEST(Layout, PlayScreenAtThreeSizes) {
         const float radius = l.size().x * 0.5f;
         for (auto& owned : world.object("Hunter/HUD").children()) {
             GameObject& o = *owned;
-            // The hit marker flashes on the reticle itself, as part of the aim.
-            if (!shown(o) || o.name == "ScopeOverlay" || o.name == "LookPanel" || o.name == "HitMarker" || o.name == "SettingsLayer")
+            // The hit marker flashes on the reticle itself, as part of the aim; the marks of a
+            // warned predator show on their ring only while it is near, as the warning does.
+            if (!shown(o) || o.name == "ScopeOverlay" || o.name == "LookPanel" || o.name == "HitMarker" || o.name == "SettingsLayer" ||
+                o.name == "ThreatMarks")
                 continue;
             ScreenRect r = rectOf(o);
             vec2 nearest = glm::clamp(centre, r.min, r.max);
