@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "hunter/health.h"
 #include "hunter/shot.h"
+#include "progress/hunt_record.h"
 #include "hunter/species.h"
 
 namespace ws {
@@ -48,6 +49,7 @@ std::string PredatorWarning::callOf(const std::string& species) {
 }
 
 void PredatorWarning::start() {
+    engine().prefs().setInt(std::string(kKilledByKey), 0);
     if (banner) banner->setActive(false);
     for (LionSoundOnTrigger* t : scene().componentsOf<LionSoundOnTrigger>())
         if (Image* i = t->LionWarningImage.get()) pictures_.push_back(&i->object());
@@ -92,6 +94,13 @@ void PredatorWarning::update() {
         banner->setActive(false);
     }
     placeMarks(shown_);
+    if (!struck_)
+        for (const Watched& w : watched_)
+            if (const FollowScript* p = w.predator.get(); p && p->pendingAttacks() > 0) {
+                struck_ = true;
+                engine().prefs().setInt(std::string(kKilledByKey), speciesNumber(speciesOf(p->object())));
+                break;
+            }
     for (Watched& w : watched_) {
         FollowScript* p = w.predator.get();
         if (!p || !p->Player) continue;

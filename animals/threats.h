@@ -57,6 +57,7 @@ private:
     std::vector<Watched> watched_;
     std::vector<Ref<GameObject>> pictures_;  // the level's warning pictures
     Ref<FollowScript> named_;  // the predator the banner is about; gone, the banner goes too
+    bool struck_ = false;
     double hideAt_ = 0;
 };
 

@@ -465,11 +465,19 @@ void HuntSummary::start() {
     if (stars) paintStars(*stars, f.stars);
 }
 
+void KilledBy::describe(Describe<KilledBy>& d) { d.field("label", &KilledBy::label); }
+
+void KilledBy::start() {
+    const std::string species = speciesOfNumber(int(engine().prefs().getInt(kKilledByKey, 0)));
+    if (label && !species.empty()) label->text = "KILLED BY " + withArticle(species == "croc" ? "crocodile" : species);
+}
+
 void registerHunt(Registry& registry) {
     registry.add<HuntBriefing>("HuntBriefing");
     registry.add<HuntFeedback>("HuntFeedback");
     registry.add<FirstHuntHints>("FirstHuntHints");
     registry.add<HuntSummary>("HuntSummary");
+    registry.add<KilledBy>("KilledBy");
 }
 
 }  // namespace ws

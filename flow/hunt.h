@@ -155,6 +155,14 @@ public:
     void keepStars();
 };
 
+// The game-over screen's line naming the predator that struck: "KILLED BY A LION".
+class KilledBy : public Component {
+public:
+    static void describe(Describe<KilledBy>& d);
+    Ref<Text> label;
+    void start() override;
+};
+
 void registerHunt(class Registry& registry);
 
 }  // namespace ws

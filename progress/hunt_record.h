@@ -26,6 +26,10 @@ struct HuntFigures {
 // target, and the third with 40% of the clock left and three shots in four on target.
 int starsFor(float timeLeft, float timeLimit, int shots, int hits);
 
+// The species number (speciesNumber) of the predator whose touch ended the last hunt, for the
+// game-over screen's line; 0 when none did.
+inline constexpr std::string_view kKilledByKey = "hunt.killedBy";
+
 // "stars.6", "stars.C1": the best stars won in a level; 0 when never won.
 std::string starsKey(std::string_view levelId);
 int bestStars(const Prefs& prefs, std::string_view levelId);

@@ -103,6 +103,24 @@ TEST(PredatorWarning, NamesTheChargerAndMarksWhereItIsUntilTheChargeEnds) {
     EXPECT_FALSE(mark.activeSelf());
 }
 
+// The game-over screen says what struck: the warning keeps the species of the predator whose
+// touch ends the level.
+TEST(PredatorWarning, TheGameOverLineNamesThePredatorThatStruck) {
+    World w;
+    w.loadShipped("8Level");  // lions and elephants
+    w.frames(2);
+    GameObject& elephant = w.object("Animals/Elephant1");
+    auto& strike = *elephant.getComponent<FollowScript>();
+    const vec3 at = elephant.transform.position();
+    w.object("Hunter").transform.setPosition(at + vec3(4, 0, 0));  // within its reach: it charges and strikes
+    for (int i = 0; i < 600 && strike.pendingAttacks() == 0; ++i) w.frames(1);
+    ASSERT_GT(strike.pendingAttacks(), 0);
+    w.frames(1);
+    w.loadShipped("GameOverL6");
+    w.frames(2);
+    EXPECT_EQ(w.get<Text>("UI/Subtitle").text, "KILLED BY AN ELEPHANT");
+}
+
 TEST(PredatorWarning, GivesWayToTheLevelsOwnWarningPicture) {
     World w;
     w.load(lionField(std::string(kAll) + R"(,
