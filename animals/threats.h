@@ -34,7 +34,7 @@ public:
     Ref<GameObject> marks;   // its children are the marks, one a predator at a time
     float margin = 25;
     float bannerSeconds = 4;
-    vec2 ring{0.8f, 0.72f};  // the marks' ring, as fractions of half the screen's width and height
+    vec2 ring{0.8f, 0.42f};  // the marks' ring, as fractions of half the screen's width and height
 
     int warnings = 0;  // how many have been given, for tests and bots
 
