@@ -10,6 +10,7 @@
 #include "engine/nav/navigation.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
+#include "engine/world/terrain.h"
 #include "flow/flow.h"
 #include "hunter/health_bar.h"
 #include "hunter/hunter.h"
@@ -77,6 +78,36 @@ private:
     Engine& engine_;
 };
 
+// A hill between a sound and the hunter softens and dulls it: the terrain's height along the
+// line between them, at a few points (heights are a lookup, cheap enough every frame).
+class GroundOcclusion : public Subsystem {
+public:
+    explicit GroundOcclusion(Engine& engine) : engine_(engine) {}
+    const char* name() const override { return "ground occlusion"; }
+    void sceneStarted(Scene& scene) override {
+        auto terrains = scene.componentsOf<Terrain>();
+        terrain_ = terrains.empty() ? nullptr : terrains.front();
+        if (auto* audio = engine_.subsystem<Audio>())
+            audio->setOccluder(terrain_ ? Audio::Occluder([this](vec3 from, vec3 to) { return hidden(from, to); }) : nullptr);
+    }
+    void sceneEnding(Scene& scene) override {
+        if (terrain_ && &terrain_->scene() == &scene) terrain_ = nullptr;
+    }
+
+private:
+    float hidden(vec3 from, vec3 to) const {
+        if (!terrain_ || !terrain_->built()) return 0;
+        float deepest = 0;
+        for (int i = 1; i < 8; ++i) {
+            const vec3 p = glm::mix(from, to + vec3(0, 1, 0), float(i) / 8);  // the body, not the feet
+            deepest = std::max(deepest, terrain_->heightAt(p.x, p.z) - p.y);
+        }
+        return std::clamp(deepest / 3, 0.0f, 1.0f);  // three metres of ground hide it fully
+    }
+    Engine& engine_;
+    const Terrain* terrain_ = nullptr;
+};
+
 }  // namespace
 
 void registerGameComponents(Registry& registry) {
@@ -96,6 +127,7 @@ std::unique_ptr<Engine> makeEngine(const EngineConfig& config, bool openAudio) {
     engine->addSubsystem(std::make_unique<NavigationFocus>(*engine));
     installAudio(*engine, openAudio ? Audio::Output::Device : Audio::Output::Loopback);
     engine->addSubsystem(std::make_unique<VolumeSettings>(*engine));
+    engine->addSubsystem(std::make_unique<GroundOcclusion>(*engine));
     installAnimation(*engine);
     installParticles(*engine);
     // A window installs the GPU renderer when it opens; headless runs still play the

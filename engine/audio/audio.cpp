@@ -245,6 +245,7 @@ void AudioSource::play() {
     if (voice_ >= 0) a->releaseVoice(*this);
     position_ = 0;
     paused_ = false;
+    restUntil_ = -1;
     playing_ = clip_ != nullptr;
     if (clip_) {
         // A repeated call is never the same take twice in a row, nor quite the same pitch.
@@ -261,6 +262,7 @@ void AudioSource::stop() {
     playing_ = false;
     paused_ = false;
     position_ = 0;
+    restUntil_ = -1;
 }
 
 void AudioSource::pause() {
@@ -277,7 +279,19 @@ void AudioSource::unPause() {
     paused_ = false;
     if (voice_ >= 0 && audio_) {
         audio_->al_->makeCurrent();
-        alSourcePlay(audio_->voices_[voice_].source);
+        const ALuint src = audio_->voices_[voice_].source;
+        // A loop resumes from silence, as it starts: its sample at the pause is no zero. A
+        // paused voice would resume at its old gain, so it restarts where it was instead.
+        if (loop) {
+            ALint at = 0;
+            alGetSourcei(src, AL_SAMPLE_OFFSET, &at);
+            alSourceStop(src);
+            fadeFrom_ = audio_->clock_;
+            audio_->voices_[voice_].sent.gain = -1;
+            audio_->applyVoice(*this, audio_->listener(), 0);
+            alSourcei(src, AL_SAMPLE_OFFSET, at);
+        }
+        alSourcePlay(src);
     }
 }
 
@@ -344,7 +358,8 @@ Audio::Audio(Engine& engine, Output wanted) : engine_(engine), al_(std::make_uni
         engine_.log().line(std::string("sound: playing on ") + (name ? name : "the default device"));
     }
     al.makeCurrent();
-    alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
+    // Inverse distance: -6 dB for every doubling, as in the open air; the reach fades it out.
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     alDopplerFactor(1);
     alSpeedOfSound(343.3f);
     al.radius = alIsExtensionPresent("AL_EXT_SOURCE_RADIUS");
@@ -572,6 +587,7 @@ void Audio::startVoice(AudioSource& s) {
     v.owner = &s;
     s.voice_ = index;
     s.placed_ = false;
+    s.fadeFrom_ = s.loop ? clock_ : -1;
     alSourceStop(v.source);
     alSourcei(v.source, AL_BUFFER, ALint(bufferOf(*s.clip_, s.take_)));
     alSourcei(v.source, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
@@ -671,7 +687,12 @@ void Audio::applyVoice(AudioSource& s, const AudioListener* l, float dt) {
         alSourcef(src, param, value);
     };
     float bus = busVolume_[std::size_t(s.clip_ ? s.clip_->bus : AudioBus::Effects)];
-    setf(sent.gain, std::clamp(s.volume, 0.0f, 1.0f) * bus, AL_GAIN);
+    float gain = std::clamp(s.volume, 0.0f, 1.0f) * bus;
+    if (s.fadeFrom_ >= 0) {
+        const float in = float(clock_ - s.fadeFrom_) / kLoopFadeIn;
+        if (in >= 1) s.fadeFrom_ = -1;
+        else gain *= std::max(0.0f, in) * std::max(0.0f, in);
+    }
     // OpenAL cannot hold a sound at pitch 0; a tiny rate is as good as still.
     setf(sent.pitch, std::clamp(s.pitch * s.pitchVariation_, 1e-3f, 8.0f), AL_PITCH);
     const int relative = !s.spatial || !l;
@@ -685,6 +706,7 @@ void Audio::applyVoice(AudioSource& s, const AudioListener* l, float dt) {
         }
     }
     if (relative) {
+        setf(sent.gain, gain, AL_GAIN);
         setf(sent.rolloff, 0, AL_ROLLOFF_FACTOR);
         if (al_->radius) setf(sent.radius, 0, AL_SOURCE_RADIUS);
         return;
@@ -700,17 +722,32 @@ void Audio::applyVoice(AudioSource& s, const AudioListener* l, float dt) {
     toAl(v, vel);
     alSourcefv(src, AL_POSITION, p);
     alSourcefv(src, AL_VELOCITY, vel);
-    float minD = std::max(0.0f, s.minDistance), maxD = std::max(minD + 1e-3f, s.maxDistance);
+    // A call carries as far as its category reaches, a footfall only as far as its source says.
+    float minD = std::max(0.05f, s.minDistance);
+    float reach = std::max({minD + 1e-3f, s.maxDistance, s.clip_ ? s.clip_->reach : 0.0f});
     setf(sent.refDistance, minD, AL_REFERENCE_DISTANCE);
-    setf(sent.maxDistance, maxD, AL_MAX_DISTANCE);
+    setf(sent.maxDistance, reach, AL_MAX_DISTANCE);
     setf(sent.rolloff, 1, AL_ROLLOFF_FACTOR);
-    vec3 d = pos - l->transform().position();
+    const vec3 ear = l->transform().position();
+    vec3 d = pos - ear;
     float dist = glm::length(d);
+    // The last quarter of the reach fades to nothing, so a sound never stops at a line.
+    const float fade = std::clamp((reach - dist) / (0.25f * reach), 0.0f, 1.0f);
+    gain *= fade * fade;
+    if (occluder_ && (dt > 0 || !s.placed_ || sent.gain < 0)) {
+        const float hidden = std::clamp(occluder_(ear, pos), 0.0f, 1.0f);
+        s.occlusion_ = dt > 0 ? s.occlusion_ + (hidden - s.occlusion_) * std::min(1.0f, dt * 6) : hidden;
+    }
+    gain *= 1 - 0.5f * s.occlusion_;  // a hill between takes about 6 dB
+    setf(sent.gain, gain, AL_GAIN);
     // A source spread over most of the sphere around its direction: panned, never one-eared.
     if (al_->radius) setf(sent.radius, 0.9f * dist, AL_SOURCE_RADIUS, 0.01f * dist);
     if (al_->rearFilter) {
         float ahead = dist > 1e-4f ? glm::dot(d / dist, l->transform().forward()) : 1.0f;
         float gainHF = 1.0f - 0.5f * std::clamp(-ahead, 0.0f, 1.0f);
+        // Air dulls what is far (treble fades faster than the body), the ground more.
+        gainHF *= std::pow(10.0f, -kAirDbPerMetre * std::max(0.0f, dist - minD) / 20) * (1 - 0.8f * s.occlusion_);
+        gainHF = std::max(gainHF, 0.02f);
         if (gainHF > 0.99f) gainHF = 1;
         if (std::abs(gainHF - sent.gainHF) > 0.01f || (gainHF == 1 && sent.gainHF != 1)) {
             sent.gainHF = gainHF;
@@ -819,14 +856,17 @@ void Audio::endFrame() {
     // Sounds run on real time: a pause of the game clock does not hold them.
     const float dt = engine_.unscaledDeltaTime();
     const AudioListener* l = listener();
+    clock_ += dt;
+    for (auto* s : sources_)
+        if (s->restUntil_ >= 0 && clock_ >= s->restUntil_) s->stop();
     if (!live()) {
         for (auto* s : sources_) {
-            if (!s->playing_ || s->paused_ || !s->clip_) continue;
+            if (!s->playing_ || s->paused_ || !s->clip_ || s->restUntil_ >= 0) continue;
             double length = s->clipLength();
             s->position_ += dt * std::max(0.0f, s->pitch * s->pitchVariation_);
             if (s->position_ >= length) {
                 if (s->loop && length > 0) s->position_ = std::fmod(s->position_, length);
-                else s->stop();
+                else rest(*s);
             }
         }
         return;
@@ -835,15 +875,14 @@ void Audio::endFrame() {
     al.makeCurrent();
     if (al.deferred) al.deferUpdates();
     placeListener(l, dt);
-    clock_ += dt;
     for (auto* s : sources_) {
         if (s->voice_ >= 0) {
             applyVoice(*s, l, dt);
             if (!s->paused_ && !s->clip_->events.empty()) scatterEvents(*s);
-        } else if (s->playing_ && !s->paused_ && s->clip_) {
+        } else if (s->playing_ && !s->paused_ && s->clip_ && s->restUntil_ < 0) {
             // No voice was free: the sound is skipped but keeps its time.
             s->position_ += dt * std::max(0.0f, s->pitch * s->pitchVariation_);
-            if (s->position_ >= s->clipLength() && !s->loop) s->stop();
+            if (s->position_ >= s->clipLength() && !s->loop) rest(*s);
         }
     }
     if (al.deferred) al.processUpdates();
@@ -878,10 +917,20 @@ void Audio::endFrame() {
             alSourcei(v.source, AL_BUFFER, 0);
             freeVoices_.push_back(s->voice_);
             s->voice_ = -1;
-            s->playing_ = false;
-            s->position_ = 0;
+            rest(*s);
         }
     }
+}
+
+// A one-shot has ended. A call whose recipe asks for a pause stays "playing", silent, for a
+// while: whoever replays it when it is done (a predator far off) calls in bouts, not on end.
+void Audio::rest(AudioSource& s) {
+    s.position_ = 0;
+    if (s.clip_ && s.clip_->restMax > 0) {
+        s.restUntil_ = clock_ + s.clip_->restMin + (s.clip_->restMax - s.clip_->restMin) * (0.5f + 0.5f * random());
+        return;
+    }
+    s.playing_ = false;
 }
 
 void installAudio(Engine& engine, Audio::Output output) {

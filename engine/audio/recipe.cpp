@@ -303,6 +303,7 @@ struct Recipe {
     int takes = 1;
     float varyPitch = 0, varyTiming = 0;
     float playPitch = 0;
+    float restMin = 0, restMax = 0;
     bool echo = false;
     std::vector<SoundEvent> events;
     std::vector<Layer> layers;
@@ -333,6 +334,14 @@ Recipe readRecipe(const nlohmann::json& j, const SoundMix* mix) {
         rec.varyTiming = v.number("timing", 0, 0, 0.5f);
     }
     rec.playPitch = r.number("playPitch", 0, 0, 0.5f);
+    if (r.has("rest")) {
+        const auto& v = j.at("rest");
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() || !(v[0].get<float>() >= 0) ||
+            !(v[0].get<float>() <= v[1].get<float>()) || !(v[1].get<float>() <= 600))
+            throw RecipeError("rest", "expected [shortest, longest] seconds within 0 .. 600");
+        rec.restMin = v[0].get<float>();
+        rec.restMax = v[1].get<float>();
+    }
     rec.echo = r.boolean("echo", false);
     if (r.has("events")) {
         const auto& events = j.at("events");
@@ -692,6 +701,7 @@ bool readSoundMix(const nlohmann::json& j, std::string_view fileLabel, SoundMix&
             Reader c(value, path);
             SoundMix::Category cat;
             cat.gainDb = c.number("gain", 0, -60, 12);
+            cat.reach = c.number("reach", 0, 0, 5000);
             std::string bus = c.text("bus", "effects", {"effects", "music"});
             cat.bus = bus == "music" ? AudioBus::Music : AudioBus::Effects;
             mix.categories[name] = cat;
@@ -745,11 +755,14 @@ std::shared_ptr<SoundClip> renderSoundRecipe(const nlohmann::json& recipe, std::
     clip->loopable = rec.loop;
     clip->category = rec.category;
     clip->playPitch = rec.playPitch;
+    clip->restMin = rec.restMin;
+    clip->restMax = rec.restMax;
     clip->events = rec.events;
     const SoundMix::Category* category = nullptr;
     if (mix && !rec.category.empty()) {
         category = &mix->categories.at(rec.category);
         clip->bus = category->bus;
+        clip->reach = category->reach;
     }
     const SoundMix::Space* echo = nullptr;
     if (rec.echo && mix) {

@@ -156,6 +156,30 @@ TEST(SoundDesign, EveryAnimalHasAVoiceOfItsOwn) {
         }
 }
 
+// Each species' own call, as the prefabs play it.
+const std::pair<const char*, const char*> kSpeciesCalls[] = {
+    {"lion", "lion_roar"},   {"bear", "bear_roar"},     {"wolf", "wolf_howl"}, {"elephant", "elephant_trumpet"},
+    {"rhino", "rhino_snort"}, {"boar", "boar_grunt"},   {"croc", "croc_call"}, {"fox", "fox_bark"},
+    {"zebra", "zebra_bark"}, {"stag", "stag_bark"},
+};
+
+TEST(SoundDesign, EverySpeciesIsTellableByEarFromEveryOther) {
+    SoundMix mix = shippedMix();
+    std::vector<Mfcc> voice;
+    for (auto& [species, call] : kSpeciesCalls) {
+        auto clip = shipped(call, mix);
+        ASSERT_TRUE(clip) << species;
+        voice.push_back(meanMfcc(clip->samples, kRate));
+        // Takes are the same animal: much closer to each other than to any other.
+        for (int t = 1; t < clip->takeCount(); ++t)
+            EXPECT_LT(mfccDistance(voice.back(), meanMfcc(clip->take(t), kRate)), 20) << call << " take " << t;
+    }
+    for (std::size_t a = 0; a < voice.size(); ++a)
+        for (std::size_t b = a + 1; b < voice.size(); ++b)
+            EXPECT_GE(mfccDistance(voice[a], voice[b]), 40)
+                << kSpeciesCalls[a].first << " and " << kSpeciesCalls[b].first << " sound alike";
+}
+
 TEST(SoundDesign, TheHowlHasNoHoleInItsBody) {
     SoundMix mix = shippedMix();
     auto howl = shipped("wolf_howl", mix);
