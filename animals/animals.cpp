@@ -1,4 +1,7 @@
 #include "animals/animals.h"
+#include "animals/footing.h"
+
+#include "engine/core/reflect.h"
 
 #include "animals/predator.h"
 #include "animals/prey.h"
@@ -10,14 +13,20 @@
 
 namespace ws {
 
-void registerAnimalComponents(Registry& registry) {
-    registerPredators(registry);
-    registerPrey(registry);
-    registerRoaming(registry);
-    registerSwimming(registry);
-    registerTriggers(registry);
-    registerThreats(registry);
-    registerAnimalSounds(registry);
+Module animalsModule() {
+    Module m;
+    m.name = "animals";
+    m.registerClasses = [](Registry& registry) {
+        registerPredators(registry);
+        registerPrey(registry);
+        registerRoaming(registry);
+        registerSwimming(registry);
+        registerTriggers(registry);
+        registerThreats(registry);
+        registerAnimalSounds(registry);
+        registerFooting(registry);
+    };
+    return m;
 }
 
 }  // namespace ws

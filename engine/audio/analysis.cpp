@@ -197,6 +197,22 @@ Mfcc meanMfcc(std::span<const float> mono, int sampleRate) {
     return mean;
 }
 
+float shareAbove(std::span<const float> mono, int sampleRate, float hz) {
+    constexpr std::size_t kFrame = 4096;
+    std::vector<std::complex<double>> x(kFrame);
+    double above = 0, all = 0;
+    for (std::size_t start = 0; start < mono.size(); start += kFrame) {
+        for (std::size_t i = 0; i < kFrame; ++i) x[i] = start + i < mono.size() ? double(mono[start + i]) : 0.0;
+        fft(x);
+        for (std::size_t k = 1; k < kFrame / 2; ++k) {
+            const double p = std::norm(x[k]);
+            all += p;
+            if (double(k) * sampleRate / double(kFrame) > hz) above += p;
+        }
+    }
+    return all > 0 ? float(above / all) : 0.0f;
+}
+
 float mfccDistance(const Mfcc& a, const Mfcc& b) {
     double d = 0;
     for (std::size_t i = 0; i < a.size(); ++i) d += double(a[i] - b[i]) * double(a[i] - b[i]);

@@ -36,6 +36,8 @@ float median(std::vector<float> values);
 // 50 dB under the loudest one are left out, so pauses do not count. Two sounds a listener
 // tells apart at once are tens of units apart; takes of one sound a few.
 using Mfcc = std::array<float, 12>;
+// Share of a sound's energy above `hz`, 0..1 (from its spectrum in 4096-sample frames).
+float shareAbove(std::span<const float> mono, int sampleRate, float hz);
 Mfcc meanMfcc(std::span<const float> mono, int sampleRate);
 float mfccDistance(const Mfcc& a, const Mfcc& b);
 

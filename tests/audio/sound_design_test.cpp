@@ -1,6 +1,8 @@
 // The shipped sounds as a player hears them: the recipes through the mix table, and the real
 // level-6 scene mixed by the loopback device.
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -9,7 +11,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "animals/footing.h"
+#include "animals/predator.h"
+#include "animals/voices.h"
 #include "app/setup.h"
+#include "engine/nav/navigation.h"
+#include "hunter/health.h"
 #include "engine/audio/analysis.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -180,6 +187,64 @@ TEST(SoundDesign, EverySpeciesIsTellableByEarFromEveryOther) {
                 << kSpeciesCalls[a].first << " and " << kSpeciesCalls[b].first << " sound alike";
 }
 
+// The loops a level's background sounds object plays, and how bright its light is.
+struct Place {
+    std::string level;
+    std::vector<std::string> loops;
+    float light = 1;
+};
+std::vector<Place> places() {
+    std::vector<Place> out;
+    for (auto& e : fs::directory_iterator(fs::path(WS_CONTENT_DIR) / "scenes")) {
+        const std::string name = e.path().stem().string();
+        if (name.find("Level") == std::string::npos || name.find("Complete") != std::string::npos) continue;
+        std::ifstream in(e.path());
+        nlohmann::json scene = nlohmann::json::parse(in, nullptr, true, true);
+        Place p{name, {}, 1};
+        if (scene["settings"].contains("light")) {
+            const auto& c = scene["settings"]["light"]["color"];
+            p.light = std::max({c[0].get<float>(), c[1].get<float>(), c[2].get<float>()});
+        }
+        for (auto& o : scene["objects"]) {
+            if (o.value("name", "") != "BGSounds") continue;
+            for (auto& child : o["children"])
+                for (auto& c : child["components"])
+                    if (c.value("class", "") == "AudioSource" && c.value("loop", false)) p.loops.push_back(c["clip"]);
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+TEST(SoundDesign, EveryPlaceHasABedOfItsOwnAndNightHasNoDayBirds) {
+    SoundMix mix = shippedMix();
+    std::map<std::string, Mfcc> beds;
+    for (const Place& p : places()) {
+        ASSERT_FALSE(p.loops.empty()) << p.level << " has no ambience";
+        for (const std::string& loop : p.loops) {
+            auto clip = shipped(loop, mix);
+            ASSERT_TRUE(clip) << p.level << ": " << loop;
+            if (loop != "wind_ambience") beds.emplace(loop, meanMfcc(clip->samples, kRate));
+            if (p.light < 0.4f)
+                for (const SoundEvent& e : clip->events) EXPECT_NE(e.clip, "bird_chirp") << p.level << " is at night: " << loop;
+        }
+    }
+    EXPECT_GE(beds.size(), 10u) << "the places share their beds";
+    for (auto a = beds.begin(); a != beds.end(); ++a)
+        for (auto b = std::next(a); b != beds.end(); ++b)
+            EXPECT_GE(mfccDistance(a->second, b->second), 12) << a->first << " and " << b->first << " sound alike";
+}
+
+TEST(SoundDesign, FootfallsHaveABodyAndNoHiss) {
+    SoundMix mix = shippedMix();
+    for (const char* ground : {"grass", "dry", "mud", "gravel", "snow", "water"}) {
+        auto clip = shipped(std::string("footstep_") + ground, mix);
+        ASSERT_TRUE(clip) << ground;
+        EXPECT_LT(shareAbove(clip->samples, kRate, 8000), 0.15f) << ground;
+        EXPECT_GT(1 - shareAbove(clip->samples, kRate, 300), 0.1f) << ground << " has no body";
+    }
+}
+
 TEST(SoundDesign, TheHowlHasNoHoleInItsBody) {
     SoundMix mix = shippedMix();
     auto howl = shipped("wolf_howl", mix);
@@ -272,7 +337,7 @@ TEST(Synthesiser, TheMixTableAndCategoriesReportTheirErrors) {
 
 class Level6 {
 public:
-    Level6() {
+    explicit Level6(const char* scene = "6Level") {
         static int counter = 0;
         data_ = fs::temp_directory_path() / ("ws-level6-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         EngineConfig config;
@@ -280,7 +345,7 @@ public:
         config.dataDir = data_;
         engine = makeEngine(config, false);
         engine->log().setEchoToStderr(false);
-        EXPECT_TRUE(engine->loadSceneNow("6Level"));
+        EXPECT_TRUE(engine->loadSceneNow(scene));
         audio().setMixSink([this](const float* p, int n) { pcm.insert(pcm.end(), p, p + 2 * n); });
     }
     ~Level6() {
@@ -331,6 +396,61 @@ TEST(LevelMix, AScriptedLevel6EncounterNeverClips) {
     EXPECT_LT(std::max(left.peak, right.peak), 0.99f) << "a sample reached full scale";
     EXPECT_GT(std::max(left.peak, right.peak), 0.1f) << "the encounter is heard";
     EXPECT_LT(std::abs(left.dc), 1e-3f);
+}
+
+AudioSource* childSource(GameObject& o, const char* name) {
+    GameObject* c = o.child(name);
+    return c ? c->getComponent<AudioSource>() : nullptr;
+}
+
+TEST(LevelSounds, APredatorsChargeIsHeardUntilItsTouchHoldsTheWorld) {
+    Level6 level;
+    level.seconds(0.5f);
+    GameObject* hunter = level.engine->scene()->find("Hunter");
+    GameObject* lion = level.engine->scene()->find("/Animals/Lion1");
+    ASSERT_TRUE(hunter && lion);
+    AudioSource* charge = childSource(*lion, "ChargeSound");
+    ASSERT_TRUE(charge);
+    EXPECT_FALSE(charge->isPlaying()) << "far off it only calls";
+    ASSERT_TRUE(lion->getComponent<NavMeshAgent>()->warp(hunter->transform.position() + vec3(0, 0, 14)));
+    level.seconds(0.3f);
+    EXPECT_TRUE(charge->isPlaying()) << "running at him it growls, pants and pounds";
+    // The touch's slow motion: the charge and the hunter's own steps fall silent.
+    level.engine->setTimeScale(FollowScript::kSlowMotion);
+    level.seconds(0.1f);
+    EXPECT_FALSE(charge->isPlaying());
+    auto* footing = hunter->getComponent<Footing>();
+    ASSERT_TRUE(footing);
+    EXPECT_EQ(hunter->getComponent<AudioSource>()->volume, 0.0f);
+    level.engine->setTimeScale(1);
+    level.seconds(0.1f);
+    EXPECT_GT(hunter->getComponent<AudioSource>()->volume, 0.0f);
+}
+
+TEST(LevelSounds, PreyCallTheAlarmAndAreHeardRunningAndHurt) {
+    Level6 level("4Level");
+    level.seconds(0.5f);
+    GameObject* hunter = level.engine->scene()->find("Hunter");
+    ASSERT_TRUE(hunter);
+    AnimalSounds* prey = nullptr;
+    for (AnimalSounds* a : level.engine->scene()->componentsOf<AnimalSounds>())
+        if (a->object().child("Hoofbeats")) prey = a;
+    ASSERT_TRUE(prey) << "level 4 has prey";
+    GameObject& animal = prey->object();
+    ASSERT_TRUE(animal.getComponent<NavMeshAgent>()->warp(hunter->transform.position() + vec3(0, 0, 8)));
+    bool heardHooves = false;
+    for (int i = 0; i < 120 && !heardHooves; ++i) {
+        level.engine->step(1.0f / 60);
+        heardHooves = childSource(animal, "Hoofbeats")->isPlaying();
+    }
+    EXPECT_TRUE(heardHooves) << "a fleeing animal's hooves are heard";
+    EXPECT_EQ(prey->alarms, 1) << "it called the alarm once as it bolted";
+    auto* health = animal.getComponent<EnemyScript>();
+    ASSERT_TRUE(health);
+    health->health -= 1;
+    level.seconds(0.05f);
+    EXPECT_TRUE(childSource(animal, "HurtSound")->isPlaying());
+    EXPECT_EQ(level.engine->scene()->find("Hunter")->getComponent<Footing>()->current, "dry") << "level 4's ground";
 }
 
 TEST(LevelMix, TheAmbienceSitsWellBelowTheShot) {
