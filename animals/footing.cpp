@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio.h"
-#include "engine/content/content_json.h"
+#include "engine/content/json_reader.h"
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/world/water.h"

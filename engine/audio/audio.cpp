@@ -155,6 +155,13 @@ void toAl(vec3 v, ALfloat out[3]) {
     out[2] = -v.z;
 }
 
+// Without a source radius: a direction (0 ahead, +-pi/2 at the sides, +-pi behind) moved
+// toward the middle, so equal-power panning leaves the far ear about 7 dB down, not silent.
+float towardTheMiddle(float phi) {
+    constexpr float kSoftPan = 0.4f, kPi = std::numbers::pi_v<float>;
+    return std::abs(phi) <= kPi / 2 ? phi * kSoftPan : std::copysign(kPi - kSoftPan * (kPi - std::abs(phi)), phi);
+}
+
 // A teleport is not a speed: Doppler only hears plausible motion.
 vec3 velocityOf(vec3 now, vec3 before, float dt) {
     if (dt <= 0) return vec3(0);
@@ -172,6 +179,8 @@ struct Audio::Impl {
     ALCcontext* context = nullptr;
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
     bool radius = false;  // AL_EXT_SOURCE_RADIUS: soft panning, the far ear is never silent
+    bool hasRadius = false;
+    bool limiter = false;  // ALC_SOFT_output_limiter is on
     bool deferred = false;
     LPALDEFERUPDATESSOFT deferUpdates = nullptr;
     LPALPROCESSUPDATESSOFT processUpdates = nullptr;
@@ -333,7 +342,10 @@ Audio::Audio(Engine& engine, Output wanted) : engine_(engine), al_(std::make_uni
             attrs = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, SoundClip::kSampleRate};
         else
             attrs = {ALC_FREQUENCY, SoundClip::kSampleRate, ALC_REFRESH, 100};  // 10 ms updates: short gain ramps
-        if (alcIsExtensionPresent(al.device, "ALC_SOFT_output_limiter")) attrs.insert(attrs.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE});
+        if (alcIsExtensionPresent(al.device, "ALC_SOFT_output_limiter")) {
+            attrs.insert(attrs.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE});
+            al.limiter = true;
+        }
         if (alcIsExtensionPresent(al.device, "ALC_SOFT_HRTF")) attrs.insert(attrs.end(), {ALC_HRTF_SOFT, ALC_FALSE});
         attrs.push_back(0);
         al.context = alcCreateContext(al.device, attrs.data());
@@ -362,7 +374,12 @@ Audio::Audio(Engine& engine, Output wanted) : engine_(engine), al_(std::make_uni
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     alDopplerFactor(1);
     alSpeedOfSound(343.3f);
-    al.radius = alIsExtensionPresent("AL_EXT_SOURCE_RADIUS");
+    al.radius = al.hasRadius = alIsExtensionPresent("AL_EXT_SOURCE_RADIUS");
+    if (al.context && al.limiter) {
+        ALCint on = 0;
+        alcGetIntegerv(al.device, ALC_OUTPUT_LIMITER_SOFT, 1, &on);
+        al.limiter = on == ALC_TRUE;
+    }
     if (alIsExtensionPresent("AL_SOFT_deferred_updates")) {
         al.deferUpdates = reinterpret_cast<LPALDEFERUPDATESSOFT>(alGetProcAddress("alDeferUpdatesSOFT"));
         al.processUpdates = reinterpret_cast<LPALPROCESSUPDATESSOFT>(alGetProcAddress("alProcessUpdatesSOFT"));
@@ -511,11 +528,15 @@ AudioListener* Audio::listener() const {
     return nullptr;
 }
 
+void Audio::setSourceRadius(bool on) { al_->radius = on && al_->hasRadius; }
+bool Audio::sourceRadius() const { return al_->radius; }
+bool Audio::limited() const { return al_->limiter; }
+
 void Audio::setBusVolume(AudioBus bus, float volume) {
     busVolume_[std::size_t(bus)] = std::clamp(std::isfinite(volume) ? volume : 1.0f, 0.0f, 1.0f);
     if (!live()) return;
     al_->makeCurrent();
-    alListenerf(AL_GAIN, busVolume_[std::size_t(AudioBus::Master)]);
+    alListenerf(AL_GAIN, busVolume_[std::size_t(AudioBus::Master)] * masterGain_);
     const AudioListener* l = listener();
     for (auto* s : sources_)
         if (s->voice_ >= 0) applyVoice(*s, l, 0);
@@ -643,6 +664,7 @@ void Audio::playEvent(AudioSource& s, const SoundEvent& e) {
     float db = e.minGainDb + (e.maxGainDb - e.minGainDb) * (0.5f + 0.5f * random());
     float bus = busVolume_[std::size_t(s.clip_->bus)];
     float angle = random() * std::numbers::pi_v<float> * e.spread;
+    if (!al_->radius) angle = towardTheMiddle(angle);
     alSourceStop(v.source);
     alSourcei(v.source, AL_BUFFER, ALint(bufferOf(*clip, take)));
     alSourcei(v.source, AL_LOOPING, AL_FALSE);
@@ -718,7 +740,22 @@ void Audio::applyVoice(AudioSource& s, const AudioListener* l, float dt) {
         s.lastPosition_ = pos;
         s.placed_ = true;
     }
-    toAl(pos, p);
+    const vec3 ear = l->transform().position();
+    vec3 heard = pos;
+    if (!al_->radius) {
+        // Equal-power panning puts a sound at the side in one ear only; the sound is moved
+        // toward the middle (its lateral angle times kSoftPan), at the same distance.
+        const Transform& lt = l->transform();
+        const vec3 f = lt.forward(), u = lt.up(), r = glm::cross(u, f);
+        const vec3 d = pos - ear;
+        const float side = glm::dot(d, r), ahead = glm::dot(d, f), up = glm::dot(d, u);
+        const float flat = std::sqrt(side * side + ahead * ahead);
+        if (flat > 1e-4f) {
+            const float phi = towardTheMiddle(std::atan2(side, ahead));
+            heard = ear + r * (flat * std::sin(phi)) + f * (flat * std::cos(phi)) + u * up;
+        }
+    }
+    toAl(heard, p);
     toAl(v, vel);
     alSourcefv(src, AL_POSITION, p);
     alSourcefv(src, AL_VELOCITY, vel);
@@ -728,7 +765,6 @@ void Audio::applyVoice(AudioSource& s, const AudioListener* l, float dt) {
     setf(sent.refDistance, minD, AL_REFERENCE_DISTANCE);
     setf(sent.maxDistance, reach, AL_MAX_DISTANCE);
     setf(sent.rolloff, 1, AL_ROLLOFF_FACTOR);
-    const vec3 ear = l->transform().position();
     vec3 d = pos - ear;
     float dist = glm::length(d);
     // The last quarter of the reach fades to nothing, so a sound never stops at a line.
@@ -874,6 +910,12 @@ void Audio::endFrame() {
     Impl& al = *al_;
     al.makeCurrent();
     if (al.deferred) al.deferUpdates();
+    if (!masterRead_ && mixRead_) {
+        // The master level is read once; it waits for a limiter to guard the loudest moments.
+        masterRead_ = true;
+        masterGain_ = al.limiter ? std::pow(10.0f, mixTable().masterDb / 20) : 1.0f;
+        alListenerf(AL_GAIN, busVolume_[std::size_t(AudioBus::Master)] * masterGain_);
+    }
     placeListener(l, dt);
     for (auto* s : sources_) {
         if (s->voice_ >= 0) {

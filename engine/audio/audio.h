@@ -76,6 +76,7 @@ struct SoundMix {
         float tail = 1, tailGainDb = -20, damping = 2000;
     };
     float referenceDb = -14;  // loudness of a category at gain 0, K-weighted, loudest 100 ms
+    float masterDb = 0;       // the whole mix, where the output has a limiter to guard it
     std::map<std::string, Category> categories;
     std::map<std::string, Space> spaces;
 };
@@ -196,6 +197,12 @@ public:
     // The ground between a source and the listener dulls and softens it (set by the game's
     // setup where there is terrain; none: every sound is in the open).
     void setOccluder(Occluder occluder) { occluder_ = std::move(occluder); }
+    // Without a source radius (the browser's OpenAL) a sound beside the listener is moved
+    // toward the middle so the far ear still hears it; tests switch the radius off to hear that.
+    void setSourceRadius(bool on);
+    bool sourceRadius() const;
+    // The output has a limiter (OpenAL Soft's), so the mix may be made louder.
+    bool limited() const;
     // Loopback only: every rendered block is handed to `sink` (interleaved stereo floats).
     void setMixSink(MixSink sink) { sink_ = std::move(sink); }
     // Loopback only: renders `frames` stereo frames now (zeros otherwise). Tests and benches.
@@ -274,6 +281,8 @@ private:
 
     MixSink sink_;
     Occluder occluder_;
+    float masterGain_ = 1;  // the mix table's master level, when the output is limited
+    bool masterRead_ = false;
     std::vector<float> block_;  // one frame of loopback output
     double frameDebt_ = 0;      // fraction of a sample frame carried to the next frame
     std::uint64_t rendered_ = 0;

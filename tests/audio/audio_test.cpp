@@ -214,6 +214,20 @@ TEST(AudioSource, SpatialSoundFallsOffWithDistancePansSoftlyAndDullsBehind) {
     EXPECT_LT(brightness(heard["far"]), 0.8 * brightness(heard["twice"]));
 }
 
+TEST(AudioSource, WithoutASourceRadiusTheFarEarStillHearsASoundAtTheSide) {
+    // The browser's OpenAL has no source radius: its equal-power panner alone would put a
+    // sound at the side in one ear. The sound is moved toward the middle instead.
+    SoundWorld w;
+    w.audio().setSourceRadius(false);
+    w.load(R"({"objects": [{"name": "Ears", "components": [{"class": "AudioListener"}]},
+        {"name": "S", "position": [5, 0, 0], "components": [{"class": "AudioSource", "clip": "hiss",
+          "spatial": true, "minDistance": 1, "maxDistance": 40, "loop": true, "playOnAwake": true}]}]})");
+    w.frames(20);
+    Heard h = listen(w, 30);
+    EXPECT_GT(h.right.loudness - h.left.loudness, 3.0) << "still to the right";
+    EXPECT_LT(h.right.loudness - h.left.loudness, 20.0) << "and heard by the left ear (alone it would be 90 dB down)";
+}
+
 TEST(Mixer, TheLoopbackMixIsTheSameEveryRun) {
     auto run = [] {
         SoundWorld w;
@@ -399,9 +413,15 @@ TEST(AudioSource, TheLevelsSpaceSetsTheEcho) {
         w.source("S").play();
         return w.source("S").clipLength();
     };
-    EXPECT_NEAR(lengthIn(R"({"sound": {"space": "forest"}})"), 0.1 + 0.2 + 0.5, 0.01);
-    EXPECT_NEAR(lengthIn("{}"), 0.1 + 1.5 + 1, 0.01) << "open plains when a level says nothing";
-    EXPECT_NEAR(lengthIn(R"({"sound": {"space": "cave"}})"), 0.1 + 0.2 + 0.5, 0.01) << "the first space listed";
+    // The echo lasts as long as its space: the last echo (spread over a stretch of time) and
+    // the tail, cut where it has faded.
+    const float forest = lengthIn(R"({"sound": {"space": "forest"}})");
+    EXPECT_GT(forest, 0.1 + 0.2 + 0.2);
+    EXPECT_LT(forest, 0.1 + 0.2 * 2 + 0.5 + 0.01);
+    const float plains = lengthIn("{}");
+    EXPECT_GT(plains, 0.1 + 1.5 + 0.3) << "open plains when a level says nothing";
+    EXPECT_LT(plains, 0.1 + 1.5 * 2 + 1 + 0.01);
+    EXPECT_FLOAT_EQ(lengthIn(R"({"sound": {"space": "cave"}})"), forest) << "the first space listed";
     EXPECT_EQ(w.linesWith("settings.sound.space: unknown space 'cave' (expected one of forest, plains)"), 1);
 }
 

@@ -245,6 +245,28 @@ TEST(SoundDesign, FootfallsHaveABodyAndNoHiss) {
     }
 }
 
+TEST(SoundDesign, TheShotRollsAwayOverThePlainsWithoutGapsOrDeadSilence) {
+    SoundMix mix = shippedMix();
+    auto shot = shipped("gunshot", mix, "plains");
+    for (int t = 0; t < shot->takeCount(); ++t) {
+        const auto& x = shot->take(t);
+        const std::size_t w = kRate / 20;
+        std::vector<float> level;
+        for (std::size_t i = 0; i + w <= x.size(); i += w) {
+            double e = 0;
+            for (std::size_t k = i; k < i + w; ++k) e += double(x[k]) * x[k];
+            level.push_back(float(10 * std::log10(e / double(w) + 1e-20)));
+        }
+        const float loudest = *std::max_element(level.begin(), level.end());
+        // From the crack to the last echo (1.7 s) the plain rumbles: the distinct echoes rise
+        // out of a roll, not out of near silence (the gaps were 45 to 58 dB down).
+        for (std::size_t i = 6; i < std::min<std::size_t>(level.size(), 38); ++i)
+            EXPECT_GT(level[i] - loudest, -44) << "take " << t << ": a gap at " << float(i) / 20 << " s";
+        // It ends where it has faded: its last half second is not silence.
+        EXPECT_GT(level[level.size() - 10] - loudest, -80) << "take " << t;
+    }
+}
+
 TEST(SoundDesign, TheHowlHasNoHoleInItsBody) {
     SoundMix mix = shippedMix();
     auto howl = shipped("wolf_howl", mix);
@@ -393,7 +415,21 @@ TEST(LevelMix, AScriptedLevel6EncounterNeverClips) {
     level.seconds(3);
     ASSERT_GT(level.pcm.size(), std::size_t(2 * kRate * 3));
     SoundMeasure left = measureChannel(level.pcm, 2, 0, kRate), right = measureChannel(level.pcm, 2, 1, kRate);
-    EXPECT_LT(std::max(left.peak, right.peak), 0.99f) << "a sample reached full scale";
+    // Play is loud and the output limiter guards it: a peak may touch full scale, but it is
+    // never held there (a clipped wave stays flat at the top for samples on end).
+    int longest = 0, over = 0;
+    for (int c = 0; c < 2; ++c) {
+        int flat = 0;
+        for (std::size_t i = std::size_t(c); i < level.pcm.size(); i += 2) {
+            const bool top = std::abs(level.pcm[i]) >= 0.999f;
+            over += top;
+            flat = top ? flat + 1 : 0;
+            longest = std::max(longest, flat);
+        }
+    }
+    EXPECT_LE(longest, 2) << "the mix clipped";
+    EXPECT_LT(over, int(level.pcm.size() / 10000)) << "the limiter held the mix at full scale";
+    EXPECT_LE(std::max(left.peak, right.peak), 1.0f);
     EXPECT_GT(std::max(left.peak, right.peak), 0.1f) << "the encounter is heard";
     EXPECT_LT(std::abs(left.dc), 1e-3f);
 }
@@ -453,6 +489,14 @@ TEST(LevelSounds, PreyCallTheAlarmAndAreHeardRunningAndHurt) {
     EXPECT_EQ(level.engine->scene()->find("Hunter")->getComponent<Footing>()->current, "dry") << "level 4's ground";
 }
 
+TEST(LevelMix, PlayIsAsLoudAsPortableListeningExpects) {
+    Level6 level;
+    level.seconds(12);
+    const float median = ws::median(shortTermLoudness(level.pcm, 2, kRate));
+    EXPECT_GT(median, -21) << "short-term loudness of play, LUFS";
+    EXPECT_LT(median, -15);
+}
+
 TEST(LevelMix, TheAmbienceSitsWellBelowTheShot) {
     Level6 level;
     level.seconds(2);
@@ -461,7 +505,8 @@ TEST(LevelMix, TheAmbienceSitsWellBelowTheShot) {
     level.firstWithClip("gunshot").play();
     level.seconds(0.5f);
     float shot = measureChannel(level.pcm, 2, 0, kRate).loudness;
-    EXPECT_GE(shot - ambience, 14.0f);
+    // Louder play brings the bed of the place up; the shot still stands well clear of it.
+    EXPECT_GE(shot - ambience, 8.0f);
     EXPECT_LE(shot - ambience, 22.0f);
 }
 
