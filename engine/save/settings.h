@@ -74,6 +74,8 @@ public:
     // Changes whenever any setting does, so that appliers can tell cheaply.
     std::uint32_t revision() const { return revision_; }
     bool dirty() const { return dirty_; }
+    // Reads but never writes or moves the file (another game holds the data folder).
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
 private:
     Log& log_;
@@ -81,6 +83,7 @@ private:
     ActionMap* actions_ = nullptr;
     SettingValues values_;
     bool dirty_ = false;
+    bool readOnly_ = false;
     bool lastSaveFailed_ = false;
     std::uint32_t revision_ = 0;
 };
