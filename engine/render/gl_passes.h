@@ -34,7 +34,7 @@ public:
 
     // What the frame's cameras may draw, with the scene's look and lights; blob shadows only
     // with `shadows`.
-    void gather(RenderSystem& system, SceneLook& look, bool shadows);
+    void gather(RenderSystem& system, SceneLook& look, bool shadows, bool groundDetail);
     // `cam`'s view of the gathered world into `into`. Coarser forms are chosen as if drawn
     // at the screen's size, `renderScale` times the target's.
     void draw(Camera& cam, Target& into, float renderScale);
@@ -80,7 +80,7 @@ private:
     void batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye, float pixelsPerRadius, float formPixelsPerRadius);
     void drawBatches(bool translucent);
     void drawSky(const mat4& viewProj, vec3 eye);
-    void drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum& frustum);
+    void drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum& frustum, vec3 eye);
     void drawWater(const Camera& cam, const mat4& viewProj, vec3 eye);
     void drawParticles(const Camera& cam, const mat4& viewProj);
 
@@ -104,6 +104,7 @@ private:
     std::vector<Water*> waters_;
     std::vector<ParticleSystem*> particles_;
     std::vector<Blob> blobs_;
+    bool groundDetail_ = false;  // the ground's close-up detail, by the graphics quality
     std::vector<Body> bodies_;  // one entry per shadow-casting part, merged per key after sorting
     std::vector<float> scratchFloats_;
     LightSet lights_;

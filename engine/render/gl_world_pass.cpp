@@ -73,7 +73,8 @@ WorldPass::~WorldPass() {
     glDeleteVertexArrays(1, &emptyVao_);
 }
 
-void WorldPass::gather(RenderSystem& system, SceneLook& look, bool shadows) {
+void WorldPass::gather(RenderSystem& system, SceneLook& look, bool shadows, bool groundDetail) {
+    groundDetail_ = groundDetail;
     system_ = &system;
     look_ = &look;
     if (!classes_.meshRenderer) {
@@ -214,7 +215,9 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
             glUniform3fv(litU_.lightColor, lights_.count, &lights_.color[0].x);
         }
         setFog(litU_, eye);
+        glUniform1f(litU_.ground, groundDetail_ ? 1.0f : 0.0f);
         drawTerrains(cam, frustum);
+        glUniform1f(litU_.ground, 0.0f);
         // Pixels per metre at one metre away: what a sphere's radius covers on this target.
         float pixelsPerRadius = float(img.height()) / (2 * std::tan(glm::radians(std::clamp(cam.fieldOfView, 0.1f, 179.0f)) * 0.5f));
         // Forms are chosen at the screen's own size: the graphics quality's render scale
@@ -227,7 +230,7 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
         glUseProgram(litProgram_);
         drawBatches(true);  // see-through meshes over the sky
     }
-    drawBlobs(cam, viewProj, frustum);
+    drawBlobs(cam, viewProj, frustum, eye);
     drawWater(cam, viewProj, eye);
     drawParticles(cam, viewProj);
     glDisable(GL_DEPTH_TEST);
@@ -339,7 +342,7 @@ void WorldPass::drawBatches(bool translucent) {
     }
 }
 
-void WorldPass::drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum& frustum) {
+void WorldPass::drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum& frustum, vec3 eye) {
     if (blobs_.empty() || !blobProgram_) return;
     const Terrain& ground = *terrains_.front();
     constexpr int kGrid = 6;  // follows the slope instead of cutting into it
@@ -365,6 +368,7 @@ void WorldPass::drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum
     if (scratchFloats_.empty()) return;
     glUseProgram(blobProgram_);
     glUniformMatrix4fv(blobU_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    setFog(blobU_, eye);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
