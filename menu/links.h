@@ -39,7 +39,7 @@ public:
 // Keeps its object only where the platform offers what it is for: EXIT where a program can
 // close itself (a browser tab cannot be closed by its page), the game-services status where
 // there is such an account. `platforms` lists the platform names ("desktop", "web",
-// "headless") it stays on.
+// "headless", and "web-headless" for a driver script run in a page) it stays on.
 class ShowOnPlatforms : public Component {
 public:
     std::vector<std::string> platforms;
