@@ -346,16 +346,78 @@ void HuntFeedback::handOverWin() {
 
 namespace {
 
-constexpr const char* kLessons[] = {
-    "WALK: drag the stick on the left, or press W A S D",
-    "LOOK: drag on the right, or use the arrow keys",
-    "AIM: hold SCOPE (Q) to look through the scope",
-    "SHOOT: hold FIRE (F) with the red dot on an animal",
-    "RELOAD: hold RELOAD (R) when the rounds run out",
-};
-constexpr int kLessonCount = int(std::size(kLessons));
+constexpr int kLessonCount = 5;
+
+// The first key, or pad button, the action is bound to now, as the settings screen names it.
+std::string boundKey(const ActionMap& actions, std::string_view action, bool pad) {
+    const ActionId id = actions.find(action);
+    if (id == kNoAction) return "?";
+    const ActionBinding& b = actions.binding(id);
+    if (pad) return b.pads.empty() ? std::string("?") : std::string(ActionMap::padShortName(b.pads.front()));
+    return b.keys.empty() ? std::string("?") : std::string(keyName(b.keys.front()));
+}
 
 }  // namespace
+
+std::string FirstHuntHints::lesson(int step, Device device, const ActionMap& actions) {
+    const auto key = [&](std::string_view action) { return boundKey(actions, action, false); };
+    const auto pad = [&](std::string_view action) { return boundKey(actions, action, true); };
+    switch (device) {
+        case Device::Touch: {
+            constexpr const char* kTouch[] = {"WALK: drag the stick on the left", "LOOK: drag on the right of the screen",
+                                              "AIM: hold SCOPE; the ZOOM slider magnifies", "SHOOT: hold FIRE with the red dot on an animal",
+                                              "RELOAD: hold RELOAD when the rounds run out"};
+            return kTouch[step];
+        }
+        case Device::Pad:
+            switch (step) {
+                case 0: return "WALK: push the left stick";
+                case 1: return "LOOK: push the right stick";
+                case 2: return fmt::format("AIM: hold {} to look through the scope", pad("Scope"));
+                case 3: return fmt::format("SHOOT: hold {} with the red dot on an animal", pad("Fire"));
+                default: return fmt::format("RELOAD: press {} when the rounds run out", pad("Reload"));
+            }
+        case Device::CapturedMouse:
+            switch (step) {
+                case 0: return "WALK: press W A S D";
+                case 1: return "LOOK: move the mouse";
+                case 2: return "AIM: hold the right button; the wheel zooms";
+                case 3: return "SHOOT: click with the red dot on an animal";
+                default: return fmt::format("RELOAD: press {} when the rounds run out", key("Reload"));
+            }
+        case Device::Keyboard:
+            switch (step) {
+                case 0: return "WALK: press W A S D, or drag the stick on the left";
+                case 1: return "LOOK: click the view for mouse look, or arrow keys";
+                case 2: return fmt::format("AIM: hold SCOPE ({}) to look through the scope", key("Scope"));
+                case 3: return fmt::format("SHOOT: hold FIRE ({}) with the red dot on an animal", key("Fire"));
+                default: return fmt::format("RELOAD: hold RELOAD ({}) when the rounds run out", key("Reload"));
+            }
+    }
+    return {};
+}
+
+void FirstHuntHints::noticeDevice() {
+    // The device used last: a touch, the captured mouse, a pad's buttons or sticks, or keys.
+    const Input& in = engine().input();
+    if (in.touchCount() > 0) device_ = Device::Touch;
+    else if (in.pointerCaptured()) device_ = Device::CapturedMouse;
+    else if (std::abs(in.axis("Horizontal")) + std::abs(in.axis("Vertical")) + std::abs(in.axis("LookX")) + std::abs(in.axis("LookY")) > 0.3f)
+        device_ = Device::Pad;
+    else {
+        for (int b = 0; b < int(PadButton::Count); ++b)
+            if (in.padButton(PadButton(b))) device_ = Device::Pad;
+        for (int k = 1; k < int(Key::Count); ++k)
+            if (in.key(Key(k))) device_ = Device::Keyboard;
+    }
+    if (step < 0 || step >= kLessonCount) return;
+    const std::uint32_t revision = engine().settings().revision();
+    if (device_ == shownDevice_ && revision == shownRevision_ && step == shownStep_) return;
+    shownStep_ = step;
+    shownDevice_ = device_;
+    shownRevision_ = revision;
+    setText(text, lesson(step, device_, engine().actions()));
+}
 
 void FirstHuntHints::describe(Describe<FirstHuntHints>& d) {
     d.field("panel", &FirstHuntHints::panel)
@@ -393,7 +455,8 @@ void FirstHuntHints::show(int next) {
         return;
     }
     setActive(panel, true);
-    setText(text, kLessons[step]);
+    shownRevision_ = ~0u;  // the words are written by noticeDevice, for the device in use
+    noticeDevice();
     if (player) {
         startPosition_ = player->transform.position();
         const vec3 f = player->transform.forward();
@@ -424,6 +487,7 @@ bool FirstHuntHints::done() const {
 
 void FirstHuntHints::update() {
     if (step < 0 || step >= kLessonCount) return;
+    noticeDevice();
     // While the game stands still (paused) the lesson gives way to the pause panel, and its
     // time waits with the game.
     const bool still = engine().timeScale() == 0;

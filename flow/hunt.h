@@ -134,9 +134,19 @@ public:
     void start() override;
     void update() override;
 
+    // What the player holds: the lessons name its controls and, for keys and pads, the bound ones.
+    enum class Device { Keyboard, CapturedMouse, Touch, Pad };
+    // The words of lesson `step` for `device`, with the keys and pad buttons bound now.
+    static std::string lesson(int step, Device device, const class ActionMap& actions);
+
 private:
     void show(int next);
     bool done() const;
+    void noticeDevice();
+    Device device_ = Device::Keyboard;
+    Device shownDevice_ = Device::Keyboard;
+    std::uint32_t shownRevision_ = ~0u;
+    int shownStep_ = -1;
     double shownAt_ = 0;
     vec3 startPosition_{0};
     float startYaw_ = 0;

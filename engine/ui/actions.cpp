@@ -160,6 +160,8 @@ std::string rebind(std::vector<ActionBinding>& bindings, const std::vector<std::
 
 }  // namespace
 
+std::string_view ActionMap::padShortName(PadButton button) { return button < PadButton::Count ? kPadShort[int(button)] : "?"; }
+
 std::string ActionMap::rebindKey(ActionId id, Key key) {
     if (id < 0 || id >= size() || key == Key::Unknown) return {};
     if (!isMenuAction(id) && std::find(std::begin(kWalkAndLookKeys), std::end(kWalkAndLookKeys), key) != std::end(kWalkAndLookKeys))

@@ -56,6 +56,8 @@ public:
     std::string rebindKey(ActionId id, Key key);
     std::string rebindPad(ActionId id, PadButton button);
     bool isMenuAction(ActionId id) const;
+    // "pad A", "RT": a pad button as the settings screen and the lessons name it.
+    static std::string_view padShortName(PadButton button);
     void resetToDefaults() { bindings_ = defaults_; }
 
     // "F, RightTrigger, mouse Left": how the settings screen and the driver show a binding.

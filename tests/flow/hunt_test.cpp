@@ -356,6 +356,40 @@ TEST(FirstHuntHints, EachLessonWaitsForItsActionOrItsTime) {
     EXPECT_FALSE(w.object("Panel").activeSelf());
 }
 
+// The lessons speak of what the player holds and name the keys bound now: no W A S D on a
+// phone, no dragging with the mouse captured, and a Reload moved to G is G.
+TEST(FirstHuntHints, NameTheDeviceInUseAndTheBoundKeys) {
+    World w;
+    w.loadShipped("1Level");
+    w.frames(2);
+    auto& hints = w.get<FirstHuntHints>("Hunter/HUD");
+    const Text& text = w.get<Text>("Hunter/HUD/Lesson/Text");
+    Input& in = w.engine().input();
+    auto at = [&](int step) {
+        hints.step = step;
+        w.frames(1);
+        return text.text;
+    };
+    EXPECT_NE(at(0).find("W A S D"), std::string::npos);
+    EXPECT_NE(at(4).find("(R)"), std::string::npos);
+    std::string said = w.engine().actions().rebindKey(w.engine().actions().find("Reload"), Key::G);
+    w.engine().settings().bindingsChanged();
+    EXPECT_NE(at(4).find("(G)"), std::string::npos) << text.text;
+    in.setPointerCaptured(true);
+    EXPECT_EQ(at(1), "LOOK: move the mouse");
+    EXPECT_NE(at(2).find("right button"), std::string::npos);
+    in.setPointerCaptured(false);
+    in.setPadButton(PadButton::X, true);
+    w.frames(1);
+    in.setPadButton(PadButton::X, false);
+    EXPECT_EQ(at(4), "RELOAD: press pad X when the rounds run out");
+    in.pointerDown(3, vec2(900, 300));  // a finger on the look panel
+    w.frames(1);
+    EXPECT_EQ(at(0).find("W A S D"), std::string::npos) << text.text;
+    EXPECT_NE(at(0).find("stick"), std::string::npos);
+    in.pointerUp(3, vec2(900, 300));
+}
+
 TEST(FirstHuntHints, OtherLevelsAreNotTaught) {
     World w;
     w.load(R"({"objects": [{"name": "Panel"},
