@@ -429,6 +429,25 @@ Audio::~Audio() {
     alcCloseDevice(al.device);
 }
 
+void Audio::checkContent(std::vector<std::string>& errors) {
+    namespace fs = std::filesystem;
+    const auto& lines = engine_.log().lines();
+    auto since = [&](std::size_t from) { errors.insert(errors.end(), lines.begin() + std::ptrdiff_t(from), lines.end()); };
+    std::size_t mark = lines.size();
+    std::error_code ec;
+    const bool haveMix = fs::exists(contentSoundsDir() / "mix.json", ec);
+    mixTable();
+    if (haveMix) since(mark);
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(contentSoundsDir(), ec))
+        if (e.path().extension() == ".json" && e.path().stem() != "mix") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        mark = lines.size();
+        if (!clip(name)) since(mark);
+    }
+}
+
 const SoundMix& Audio::mixTable() {
     std::lock_guard lock(cacheMutex_);
     if (mixRead_) return mix_;

@@ -65,6 +65,8 @@ public:
     virtual void frameStep(float dt) { (void)dt; }  // after sequences resume
     virtual void render() {}                      // after lateUpdate hooks
     virtual void endFrame() {}
+    // `wildscope check`: the faults of the content files this subsystem reads, each once.
+    virtual void checkContent(std::vector<std::string>& errors) { (void)errors; }
 };
 
 // What the renderer drew in its last finished frame, over every camera and the interface:
@@ -147,6 +149,9 @@ public:
     // The player's settings (settings.json in the data folder).
     Settings& settings() { return settings_; }
     const Settings& settings() const { return settings_; }
+    // What was wrong with content/input/actions.json when it was read (`wildscope check` says it).
+    const std::vector<std::string>& actionLoadErrors() const { return actionErrors_; }
+    const std::vector<std::unique_ptr<Subsystem>>& subsystems() const { return subsystems_; }
     // The key, pad and mouse bindings of content/input/actions.json.
     ActionMap& actions() { return actions_; }
     const ActionMap& actions() const { return actions_; }
@@ -228,6 +233,7 @@ public:
 
 private:
     void loadActions();
+    std::vector<std::string> actionErrors_;
     // (implementation detail; see engine.cpp)
     friend class Scene;
     friend class GameObject;

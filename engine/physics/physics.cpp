@@ -45,6 +45,11 @@ public:
             if (auto* terrain = collider->object().getComponent<Terrain>(); terrain && !terrain->built()) terrain->build();
     }
     void sceneStarted(Scene& scene) override { physicsWorldOf(scene); }
+    void checkContent(std::vector<std::string>& errors) override {
+        Log quiet;
+        readLayerRules(engine_.config().contentDir / "physics.json", quiet);
+        errors.insert(errors.end(), quiet.lines().begin(), quiet.lines().end());
+    }
     void sceneEnding(Scene& scene) override {
         if (auto* world = scene.findData<PhysicsWorld>()) world->close();
     }
