@@ -81,7 +81,7 @@ void GunHit::shoot() {
     for (const AcceptedTag& accepted : row_.accepted) {
         if (hit.object->tag != accepted.tag) continue;
         if (auto& sound = hitSounds[std::size_t(accepted.sound)]) sound->play();
-        auto* animal = static_cast<EnemyScript*>(hit.object->getComponent("EnemyScript"));
+        auto* animal = static_cast<EnemyScript*>(hit.object->getComponentNamed("EnemyScript"));
         if (animal) {
             if (row_.keepsLastHit) enemyScript = animal;
             animal->health -= 1.0f;

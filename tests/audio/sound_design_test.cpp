@@ -272,10 +272,10 @@ public:
         return *o->getComponent<AudioSource>();
     }
     AudioSource& firstWithClip(const char* clip) {
-        for (auto* s : engine->scene()->componentsOf<AudioSource>())
+        for (auto* s : engine->scene()->allComponentsOf<AudioSource>())
             if (s->clip == clip) return *s;
         ADD_FAILURE() << "no source plays " << clip;
-        return *engine->scene()->componentsOf<AudioSource>().front();
+        return *engine->scene()->allComponentsOf<AudioSource>().front();
     }
     void seconds(float s) {
         for (int i = 0; i < int(s * 60); ++i) engine->step(1.0f / 60);
