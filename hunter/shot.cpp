@@ -86,6 +86,11 @@ void GunHit::shoot() {
             if (row_.keepsLastHit) enemyScript = animal;
             animal->health -= 1.0f;
             if (animal->slider) animal->slider->setValue(animal->slider->value - 1);
+            // A heavier rifle carried into the level takes more (hunter/loadout.h).
+            if (extraDamage > 0) {
+                animal->health -= extraDamage;
+                if (animal->slider) animal->slider->setValue(animal->slider->value - extraDamage);
+            }
             log(formatFloat(animal->health));
             report_.damaged = true;
             report_.killed = animal->health <= 0;
