@@ -853,7 +853,7 @@ void Audio::placeListener(const AudioListener* l, float dt) {
 
 void Audio::prepareScene(Scene& staged) {
     std::string space = spaceOf(staged, false);
-    for (auto* s : staged.componentsOf<AudioSource>()) {
+    for (auto* s : staged.allComponentsOf<AudioSource>()) {
         if (s->clip.empty()) continue;
         // The clips its events play too: made here, on the loader's thread, not mid-frame.
         if (auto c = clip(s->clip, space))
@@ -867,7 +867,7 @@ void Audio::sceneStarted(Scene& scene) {
     if (!live()) return;
     // The scene's sounds go to the device as it starts, not at their first play in a frame.
     al_->makeCurrent();
-    for (auto* s : scene.componentsOf<AudioSource>()) {
+    for (auto* s : scene.allComponentsOf<AudioSource>()) {
         if (s->clip.empty()) continue;
         auto c = clip(s->clip, space_);
         if (!c) continue;

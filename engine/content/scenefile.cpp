@@ -293,9 +293,9 @@ public:
     // Each Scatter's rules become prefab instances under its object, built like hand-placed
     // ones; their fields are read at once, and a rule's tint multiplies their colours.
     void expandScatters() {
-        std::vector<Scatter*> scatters = scene_.componentsOf<Scatter>();
+        std::vector<Scatter*> scatters = scene_.allComponentsOf<Scatter>();
         if (scatters.empty()) return;
-        std::vector<Terrain*> terrains = scene_.componentsOf<Terrain>();
+        std::vector<Terrain*> terrains = scene_.allComponentsOf<Terrain>();
         Terrain* terrain = terrains.empty() ? nullptr : terrains.front();
         if (terrain && !terrain->built()) terrain->build();
         std::map<std::string, int> numbers;
@@ -649,7 +649,7 @@ private:
                     error(src, here, "unknown class '" + className + "'", &classes, className);
                     continue;
                 }
-                Component* component = target->getComponent(*info);
+                Component* component = target->getComponentOfClass(*info);
                 if (!component) {
                     error(src, here, "object '" + target->path() + "' has no " + className, &classes, className);
                     continue;

@@ -222,6 +222,8 @@ public:
     // The engine keeps these lists as components switch on and off, so systems that visit
     // them every frame (cameras, lights, drawables ...) never scan the scene.
     const std::vector<Component*>& enabledComponents(const ClassInfo& info) const;
+    // T's registered class: for a family that is its first member only (Scene::allComponentsOf
+    // visits every member, and disabled ones).
     template <class T>
     EnabledList<T> enabledComponents() const {
         return EnabledList<T>(enabledComponents(registry_.of<T>()));

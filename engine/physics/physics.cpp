@@ -41,7 +41,7 @@ public:
 
     void prepareScene(Scene& staged) override {
         // The heights are the heavy part of a terrain's shape; make them off the game thread.
-        for (auto* collider : staged.componentsOf<TerrainCollider>())
+        for (auto* collider : staged.allComponentsOf<TerrainCollider>())
             if (auto* terrain = collider->object().getComponent<Terrain>(); terrain && !terrain->built()) terrain->build();
     }
     void sceneStarted(Scene& scene) override { physicsWorldOf(scene); }
