@@ -27,9 +27,9 @@ void LevelBoundary::describe(Describe<LevelBoundary>& d) { d.field("edge", &Leve
 
 void LevelBoundary::start() {
     hunter_ = scene().findWithTag("Player");
-    for (Terrain* t : scene().componentsOf<Terrain>())
+    for (Terrain* t : scene().allComponentsOf<Terrain>())
         if (t->isActiveAndEnabled()) terrain_ = t;
-    for (NavMeshAgent* agent : scene().componentsOf<NavMeshAgent>()) agents_.emplace_back(agent);
+    for (NavMeshAgent* agent : scene().allComponentsOf<NavMeshAgent>()) agents_.emplace_back(agent);
 }
 
 bool LevelBoundary::contains(vec2 p) const {

@@ -110,8 +110,8 @@ void TouchControlScript::update() {
 
 void TouchControlScript::start() {
     controller_ = object().getComponent<SC_FPSController>();
-    for (ZoomInOut* z : scene().componentsOf<ZoomInOut>()) lens_ = z;
-    for (ScopeOverlay* s : scene().componentsOf<ScopeOverlay>()) scope_ = s;
+    for (ZoomInOut* z : scene().allComponentsOf<ZoomInOut>()) lens_ = z;
+    for (ScopeOverlay* s : scene().allComponentsOf<ScopeOverlay>()) scope_ = s;
 }
 
 void ViewSettings::describe(Describe<ViewSettings>&) {}

@@ -125,7 +125,7 @@ TEST(LevelBoundary, AnAnimalSentBeyondTheEdgeStaysInside) {
     w.loadShipped("1Level");
     w.frames(2);
     auto& edge = w.get<LevelBoundary>("Boundary");
-    NavMeshAgent* agent = w.scene().componentsOf<NavMeshAgent>().front();
+    NavMeshAgent* agent = w.scene().allComponentsOf<NavMeshAgent>().front();
     agent->setDestination(vec3(0, 0, -150));
     for (int i = 0; i < 60 * 40; ++i) {
         agent->setDestination(vec3(0, 0, -150));
