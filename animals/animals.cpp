@@ -6,6 +6,7 @@
 #include "animals/swimming.h"
 #include "animals/threats.h"
 #include "animals/triggers.h"
+#include "animals/wildlife.h"
 
 namespace ws {
 
@@ -16,6 +17,7 @@ void registerAnimalComponents(Registry& registry) {
     registerSwimming(registry);
     registerTriggers(registry);
     registerThreats(registry);
+    registerWildlife(registry);
 }
 
 }  // namespace ws

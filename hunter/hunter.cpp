@@ -9,6 +9,7 @@
 #include "hunter/night_vision.h"
 #include "hunter/rifle.h"
 #include "hunter/shot.h"
+#include "hunter/stalk.h"
 
 namespace ws {
 
@@ -24,6 +25,7 @@ void registerHunterComponents(Registry& registry) {
     registerRifle(registry);
     registerControls(registry);
     registerNightVisionAndMap(registry);
+    registerStalk(registry);
 }
 
 }  // namespace ws
