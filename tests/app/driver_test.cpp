@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/world/terrain.h"
 #include "engine/ui/ui.h"
+#include "engine/world/world.h"
 
 namespace ws {
 namespace {
@@ -129,7 +130,8 @@ protected:
         engine_ = std::make_unique<Engine>(EngineConfig{root_ / "content", root_ / "data", true});
         engine_->log().setEchoToStderr(false);
         Registry& r = engine_->registry();
-        registerCoreComponents(r);
+        engine_->addModule(worldModule());
+        engine_->addModule(uiModule());
         r.add<Probe>("Probe");
         r.add<KeyWatch>("KeyWatch");
         r.add<FakeCamera>("Camera");
