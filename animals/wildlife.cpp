@@ -93,22 +93,21 @@ void WindIndicator::describe(Describe<WindIndicator>& d) {
 void WindIndicator::start() {
     wind_ = Wind::of(scene());
     if (!label) label = object().getComponent<Text>();
-    object().setActive(wind_ != nullptr || label == nullptr ? object().activeSelf() : false);
+    if (!wind_) object().setActive(false);  // a level without wind shows no mark
 }
 
-// Eight arrows, turned with the view: up means the wind blows the way he looks, so his
-// scent goes ahead of him.
+// Where it comes from relative to his view: in his face his scent goes behind him.
 void WindIndicator::update() {
     Wind* w = wind_.get();
     Text* t = label.get();
     if (!w || !t) return;
     const float yaw = view ? yawOf(view->transform.forward()) : 0;
     const float rel = std::fmod(w->direction - yaw + 360.0f * 4, 360.0f);
-    const int arrow = w->strength <= 0 ? 8 : int(std::lround(rel / 45.0f)) % 8;
-    if (arrow == shownArrow_) return;
-    shownArrow_ = arrow;
-    static constexpr const char* kArrows[] = {"\u2191", "\u2197", "\u2192", "\u2198", "\u2193", "\u2199", "\u2190", "\u2196", "\u00b7"};
-    t->text = fmt::format("{} {}", kArrows[arrow], w->describeFrom());
+    const int side = w->strength <= 0 ? 4 : int(std::lround(rel / 90.0f)) % 4;
+    if (side == shownArrow_) return;
+    shownArrow_ = side;
+    static constexpr const char* kSides[] = {"AT YOUR BACK", "FROM THE LEFT", "IN YOUR FACE", "FROM THE RIGHT", ""};
+    t->text = side == 4 ? w->describeFrom() : fmt::format("{}\n{}", w->describeFrom(), kSides[side]);
 }
 
 // --- senses -----------------------------------------------------------------------------------
