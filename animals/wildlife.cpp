@@ -10,6 +10,7 @@
 #include "animals/prey.h"
 #include "animals/roaming.h"
 #include "animals/threats.h"
+#include "animals/voices.h"
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -293,7 +294,9 @@ void Wildlife::alert(int index, double now) {
         hold(a);
         noticed += 1;
     }
-    if (!first.call.empty()) {
+    if (auto* sounds = first.object->getComponent<AnimalSounds>()) {
+        sounds->alarm();
+    } else if (!first.call.empty()) {
         AudioSource* voice = nullptr;
         if (GameObject* c = first.object->findChild("Call")) voice = c->getComponent<AudioSource>();
         if (!voice) voice = first.object->getComponent<AudioSource>();
