@@ -340,8 +340,11 @@ void Wildlife::live(Animal& a, int index, double now, float dt) {
     }
     // Within the range its own flight or chase drives it, at its own pace.
     if (d2 < *a.range * *a.range) {
-        agent->isStopped = false;
-        agent->speed = a.baseSpeed;
+        if (a.led) {
+            agent->isStopped = false;
+            agent->speed = a.baseSpeed;
+            a.led = false;
+        }
         if (a.mood != Mood::Flee) a.mood = Mood::Busy;
         return;
     }
@@ -354,6 +357,7 @@ void Wildlife::live(Animal& a, int index, double now, float dt) {
         if (a.mood == Mood::Flee) return;
     }
     agent->speed = std::min(walkSpeed, a.baseSpeed);
+    a.led = true;
 
     // The shot: prey in earshot runs at once.
     if (!a.predator && seenShot_ < 0 && d2 < shotEarshot * shotEarshot) {

@@ -100,7 +100,8 @@ public:
         Mood mood = Mood::Look;
         double until = 0, nextSense = 0, steppedAway = 0;
         int sensedInRow = 0;
-        bool sensedWhileAlert = false;  // it saw, heard or smelt him again while it stood alert
+        bool sensedWhileAlert = false;
+        bool led = false;  // its agent's pace and stop are ours, to be handed back within range  // it saw, heard or smelt him again while it stood alert
         float turnRate = 0;  // degrees a second while it looks round
         vec3 home{0};
     };
