@@ -80,9 +80,9 @@ private:
 class ChargeStagger : public Component {
 public:
     static void describe(Describe<ChargeStagger>& d);
-    float staggerSeconds = 1.2f;
-    float slowSeconds = 0.9f;
-    float slowShare = 0.45f;
+    float staggerSeconds = 1.4f;
+    float slowSeconds = 1.0f;
+    float slowShare = 0.4f;
     float commitMargin = 20;
     int staggers = 0;  // hits that rocked a predator, for tests
 

@@ -34,6 +34,7 @@ struct Predator {
     std::string levels;  // where it stands, e.g. "6Level, 11Level"
     std::string prefab, member, gun;
     float health = 0, range = 0;
+    bool stagger = false;  // the level rocks a hit predator and makes its charge commit
 };
 
 json readJson(const fs::path& path) {
@@ -50,6 +51,7 @@ std::vector<Predator> shippedPredators() {
         if (scene.find("Level") == std::string::npos || scene.find("Complete") != std::string::npos) continue;
         const json doc = readJson(entry.path());
         std::string gun;
+        bool stagger = false;
         std::vector<Predator> here;
         std::function<void(const json&)> walk = [&](const json& objects) {
             for (const json& o : objects) {
@@ -60,6 +62,7 @@ std::vector<Predator> shippedPredators() {
                 for (const json& c : comps) {
                     const std::string cls = c.value("class", "");
                     if (cls.rfind("GunHit", 0) == 0) gun = cls;
+                    if (cls == "ChargeStagger") stagger = true;
                     if (cls.rfind("FollowScript", 0) != 0) continue;
                     Predator p{scene, o.value("prefab", ""), cls, "", 0, c.value("EnemyDistRun", 25.0f)};
                     const json prefab = readJson(content / "prefabs" / (p.prefab + ".json"));
@@ -75,6 +78,7 @@ std::vector<Predator> shippedPredators() {
         walk(doc["objects"]);
         for (Predator& p : here) {
             p.gun = gun;
+            p.stagger = stagger;
             auto [it, fresh] = found.try_emplace({p.prefab, p.health, p.range}, p);
             if (!fresh && it->second.levels.find(scene) == std::string::npos) it->second.levels += ", " + scene;
         }
@@ -118,8 +122,9 @@ Drill run(const Predator& p, Plan plan) {
       {{"prefab": "{}", "name": "Predator", "position": [20, 0, {}], "rotation": [0, 180, 0],
         "overrides": {{"": {{"EnemyScript": {{"health": {}, "Deadbody": "/Carcass"}}}}}},
         "add": [{{"path": "", "components": [{{"class": "{}", "Player": "/Hunter", "EnemyDistRun": {}}}]}}]}},
-      {{"name": "Threats", "components": [{{"class": "PredatorWarning"}}, {{"class": "WoundedCharge"}}, {{"class": "ChargeStagger"}}]}}]}})",
-                       z + 420, kStart, p.gun, p.prefab, z, p.health, p.member, p.range));
+      {{"name": "Threats", "components": [{{"class": "PredatorWarning"}}, {{"class": "WoundedCharge"}}{}]}}]}})",
+                       z + 420, kStart, p.gun, p.prefab, z, p.health, p.member, p.range,
+                       p.stagger ? R"(, {"class": "ChargeStagger"})" : ""));
     w.frames(2);
     GameObject& hunter = w.object("Hunter");
     GameObject& cam = w.object("Hunter/Cam");
@@ -183,7 +188,15 @@ TEST(ChargeDrill, SteadyShootingStopsEveryPredatorRunningOrWalkingInBlindDoesNot
         EXPECT_TRUE(atWarning.stopped);
         EXPECT_EQ(atWarning.shots, int(p.health));
         // A person's shots come slower than the drill's: the last one leaves a second of its run.
-        EXPECT_GT(atWarning.leftAtKill, atWarning.speed * 0.45f * 1.0f + 3) << "left at the kill";
+        EXPECT_GT(atWarning.leftAtKill, 15.0f) << "metres to spare at the kill";
+        if (!p.stagger) {
+            // Crocodiles keep the plain charge: slower than a running hunter, stopped only from afar.
+            EXPECT_TRUE(run(p, Plan::WalkInBlind).reached);
+            fmt::print("{:<15} {:<28} health {} speed {:.1f} range {:>2.0f} m | warned at {:>4.1f} m, {:>4.1f} m left at the kill "
+                       "| plain charge, no stagger\n",
+                       p.prefab, p.levels, p.health, atWarning.speed, p.range, atWarning.warnedAt, atWarning.leftAtKill);
+            continue;
+        }
         EXPECT_GT(atWarning.speed, kRunningPace) << "a charge outruns a running hunter";
         const Drill missed = run(p, Plan::MissOnceAtWarning);
         EXPECT_TRUE(missed.stopped) << "one miss does not decide";
