@@ -19,6 +19,11 @@
 namespace ws {
 
 namespace {
+// A day of play at 60 frames a second.
+constexpr long kMaxSteppedFrames = 60L * 60 * 60 * 24;
+}  // namespace
+
+namespace {
 
 // A command that cannot run: the driver reports it with the script's line and stops.
 class CommandError : public std::runtime_error {
@@ -300,7 +305,10 @@ void ScriptDriver::execute(const Command& c) {
         }
     } else if (verb == "frames") {
         arity(2, 2, "frames N");
-        stepFrames(wholeArgument(c.words[1], "frames", 0));
+        long count = wholeArgument(c.words[1], "frames", 0);
+        if (count > kMaxSteppedFrames)
+            throw CommandError(fmt::format("frames {} is more than the {} a command may step", c.words[1], kMaxSteppedFrames));
+        stepFrames(count);
     } else if (verb == "seconds") {
         arity(2, 2, "seconds S");
         double s = numberArgument(c.words[1], "seconds");
@@ -344,6 +352,10 @@ void ScriptDriver::advanceSeconds(double seconds) {
     // The engine counts a long frame as at most kMaxFrameDelta; count what it counts.
     const double perFrame = std::min(double(host_.frameDelta), double(Engine::kMaxFrameDelta));
     if (perFrame <= 0) throw CommandError("the frame delta is zero, so time cannot pass");
+    // A run that would step for hours is a mistake in the script or its --dt, not a plan.
+    if (seconds / perFrame > double(kMaxSteppedFrames))
+        throw CommandError(fmt::format("seconds {} at a frame delta of {} s would step {:.0f} frames, more than the {} a command may",
+                                       formatFloat(float(seconds)), formatFloat(float(perFrame)), seconds / perFrame, kMaxSteppedFrames));
     double elapsed = 0;
     while (elapsed + 1e-6 < seconds && !engine_.quitRequested()) {
         stepFrames(1);
@@ -361,7 +373,7 @@ namespace {
 
 GameObject* firstActiveCarrying(Scene& scene, const ClassInfo& info) {
     for (auto& o : scene.objects())
-        if (!o->pendingDestroy() && o->activeInHierarchy() && o->getComponent(info)) return o.get();
+        if (!o->pendingDestroy() && o->activeInHierarchy() && o->getComponentOfClass(info)) return o.get();
     return nullptr;
 }
 
@@ -388,7 +400,7 @@ GameObject* findObject(Engine& engine, std::string_view ref, const ClassInfo* co
         std::string_view className = ref.substr(1, dot - 1), fieldName = ref.substr(dot + 1);
         const ClassInfo* info = engine.registry().find(className);
         if (!info) throw CommandError(fmt::format("unknown class '{}'", className));
-        auto components = scene->componentsOf(*info);
+        auto components = scene->allComponentsOf(*info);
         if (components.empty()) {
             why = fmt::format("no {} in scene '{}'", className, scene->name());
             return nullptr;
@@ -426,7 +438,7 @@ GameObject& ScriptDriver::resolve(std::string_view ref, const ClassInfo* command
 }
 
 Component& ScriptDriver::componentOf(GameObject& object, const ClassInfo& info, std::string_view ref) const {
-    Component* c = object.getComponent(info);
+    Component* c = object.getComponentOfClass(info);
     if (!c) {
         if (object.path() == ref) throw CommandError(fmt::format("'{}' has no {}", ref, info.name));
         throw CommandError(fmt::format("'{}' (object '{}') has no {}", ref, object.path(), info.name));
@@ -572,7 +584,10 @@ void ScriptDriver::set(const Command& c) {
     }
     if (n >= 2 && c.words[1] == "timescale") {
         if (n != 3) throw CommandError("usage: set timescale VALUE");
-        engine_.setTimeScale(floatArgument(c.words[2], "the time scale"));
+        const float scale = floatArgument(c.words[2], "the time scale");
+        if (!(scale >= 0 && scale <= Engine::kMaxTimeScale))
+            throw CommandError(fmt::format("the time scale goes from 0 to {}, not '{}'", formatFloat(Engine::kMaxTimeScale), c.words[2]));
+        engine_.setTimeScale(scale);
         return;
     }
     if (n < 4) throw CommandError("usage: set OBJECT CLASS.FIELD VALUE");
@@ -678,7 +693,7 @@ ScriptDriver::QueryResult ScriptDriver::query(const std::vector<std::string>& w)
         needs(2, "count CLASS");
         const ClassInfo& info = classNamed(w[1]);
         Scene* scene = engine_.scene();
-        return {"count " + w[1], std::to_string(scene ? scene->componentsOf(info).size() : 0)};
+        return {"count " + w[1], std::to_string(scene ? scene->allComponentsOf(info).size() : 0)};
     }
     if (kind == "objects") {
         // Lets a bot find what to hunt without reading scene files.
@@ -687,7 +702,7 @@ ScriptDriver::QueryResult ScriptDriver::query(const std::vector<std::string>& w)
         std::string paths;
         if (Scene* scene = engine_.scene()) {
             GameObject* last = nullptr;
-            for (Component* c : scene->componentsOf(info)) {
+            for (Component* c : scene->allComponentsOf(info)) {
                 if (&c->object() == last) continue;
                 last = &c->object();
                 if (!paths.empty()) paths += ' ';
@@ -808,7 +823,7 @@ void ScriptDriver::teleport(const Command& c) {
         float above = y.size() > 6 && y[6] == '+' ? floatArgument(y.substr(7), "Y") : 0.0f;
         if (y.size() > 6 && y[6] != '+') throw CommandError(fmt::format("Y: expected a number, ground or ground+H, got '{}'", y));
         Terrain* terrain = nullptr;
-        for (Terrain* t : engine_.scene()->componentsOf<Terrain>())
+        for (Terrain* t : engine_.scene()->allComponentsOf<Terrain>())
             if (t->isActiveAndEnabled()) terrain = t;
         if (!terrain) throw CommandError("teleport: Y is ground, but the scene has no terrain");
         p.y = terrain->heightAt(p.x, p.z) + above;

@@ -50,6 +50,7 @@ World::World() : dataDir_(freshDataDir()) {
     EngineConfig config;
     config.contentDir = fixtureContent(dataDir_);
     config.dataDir = dataDir_;
+    config.cacheDir = WS_TEST_CACHE_DIR;  // warm across test worlds, as a player's is across starts
     config.headless = true;
     engine_ = makeEngine(config, false);
     engine_->log().setEchoToStderr(false);
@@ -95,7 +96,7 @@ GameObject& World::object(std::string_view path) {
 }
 
 Component& World::get(std::string_view path, std::string_view className) {
-    Component* c = object(path).getComponent(className);
+    Component* c = object(path).getComponentNamed(className);
     if (!c) throw std::runtime_error("no " + std::string(className) + " on " + std::string(path));
     return *c;
 }
