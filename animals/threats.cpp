@@ -126,8 +126,8 @@ void ChargeStagger::describe(Describe<ChargeStagger>& d) {
 }
 
 void ChargeStagger::start() {
-    for (FollowScript* p : scene().componentsOf<FollowScript>()) {
-        auto* health = static_cast<EnemyScript*>(p->object().getComponent("EnemyScript"));
+    for (FollowScript* p : scene().allComponentsOf<FollowScript>()) {
+        auto* health = static_cast<EnemyScript*>(p->object().getComponentNamed("EnemyScript"));
         auto* agent = p->object().getComponent<NavMeshAgent>();
         if (!health || !agent) continue;
         watched_.push_back({p, health, agent, health->health, agent->speed, -1, -1, std::abs(p->EnemyDistRun), false});

@@ -83,7 +83,7 @@ std::string Wind::describeFrom() const {
 }
 
 Wind* Wind::of(Scene& scene) {
-    auto all = scene.componentsOf<Wind>();
+    auto all = scene.allComponentsOf<Wind>();
     return all.empty() ? nullptr : all.front();
 }
 
@@ -170,14 +170,14 @@ void Wildlife::start() {
         a.nextSense = engine().timeAsDouble() + kSenseInterval * float(animals_.size() % 8) / 8;
         animals_.push_back(std::move(a));
     };
-    for (Flee* f : scene().componentsOf<Flee>()) add(*f, f->EnemyDistRun, f->Player.get(), false);
-    for (FollowScript* p : scene().componentsOf<FollowScript>()) add(*p, p->EnemyDistRun, p->Player.get(), true);
+    for (Flee* f : scene().allComponentsOf<Flee>()) add(*f, f->EnemyDistRun, f->Player.get(), false);
+    for (FollowScript* p : scene().allComponentsOf<FollowScript>()) add(*p, p->EnemyDistRun, p->Player.get(), true);
     if (!hunter_ && !players.empty()) hunter_ = players.front();
     if (hunter_) {
         stalk_ = hunter_->getComponent<Stalk>();
         h_.position = h_.previous = hunter_->transform.position();
     }
-    auto guns = scene().componentsOf<GunHit>();
+    auto guns = scene().allComponentsOf<GunHit>();
     if (!guns.empty()) gun_ = guns.front();
     wind_ = Wind::of(scene());
     sceneSight_ = sightRange(scene(), false);
