@@ -11,6 +11,7 @@
 #include "hunter/night_vision.h"
 #include "hunter/rifle.h"
 #include "hunter/shot.h"
+#include "hunter/stalk.h"
 
 namespace ws {
 
@@ -31,6 +32,7 @@ Module hunterModule() {
         registerNightVisionAndMap(registry);
         registerLoadout(registry);
         registry.add<LevelBoundary>("LevelBoundary");
+        registerStalk(registry);
     };
     return m;
 }
