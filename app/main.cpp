@@ -160,8 +160,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
             o.contentDir = fs::path(v);
         } else if (arg == "--dt") {
             float dt;
-            if (!value(v) || !parseFloat(v, dt) || dt <= 0 || dt > 1)
-                return usageError("--dt needs a number of seconds above 0 and at most 1");
+            // From 10,000 frames a second to one: below that a second of play is a million frames.
+            if (!value(v) || !parseFloat(v, dt) || !(dt >= 1e-4f) || dt > 1)
+                return usageError("--dt needs a number of seconds from 0.0001 to 1");
             o.dt = dt;
         } else if (arg == "--frames") {
             long n;
@@ -206,6 +207,14 @@ bool haveDisplay() {
         return v && *v;
     };
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+// Saves, settings and caches in their XDG folders; --data-dir puts saves and settings in one
+// folder of the player's choosing, while caches, which hold nothing of his, stay shared.
+void setUserFolders(ws::EngineConfig& config, const std::optional<fs::path>& dataDir) {
+    config.dataDir = dataDir ? *dataDir : ws::defaultDataFolder();
+    config.configDir = dataDir ? *dataDir : ws::defaultConfigFolder();
+    config.cacheDir = ws::defaultCacheFolder();
 }
 
 int runCheck(ws::Engine& engine) {
@@ -257,11 +266,11 @@ int runGame(const Options& o) {
 
     ws::EngineConfig config;
     config.contentDir = o.contentDir ? *o.contentDir : defaultContentDir();
-    config.dataDir = o.dataDir ? *o.dataDir : ws::defaultDataFolder();
+    setUserFolders(config, o.dataDir);
     config.headless = headless;
     // Errors and warnings reach the terminal, --verbose adds the rest; under a script every line
-    // reaches standard output as "log: ...".
-    if (!o.script) config.terminalLog = o.verbose ? ws::LogLevel::Debug : ws::LogLevel::Warning;
+    // reaches standard output as "log: ...", and only errors the terminal too.
+    config.terminalLog = o.script ? ws::LogLevel::Error : o.verbose ? ws::LogLevel::Debug : ws::LogLevel::Warning;
     config.platform = headless ? ws::makeHeadlessPlatform() : ws::makeNativePlatform();
     std::unique_ptr<ws::Engine> engine = ws::makeEngine(config, !headless);
     // The loopback device hands over every block it renders; the file takes it as it comes.
@@ -384,7 +393,7 @@ int main(int argc, char** argv) {
         if (options.check) {
             ws::EngineConfig config;
             config.contentDir = options.contentDir ? *options.contentDir : defaultContentDir();
-            config.dataDir = options.dataDir ? *options.dataDir : ws::defaultDataFolder();
+            setUserFolders(config, options.dataDir);
             config.headless = true;
             auto engine = ws::makeEngine(config, false);
             return runCheck(*engine);
@@ -392,7 +401,7 @@ int main(int argc, char** argv) {
         if (options.soundsDir) {
             ws::EngineConfig config;
             config.contentDir = options.contentDir ? *options.contentDir : defaultContentDir();
-            config.dataDir = options.dataDir ? *options.dataDir : ws::defaultDataFolder();
+            setUserFolders(config, options.dataDir);
             config.headless = true;
             auto engine = ws::makeEngine(config, false);
             // A tool run, not play: what it finds wrong with a recipe belongs on the terminal.

@@ -107,7 +107,8 @@ WorldPass::~WorldPass() {
     glDeleteVertexArrays(1, &emptyVao_);
 }
 
-void WorldPass::gather(RenderSystem& system, SceneLook& look, bool shadows) {
+void WorldPass::gather(RenderSystem& system, SceneLook& look, bool shadows, bool groundDetail) {
+    groundDetail_ = groundDetail;
     system_ = &system;
     look_ = &look;
     if (!classes_.meshRenderer) {
@@ -249,7 +250,9 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
             glUniform3fv(litU_.lightColor, lights_.count, &lights_.color[0].x);
         }
         setFog(litU_, eye);
+        glUniform1f(litU_.ground, groundDetail_ ? 1.0f : 0.0f);
         drawTerrains(cam, frustum);
+        glUniform1f(litU_.ground, 0.0f);
         // Pixels per metre at one metre away: what a sphere's radius covers on this target.
         float pixelsPerRadius = float(img.height()) / (2 * std::tan(glm::radians(std::clamp(cam.fieldOfView, 0.1f, 179.0f)) * 0.5f));
         // Forms are chosen at the screen's own size: the graphics quality's render scale
@@ -274,7 +277,13 @@ void WorldPass::drawSky(const mat4& viewProj, vec3 eye) {
     mat4 inv = glm::inverse(viewProj);
     glUniformMatrix4fv(skyU_.invViewProj, 1, GL_FALSE, &inv[0][0]);
     glUniform3fv(skyU_.cameraPos, 1, &eye.x);
+    const bool fromCube = skyCube_ && skyBakeProgram_ && !skyLook_.night;
+    glUniform1f(skyU_.fromCube, fromCube ? 1.0f : 0.0f);
+    if (!fromCube) setSkyUniforms(skyU_, skyLook_);
     glUniform1i(skyU_.sky, 0);
+    glUniform1i(skyU_.clouds, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, cloudTexture_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
     glBindVertexArray(emptyVao_);
@@ -284,11 +293,21 @@ void WorldPass::drawSky(const mat4& viewProj, vec3 eye) {
     glDepthMask(GL_TRUE);
 }
 
+void WorldPass::setSkyUniforms(const Uniforms& u, const SkyLook& look) {
+    glUniform3fv(u.top, 1, &look.top.x);
+    glUniform3fv(u.horizon, 1, &look.horizon.x);
+    glUniform3fv(u.fogColor, 1, &look.fog.x);
+    glUniform3fv(u.towardSun, 1, &look.towardSun.x);
+    glUniform3fv(u.sunColor, 1, &look.sunColor.x);
+    const float turn = glm::radians(look.rotation);
+    const float cloudTurn[4] = {std::cos(turn), -std::sin(turn), std::sin(turn), std::cos(turn)};
+    glUniformMatrix2fv(u.cloudTurn, 1, GL_FALSE, cloudTurn);
+}
+
 // The sky depends on the scene's look, the sun and the clouds' turn, not on the camera: it is
 // drawn into the cube only when one of them changed (the menu's slow turn: every quarter of
 // a degree).
 void WorldPass::refreshSky() {
-    if (!skyBakeProgram_) return;
     SkyLook now;
     now.top = vec3(look_->skyTop.r, look_->skyTop.g, look_->skyTop.b);
     now.horizon = vec3(look_->skyHorizon.r, look_->skyHorizon.g, look_->skyHorizon.b);
@@ -296,11 +315,15 @@ void WorldPass::refreshSky() {
     now.towardSun = -lights_.sunDirection;
     now.sunColor = lights_.sunColor;
     now.rotation = look_->skyMaterial ? look_->skyMaterial->getFloat("_Rotation") : 0.0f;
+    // As sky.glsl tells night from day: a dark top and horizon.
+    auto brightest = [](vec3 c) { return std::max({c.r, c.g, c.b}); };
+    now.night = brightest(now.top) + brightest(now.horizon) < 0.3f;
     if (skyCube_ && now.top == skyLook_.top && now.horizon == skyLook_.horizon && now.fog == skyLook_.fog &&
         now.towardSun == skyLook_.towardSun && now.sunColor == skyLook_.sunColor &&
         std::abs(now.rotation - skyLook_.rotation) < kSkyTurnStep)
         return;
     skyLook_ = now;
+    if (now.night || !skyBakeProgram_) return;  // worked out per pixel
     if (!skyCube_) {
         glGenTextures(1, &skyCube_);
         glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
@@ -327,14 +350,7 @@ void WorldPass::refreshSky() {
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glUseProgram(skyBakeProgram_);
-    glUniform3fv(u.top, 1, &now.top.x);
-    glUniform3fv(u.horizon, 1, &now.horizon.x);
-    glUniform3fv(u.fogColor, 1, &now.fog.x);
-    glUniform3fv(u.towardSun, 1, &now.towardSun.x);
-    glUniform3fv(u.sunColor, 1, &now.sunColor.x);
-    const float turn = glm::radians(now.rotation);
-    const float cloudTurn[4] = {std::cos(turn), -std::sin(turn), std::sin(turn), std::cos(turn)};
-    glUniformMatrix2fv(u.cloudTurn, 1, GL_FALSE, cloudTurn);
+    setSkyUniforms(u, now);
     glUniform1i(u.clouds, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, cloudTexture_);
