@@ -587,36 +587,75 @@ void MenuFocus::update() {
 
 // --- Hit-testing and delivery ---
 
+namespace {
+
+// Whether `o` and its ancestors are active, not being destroyed and not hidden: what a
+// widget needs to be hit.
+bool reachableWidget(const GameObject& o) {
+    for (const GameObject* a = &o; a; a = a->parent()) {
+        if (!a->activeSelf() || a->pendingDestroy()) return false;
+        if (auto* rt = a->getComponent<RectTransform>(); rt && rt->hidden) return false;
+    }
+    return true;
+}
+
+bool takesPointersAt(const GameObject& o) {
+    for (auto& c : o.components()) {
+        if (!c->enabled()) continue;
+        auto* image = dynamic_cast<const Image*>(c.get());
+        if ((image && image->raycastTarget) || takesPointers(*c)) return true;
+    }
+    return false;
+}
+
+int depthOf(const GameObject* o) {
+    int depth = 0;
+    for (; o->parent(); o = o->parent()) ++depth;
+    return depth;
+}
+
+// Whether `a` comes after `b` in the scene's hierarchy order (depth first, roots in file
+// order), which is the order widgets are drawn in: a later one lies on top.
+bool drawnAfter(const Scene& scene, const GameObject* a, const GameObject* b) {
+    int da = depthOf(a), db = depthOf(b);
+    const GameObject* x = a;
+    const GameObject* y = b;
+    for (; da > db; --da) x = x->parent();
+    for (; db > da; --db) y = y->parent();
+    if (x == y) return a != x;  // one holds the other: the child is drawn after its parent
+    while (x->parent() != y->parent()) x = x->parent(), y = y->parent();
+    if (const GameObject* parent = x->parent()) {
+        for (const GameObject* child : parent->children()) {
+            if (child == y) return true;
+            if (child == x) return false;
+        }
+        return false;
+    }
+    for (auto& owned : scene.objects()) {  // the roots, in file order
+        if (owned.get() == y) return true;
+        if (owned.get() == x) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Only the widgets are visited (the engine's list of rectangles), not the whole scene, and
+// nothing is allocated: this runs on every press.
 GameObject* widgetAt(Scene& scene, vec2 point) {
     GameObject* best = nullptr;
     int bestOrder = 0;
-    // Depth-first in hierarchy order: a later hit at the same sort order lies on top.
-    auto visit = [&](auto&& self, GameObject* o) -> void {
-        if (!o->activeSelf() || o->pendingDestroy()) return;
-        auto* rt = o->getComponent<RectTransform>();
-        if (rt && rt->hidden) return;
-        if (rt && rt->enabled()) {
-            bool takes = false;
-            for (auto& c : o->components()) {
-                if (!c->enabled()) continue;
-                auto* image = dynamic_cast<const Image*>(c.get());
-                if ((image && image->raycastTarget) || takesPointers(*c)) {
-                    takes = true;
-                    break;
-                }
-            }
-            if (takes && rt->screenRect().contains(point)) {
-                Canvas* canvas = rt->canvas();
-                int order = canvas ? canvas->sortOrder : 0;
-                if (!best || order >= bestOrder) {
-                    best = o;
-                    bestOrder = order;
-                }
-            }
+    for (RectTransform* rt : scene.engine().enabledComponents<RectTransform>()) {
+        GameObject& o = rt->object();
+        if (&o.scene() != &scene || o.getComponent<RectTransform>() != rt) continue;  // an object is one widget, by its first rectangle
+        if (!takesPointersAt(o) || !rt->screenRect().contains(point) || !reachableWidget(o)) continue;
+        Canvas* canvas = rt->canvas();
+        int order = canvas ? canvas->sortOrder : 0;
+        if (!best || order > bestOrder || (order == bestOrder && drawnAfter(scene, &o, best))) {
+            best = &o;
+            bestOrder = order;
         }
-        for (GameObject* child : o->children()) self(self, child);
-    };
-    for (GameObject* root : scene.roots()) visit(visit, root);
+    }
     return best;
 }
 
