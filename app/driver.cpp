@@ -605,6 +605,7 @@ void ScriptDriver::set(const Command& c) {
     try {
         // A text field takes the words as written, even when they look like a number.
         field->read(component, field->typeName == "text" ? nlohmann::json(value) : jsonFromText(value), context);
+        component.transform().placed();  // the field may be one that places the object (a collider's centre)
     } catch (const FieldError& e) {
         throw CommandError(fmt::format("cannot set {}.{} ({}) to '{}': {}", className, fieldName, field->typeName, value, e.what()));
     }
@@ -810,7 +811,7 @@ void ScriptDriver::turnTowards(GameObject& object, float yaw, float pitch) {
         return;
     }
     object.transform.setEulerAngles({0, yaw, 0});
-    camera->transform.localRotation = quatFromEuler({pitch, 0, 0});
+    camera->transform.setLocalRotation(quatFromEuler({pitch, 0, 0}));
 }
 
 void ScriptDriver::teleport(const Command& c) {

@@ -133,7 +133,7 @@ void HuntBriefing::drawPortraits(const std::vector<std::string>& kinds) {
         for (EnemyScript* animal : scene().allComponentsOf<EnemyScript>())
             if (speciesOf(animal->object()) == kind)
                 if (auto* box = animal->object().getComponent<BoxCollider>()) {
-                    size = box->size, centre = box->center;
+                    size = box->size, centre = box->center();
                     break;
                 }
         const vec3 at(40.0f * float(i), -3000, 0);

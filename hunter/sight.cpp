@@ -79,7 +79,7 @@ Sighting sightOf(Scene& scene, GameObject& animal) {
     vec3 body = animal.transform.position(), top = body;
     float size = 1;
     if (auto* box = animal.getComponent<BoxCollider>()) {
-        body = animal.transform.position() + animal.transform.rotation() * box->center;
+        body = animal.transform.position() + animal.transform.rotation() * box->center();
         top = body + vec3(0, 0.4f * box->size.y, 0);
         size = std::max({box->size.x, box->size.y, box->size.z});
     }

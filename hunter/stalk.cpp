@@ -19,7 +19,7 @@ void Stalk::describe(Describe<Stalk>& d) {
 void Stalk::start() {
     controller_ = object().getComponent<SC_FPSController>();
     if (SC_FPSController* c = controller_.get()) walking_ = c->walkingSpeed, running_ = c->runningSpeed;
-    if (GameObject* e = eye.get()) eyeHeight_ = e->transform.localPosition.y;
+    if (GameObject* e = eye.get()) eyeHeight_ = e->transform.localPosition().y;
     apply();
 }
 
@@ -50,7 +50,9 @@ void Stalk::update() {
     const float step = 2.5f * engine().unscaledDeltaTime();
     drop_ = drop_ < target ? std::min(target, drop_ + step) : std::max(target, drop_ - step);
     if (GameObject* e = eye.get()) {
-        e->transform.localPosition.y = eyeHeight_ - drop_;
+        vec3 at = e->transform.localPosition();
+        at.y = eyeHeight_ - drop_;
+        e->transform.setLocalPosition(at);
     }
 }
 

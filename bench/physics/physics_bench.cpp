@@ -54,7 +54,7 @@ public:
             GameObject& o = s.createObject("Crate" + std::to_string(i));
             vec3 size(1 + 3 * unit(rng), 1 + 2 * unit(rng), 1 + 3 * unit(rng));
             float x = across(rng), z = across(rng);
-            o.transform.localPosition = {x, terrain->heightAt(x, z) + size.y / 2, z};
+            o.transform.setLocalPosition({x, terrain->heightAt(x, z) + size.y / 2, z});
             o.transform.setLocalEulerAngles({0, 360 * unit(rng), 0});
             o.addComponent<BoxCollider>().size = size;
         }
@@ -73,7 +73,7 @@ public:
         }
         GameObject& hunter = s.createObject("Hunter");
         hunter.setLayer(8);
-        hunter.transform.localPosition = {0, terrain->heightAt(0, 0), 0};
+        hunter.transform.setLocalPosition({0, terrain->heightAt(0, 0), 0});
         hunter.addComponent<CharacterController>();
         moveAnimals(0);
         for (int i = 0; i < 1024; ++i) {
@@ -88,7 +88,7 @@ public:
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             float a = t + float(i);
             vec2 p = homes[i] + 8.0f * vec2(std::cos(a), std::sin(a));
-            bodies[i]->transform.localPosition = {p.x, terrain->heightAt(p.x, p.y) + 1, p.y};
+            bodies[i]->transform.setLocalPosition({p.x, terrain->heightAt(p.x, p.y) + 1, p.y});
             bodies[i]->transform.setLocalEulerAngles({0, glm::degrees(a), 0});
         }
     }

@@ -89,8 +89,8 @@ bool Model::ensureBuilt() {
         }
         GameObject& joint = scene().createObject(p.name, parent);
         joint.setLayer(object().layer());
-        joint.transform.localPosition = p.position;
-        joint.transform.localRotation = p.rotation;
+        joint.transform.setLocalPosition(p.position);
+        joint.transform.setLocalRotation(p.rotation);
         parts_[i] = &joint;
         if (p.shape && meshInfo) {
             // The shape is already in the joint's space: no offset, no scale.
@@ -104,8 +104,8 @@ bool Model::ensureBuilt() {
         if (p.mesh.empty() || !meshInfo) continue;
         GameObject& shape = scene().createObject("mesh", &joint);
         shape.setLayer(object().layer());
-        shape.transform.localPosition = p.offset;
-        shape.transform.localScale = p.scale;
+        shape.transform.setLocalPosition(p.offset);
+        shape.transform.setLocalScale(p.scale);
         auto& renderer = static_cast<MeshRenderer&>(shape.addComponent(*meshInfo));
         renderer.mesh = p.mesh;
         renderer.color = p.color;
@@ -126,9 +126,9 @@ void Model::apply(const Pose& pose) {
     for (std::size_t i = 0; i < n; ++i) {
         GameObject* o = parts_[i].get();
         if (!o) continue;
-        o->transform.localPosition = pose[i].position;
-        o->transform.localRotation = pose[i].rotation;
-        o->transform.localScale = pose[i].scale;
+        o->transform.setLocalPosition(pose[i].position);
+        o->transform.setLocalRotation(pose[i].rotation);
+        o->transform.setLocalScale(pose[i].scale);
     }
 }
 

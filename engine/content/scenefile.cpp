@@ -355,7 +355,7 @@ public:
                 if (first != firsts.end() && first->second.root && scatterCopies_) {
                     root = &scene_.instantiate(*first->second.root, pl.position, yaw * first->second.rotation, &holder);
                     root->name = std::move(name);
-                    root->transform.localScale = first->second.scale * pl.scale;
+                    root->transform.setLocalScale(first->second.scale * pl.scale);
                 } else {
                     json instance = {{"prefab", rule.prefab}, {"name", std::move(name)}};
                     const std::size_t errorsBefore = errors_.size();
@@ -367,12 +367,12 @@ public:
                         readFields();
                         First f;
                         if (errors_.size() == errorsBefore && root->activeSelf())
-                            f = {root, root->transform.localRotation, root->transform.localScale};
+                            f = {root, root->transform.localRotation(), root->transform.localScale()};
                         firsts.emplace(rule.prefab, f);
                     }
                     root->transform.setPosition(pl.position);
-                    root->transform.setRotation(yaw * root->transform.localRotation);
-                    root->transform.localScale *= pl.scale;
+                    root->transform.setRotation(yaw * root->transform.localRotation());
+                    root->transform.setLocalScale(root->transform.localScale() * pl.scale);
                 }
                 if (rule.tinted) tinted.push_back({root, pl.tint});
             }
@@ -470,10 +470,14 @@ private:
             if (v->is_boolean()) obj.setActive(v->get<bool>());
             else bad("active", "expected true or false, got " + describeJson(*v));
         }
-        try {
-            if (auto v = j.find("position"); v != j.end()) FieldTraits<vec3>::read(obj.transform.localPosition, *v, none);
-        } catch (const FieldError& e) {
-            bad("position", e.what());
+        if (auto v = j.find("position"); v != j.end()) {
+            vec3 position = obj.transform.localPosition();
+            try {
+                FieldTraits<vec3>::read(position, *v, none);
+            } catch (const FieldError& e) {
+                bad("position", e.what());
+            }
+            obj.transform.setLocalPosition(position);
         }
         try {
             if (auto v = j.find("rotation"); v != j.end()) {
@@ -487,16 +491,18 @@ private:
         if (auto v = j.find("scale"); v != j.end()) {
             if (v->is_number()) {
                 try {
-                    obj.transform.localScale = vec3(jsonFloat(*v, "a number"));
+                    obj.transform.setLocalScale(vec3(jsonFloat(*v, "a number")));
                 } catch (const FieldError& e) {
                     bad("scale", e.what());
                 }
             } else {
+                vec3 scale = obj.transform.localScale();
                 try {
-                    FieldTraits<vec3>::read(obj.transform.localScale, *v, none);
+                    FieldTraits<vec3>::read(scale, *v, none);
                 } catch (const FieldError&) {
                     bad("scale", "expected [x, y, z] or a number, got " + describeJson(*v));
                 }
+                obj.transform.setLocalScale(scale);
             }
         }
     }

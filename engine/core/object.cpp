@@ -19,6 +19,7 @@ GameObject::GameObject(Scene& scene, std::string name_) : name(std::move(name_))
 GameObject::~GameObject() {
     // Components go before the slot: their destructors may still look at their object.
     components_.clear();
+    if (transform.listed_) std::erase(scene_.placed_, this);
     slots::release(slot_);
 }
 
@@ -28,7 +29,10 @@ std::uint32_t generationOf(const GameObject& object) { return object.generation(
 
 Engine& GameObject::engine() const { return scene_.engine(); }
 
-void GameObject::setLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void GameObject::setLayer(int layer) {
+    layer_ = std::clamp(layer, 0, 31);
+    transform.placed();  // a moving body's pairs are sorted by its layer
+}
 
 bool GameObject::activeInHierarchy() const {
     for (const GameObject* o = this; o; o = o->parent_)
@@ -65,6 +69,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
         transform.setPosition(worldPos);
         transform.setRotation(worldRot);
     }
+    transform.placed();
 }
 
 GameObject* GameObject::findChild(std::string_view path) const {

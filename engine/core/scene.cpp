@@ -11,7 +11,13 @@ Scene::Scene(Engine& engine, std::string name) : engine_(engine), name_(std::mov
 
 Scene::~Scene() {
     // Children point at parents and back; nothing else runs while the objects go.
+    clearPlaced();
     objects_.clear();
+}
+
+void Scene::clearPlaced() {
+    for (GameObject* o : placed_) o->transform.listed_ = false;
+    placed_.clear();
 }
 
 GameObject& Scene::createObject(std::string name, GameObject* parent) {
@@ -83,9 +89,9 @@ GameObject& copyTree(Scene& scene, const GameObject& from, GameObject* parent,
     map[&from] = &to;
     to.tag = from.tag;
     to.setLayer(from.layer());
-    to.transform.localPosition = from.transform.localPosition;
-    to.transform.localRotation = from.transform.localRotation;
-    to.transform.localScale = from.transform.localScale;
+    to.transform.setLocalPosition(from.transform.localPosition());
+    to.transform.setLocalRotation(from.transform.localRotation());
+    to.transform.setLocalScale(from.transform.localScale());
     for (auto* child : from.children())
         if (!child->pendingDestroy()) copyTree(scene, *child, &to, map);
     return to;

@@ -93,9 +93,16 @@ public:
     // True once the engine has made this the running scene.
     bool running() const { return running_; }
 
+    // Objects placed anew since the last clearPlaced(): a transform set, a new parent or
+    // layer, or a described field set from outside. Each is listed once; what is placed
+    // under them (their children) moved too. Physics reads this between its steps.
+    const std::vector<GameObject*>& placedObjects() const { return placed_; }
+    void clearPlaced();
+
 private:
     friend class Engine;
     friend class GameObject;
+    friend class Transform;
     Engine& engine_;
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
@@ -105,6 +112,7 @@ private:
         double at;  // scaled clock
     };
     std::vector<PendingDestroy> delayed_;
+    std::vector<GameObject*> placed_;
     bool running_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/core/transform.h"
 
 #include "engine/core/object.h"
+#include "engine/core/scene.h"
 
 namespace ws {
 
@@ -9,8 +10,13 @@ Transform* Transform::parent() const {
     return p ? &p->transform : nullptr;
 }
 
+void Transform::list() {
+    listed_ = true;
+    owner_.scene().placed_.push_back(&owner_);
+}
+
 mat4 Transform::localMatrix() const {
-    return glm::translate(mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) * glm::scale(mat4(1.0f), localScale);
+    return glm::translate(mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(mat4(1.0f), localScale_);
 }
 
 mat4 Transform::localToWorld() const {
@@ -20,22 +26,22 @@ mat4 Transform::localToWorld() const {
 
 vec3 Transform::position() const {
     Transform* p = parent();
-    return p ? vec3(p->localToWorld() * vec4(localPosition, 1.0f)) : localPosition;
+    return p ? vec3(p->localToWorld() * vec4(localPosition_, 1.0f)) : localPosition_;
 }
 
 void Transform::setPosition(vec3 world) {
     Transform* p = parent();
-    localPosition = p ? vec3(glm::inverse(p->localToWorld()) * vec4(world, 1.0f)) : world;
+    setLocalPosition(p ? vec3(glm::inverse(p->localToWorld()) * vec4(world, 1.0f)) : world);
 }
 
 quat Transform::rotation() const {
     Transform* p = parent();
-    return p ? p->rotation() * localRotation : localRotation;
+    return p ? p->rotation() * localRotation_ : localRotation_;
 }
 
 void Transform::setRotation(quat world) {
     Transform* p = parent();
-    localRotation = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
+    setLocalRotation(glm::normalize(p ? glm::inverse(p->rotation()) * world : world));
 }
 
 void Transform::lookAt(vec3 target, vec3 upHint) {

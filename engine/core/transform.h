@@ -1,4 +1,6 @@
 // Position, rotation and scale of an object, local to its parent, with world-space views.
+// Every change goes through a setter so that the scene learns which objects were placed anew
+// since it was last asked (Scene::placedObjects): physics follows only those between steps.
 #pragma once
 
 #include "engine/core/math.h"
@@ -13,17 +15,29 @@ public:
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
-    vec3 localPosition{0.0f};
-    quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    vec3 localScale{1.0f};
+    const vec3& localPosition() const { return localPosition_; }
+    const quat& localRotation() const { return localRotation_; }
+    const vec3& localScale() const { return localScale_; }
+    void setLocalPosition(vec3 local) {
+        localPosition_ = local;
+        placed();
+    }
+    void setLocalRotation(quat local) {
+        localRotation_ = local;
+        placed();
+    }
+    void setLocalScale(vec3 local) {
+        localScale_ = local;
+        placed();
+    }
 
     vec3 position() const;
     void setPosition(vec3 world);
     quat rotation() const;
     void setRotation(quat world);
 
-    vec3 localEulerAngles() const { return eulerFromQuat(localRotation); }
-    void setLocalEulerAngles(vec3 degrees) { localRotation = quatFromEuler(degrees); }
+    vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
+    void setLocalEulerAngles(vec3 degrees) { setLocalRotation(quatFromEuler(degrees)); }
     vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
     void setEulerAngles(vec3 degrees) { setRotation(quatFromEuler(degrees)); }
 
@@ -42,8 +56,20 @@ public:
     Transform* parent() const;
     GameObject& object() const { return owner_; }
 
+    // Tells the scene that the object was placed anew (once until the scene is next asked).
+    void placed() {
+        if (!listed_) list();
+    }
+
 private:
+    friend class Scene;
+    friend class GameObject;
+    void list();
     GameObject& owner_;
+    vec3 localPosition_{0.0f};
+    quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    vec3 localScale_{1.0f};
+    bool listed_ = false;  // in the scene's list of objects placed anew
 };
 
 }  // namespace ws

@@ -100,7 +100,7 @@ void addTerrain(Terrain& terrain, NavGeometry& g) {
 void addBox(const Collider& collider, vec3 localHalf, NavGeometry& g) {
     mat4 m = collider.transform().localToWorld();
     NavBox box;
-    box.center = vec3(m * vec4(collider.center, 1));
+    box.center = vec3(m * vec4(collider.center(), 1));
     for (int i = 0; i < 3; ++i) {
         vec3 axis(m[i]);
         float len = glm::length(axis);

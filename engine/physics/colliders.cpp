@@ -40,6 +40,11 @@ void Collider::onDestroy() {
     if (body_) body_->world->detach(*this);
 }
 
+void Collider::setCenter(vec3 local) {
+    center_ = local;
+    transform().placed();
+}
+
 GameObject& Collider::bodyObject() const {
     for (GameObject* o = &object(); o; o = o->parent())
         if (o->getComponent<Rigidbody>()) return *o;

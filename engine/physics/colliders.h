@@ -19,7 +19,9 @@ class Collider : public Component {
 public:
     ~Collider() override;
     bool isTrigger = false;
-    vec3 center{0, 0, 0};  // local offset
+    // The local offset; set through setCenter so that physics sees the change.
+    vec3 center() const { return center_; }
+    void setCenter(vec3 local);
     static void describe(Describe<Collider>& d);
     void onEnable() override;
     void onDisable() override;
@@ -31,6 +33,9 @@ public:
 
 protected:
     friend class PhysicsWorld;
+    template <class T>
+    friend void describeColliderFields(Describe<T>& d);
+    vec3 center_{0, 0, 0};
     PhysicsBody* body_ = nullptr;  // set while the collider is in its scene's physics world
 };
 

@@ -145,7 +145,7 @@ struct Mover {
 
 void CharacterController::move(vec3 displacement) {
     float dt = deltaTime();
-    vec3 start = transform().position() + center;
+    vec3 start = transform().position() + center();
     if (!body_ || !std::isfinite(displacement.x + displacement.y + displacement.z)) {
         // Not in a world (switched off, or no physics): nothing to collide with.
         if (std::isfinite(displacement.x + displacement.y + displacement.z)) transform().translate(displacement);
@@ -208,7 +208,7 @@ void CharacterController::move(vec3 displacement) {
     // Sub-millimetre jitter against the ground is no movement: standing still reads exactly 0.
     if (glm::distance(end, start) < 1e-4f) end = start;
     velocity_ = dt > 0 ? (end - start) / dt : vec3(0);
-    transform().setPosition(end - center);
+    transform().setPosition(end - center());
     body_->object.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(end)));
     I.world.updateSingleAabb(&body_->object);
 }

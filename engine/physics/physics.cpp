@@ -186,9 +186,9 @@ bool PhysicsWorld::Impl::buildShape(PhysicsBody& b) {
 btTransform PhysicsWorld::Impl::poseOf(const PhysicsBody& b) const {
     const Collider& c = *b.collider;
     const Transform& t = c.transform();
-    if (b.kind == PhysicsBody::Kind::Controller) return poseAt(t.position() + c.center, quat(1, 0, 0, 0));
+    if (b.kind == PhysicsBody::Kind::Controller) return poseAt(t.position() + c.center(), quat(1, 0, 0, 0));
     if (b.kind == PhysicsBody::Kind::Terrain) return poseAt(t.position() + b.placement, quat(1, 0, 0, 0));
-    return poseAt(t.transformPoint(c.center), t.rotation());
+    return poseAt(t.transformPoint(c.center()), t.rotation());
 }
 
 bool PhysicsWorld::Impl::poseInputsChanged(PhysicsBody& b) {
@@ -196,8 +196,8 @@ bool PhysicsWorld::Impl::poseInputsChanged(PhysicsBody& b) {
     // Compared as bytes, not as floats: -0 and 0 may build different poses, and a NaN equals itself.
     auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
     const Collider& c = *b.collider;
-    bool changed = b.chainDepth < 0 || !same(b.cachedCenter, c.center);
-    b.cachedCenter = c.center;
+    bool changed = b.chainDepth < 0 || !same(b.cachedCenter, c.center());
+    b.cachedCenter = c.center();
     int depth = 0;
     for (const GameObject* o = b.self; o; o = o->parent(), ++depth) {
         if (depth == PhysicsBody::kCachedDepth) {
@@ -205,7 +205,7 @@ bool PhysicsWorld::Impl::poseInputsChanged(PhysicsBody& b) {
             return true;
         }
         const Transform& t = o->transform;
-        PhysicsBody::Local now{t.localPosition, t.localRotation, t.localScale};
+        PhysicsBody::Local now{t.localPosition(), t.localRotation(), t.localScale()};
         PhysicsBody::Local& cached = b.chain[std::size_t(depth)];
         if (!changed && depth < b.chainDepth && same(cached, now)) continue;
         changed = true;
@@ -306,17 +306,38 @@ void prefetchPlacing(const PhysicsBody& b) {
 
 }  // namespace
 
+void PhysicsWorld::gatherMoving(GameObject& o, std::vector<PhysicsBody*>& out) {
+    for (auto& comp : o.components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->body_ && c->body_->moving) out.push_back(c->body_);
+    for (GameObject* child : o.children()) gatherMoving(*child, out);
+}
+
 void PhysicsWorld::sync() {
     Impl& I = *impl_;
     for (PhysicsBody* b : I.fresh) I.refresh(*b, true);
-    constexpr std::size_t kBodyAhead = 8, kPlacingAhead = 4;
-    const std::size_t n = I.moving.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + kBodyAhead < n) prefetchBody(*I.moving[i + kBodyAhead]);
-        if (i + kPlacingAhead < n) prefetchPlacing(*I.moving[i + kPlacingAhead]);
-        I.refresh(*I.moving[i], false);
-    }
     I.fresh.clear();
+    // Only bodies on or under an object placed since the last sync can have moved. When many
+    // were placed (animations pose every joint), one pass over all moving bodies is cheaper.
+    // Either way the bodies are refreshed in the order of `moving` (by id), so Bullet sees
+    // the same calls in the same order and its trees come out the same.
+    const std::vector<GameObject*> none;
+    const std::vector<GameObject*>& placed = I.scene ? I.scene->placedObjects() : none;
+    if (placed.size() < I.moving.size()) {
+        I.placedBodies.clear();
+        for (GameObject* o : placed) gatherMoving(*o, I.placedBodies);
+        std::sort(I.placedBodies.begin(), I.placedBodies.end(), [](const PhysicsBody* a, const PhysicsBody* b) { return a->id < b->id; });
+        I.placedBodies.erase(std::unique(I.placedBodies.begin(), I.placedBodies.end()), I.placedBodies.end());
+        for (PhysicsBody* b : I.placedBodies) I.refresh(*b, false);
+    } else {
+        constexpr std::size_t kBodyAhead = 8, kPlacingAhead = 4;
+        const std::size_t n = I.moving.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kBodyAhead < n) prefetchBody(*I.moving[i + kBodyAhead]);
+            if (i + kPlacingAhead < n) prefetchPlacing(*I.moving[i + kPlacingAhead]);
+            I.refresh(*I.moving[i], false);
+        }
+    }
+    if (I.scene) I.scene->clearPlaced();
 }
 
 namespace {

@@ -55,7 +55,7 @@ bool raycast(Scene& scene, vec3 origin, vec3 direction, RaycastHit& hit,
 // walking down. Gravity is the caller's. Sizes are metres, not scaled by the object.
 class CharacterController : public Collider {
 public:
-    CharacterController() { center = {0, 1, 0}; }
+    CharacterController() { center_ = {0, 1, 0}; }
     float height = 2;       // including both caps
     float radius = 0.5f;
     float stepOffset = 0.3f;
@@ -86,7 +86,8 @@ public:
     void detach(Collider& collider);
     // Colliders under `root` are sorted again into static and moving bodies.
     void reclassify(GameObject& root);
-    // Moving bodies and controllers take their objects' current poses.
+    // Moving bodies and controllers take their objects' current poses. Only what the scene
+    // lists as placed since the last sync is looked at (Scene::placedObjects).
     void sync();
     // Sync, then trigger-enter notifications for overlaps that began since the last step.
     void step();
@@ -97,6 +98,7 @@ public:
     Impl& impl() { return *impl_; }
 
 private:
+    static void gatherMoving(GameObject& o, std::vector<PhysicsBody*>& out);
     std::unique_ptr<Impl> impl_;
 };
 

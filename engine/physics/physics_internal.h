@@ -46,7 +46,7 @@ LayerRules readLayerRules(const std::filesystem::path& file, Log& log);
 // Collider fields every collider class describes first.
 template <class T>
 void describeColliderFields(Describe<T>& d) {
-    d.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center);
+    d.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center_);
 }
 
 // One collider in a world.
@@ -107,6 +107,7 @@ struct PhysicsWorld::Impl {
     std::unordered_map<std::uint64_t, std::unique_ptr<PhysicsBody>> bodies;
     std::vector<PhysicsBody*> moving;
     std::vector<PhysicsBody*> fresh;  // bodies checked in full once more at the next sync
+    std::vector<PhysicsBody*> placedBodies;  // the next sync's moving bodies under placed objects
     std::vector<std::pair<std::uint64_t, std::uint64_t>> overlaps, current, entered;
 
     PhysicsBody* find(std::uint64_t id) const {

@@ -89,8 +89,8 @@ public:
         return n;
     }
     // The arm's turn about Y in degrees.
-    float armTurn() { return glm::degrees(glm::angle(object("Rig/body/arm").transform.localRotation)); }
-    float armHeight() { return object("Rig/body/arm").transform.localPosition.y; }
+    float armTurn() { return glm::degrees(glm::angle(object("Rig/body/arm").transform.localRotation())); }
+    float armHeight() { return object("Rig/body/arm").transform.localPosition().y; }
 
 private:
     fs::path root_;
@@ -104,12 +104,12 @@ TEST(Model, BuildsItsPartsAsChildObjectsWithMeshes) {
     AnimWorld w;
     w.load(kPlayerScene);
     GameObject& arm = w.object("Rig/body/arm");
-    EXPECT_EQ(arm.transform.localPosition, vec3(0.5f, 0, 0));
+    EXPECT_EQ(arm.transform.localPosition(), vec3(0.5f, 0, 0));
     auto* mesh = w.object("Rig/body/arm/mesh").getComponent<MeshRenderer>();
     ASSERT_TRUE(mesh);
     EXPECT_EQ(mesh->mesh, "capsule");
-    EXPECT_EQ(w.object("Rig/body/arm/mesh").transform.localScale, vec3(0.2f, 0.6f, 0.2f));
-    EXPECT_EQ(w.object("Rig/body/arm/mesh").transform.localPosition, vec3(0, -0.3f, 0));
+    EXPECT_EQ(w.object("Rig/body/arm/mesh").transform.localScale(), vec3(0.2f, 0.6f, 0.2f));
+    EXPECT_EQ(w.object("Rig/body/arm/mesh").transform.localPosition(), vec3(0, -0.3f, 0));
     EXPECT_EQ(w.object("Rig/body/arm/pivot").children().size(), 0u) << "a part without a mesh is a bare joint";
     EXPECT_NEAR(w.object("Rig/body/mesh").getComponent<MeshRenderer>()->color.r, 128 / 255.0f, 1e-3);
 }
@@ -234,7 +234,7 @@ TEST(Animator, PlayersInOneSceneGetThePosesTheyGetAlone) {
       {"class": "Model", "model": "nodder"}, {"class": "Animation", "clip": "nod"}]}]})");
     auto pose = [](AnimWorld& w, std::string_view part) {
         const Transform& t = w.object(part).transform;
-        return std::make_pair(t.localPosition, t.localRotation);
+        return std::make_pair(t.localPosition(), t.localRotation());
     };
     for (AnimWorld* w : {&both, &machineAlone}) w->get<Animator>("Rig").setBool("go", true);
     for (int frame = 0; frame < 20; ++frame) {
@@ -387,7 +387,7 @@ TEST(ShippedContent, DoorOpensOnItsTriggerAndStaysOpen) {
     w.frames(180);
     EXPECT_EQ(a.currentStateName(), "Door_open");
     EXPECT_EQ(b.currentStateName(), "Door_open");
-    EXPECT_GT(glm::degrees(glm::angle(w.object("DoorA/hinge").transform.localRotation)), 80.0f);
+    EXPECT_GT(glm::degrees(glm::angle(w.object("DoorA/hinge").transform.localRotation())), 80.0f);
     EXPECT_EQ(w.linesWith(".json"), 0);
 }
 

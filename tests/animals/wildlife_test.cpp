@@ -207,12 +207,12 @@ TEST(Stalk, TogglesASlowCrouchedGaitAndBack) {
     w.seconds(1);
     EXPECT_FLOAT_EQ(controls.walkingSpeed, 2.5f);
     EXPECT_FLOAT_EQ(controls.runningSpeed, 2.5f);
-    EXPECT_NEAR(w.object("Hunter/Eye").transform.localPosition.y, 1.05f, 1e-4f);
+    EXPECT_NEAR(w.object("Hunter/Eye").transform.localPosition().y, 1.05f, 1e-4f);
     stalk.Toggle();
     w.seconds(1);
     EXPECT_FLOAT_EQ(controls.walkingSpeed, 7.5f);
     EXPECT_FLOAT_EQ(controls.runningSpeed, 11.5f);
-    EXPECT_NEAR(w.object("Hunter/Eye").transform.localPosition.y, 1.6f, 1e-4f);
+    EXPECT_NEAR(w.object("Hunter/Eye").transform.localPosition().y, 1.6f, 1e-4f);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ std::vector<std::string> describe(const Scene& scene) {
     for (const auto& o : scene.objects()) {
         const Transform& t = o->transform;
         lines.push_back(o->path() + " tag=" + o->tag + " layer=" + std::to_string(o->layer()) +
-                        " active=" + std::to_string(o->activeSelf()) + " p=" + exact(&t.localPosition.x, 3) +
-                        "r=" + exact(&t.localRotation.x, 4) + "s=" + exact(&t.localScale.x, 3));
+                        " active=" + std::to_string(o->activeSelf()) + " p=" + exact(&t.localPosition().x, 3) +
+                        "r=" + exact(&t.localRotation().x, 4) + "s=" + exact(&t.localScale().x, 3));
         for (const auto& c : o->components()) {
             std::string line = "  " + c->classInfo().name + " enabled=" + std::to_string(c->enabled());
             for (const FieldInfo& f : c->classInfo().fields) line += " " + f.name + "=" + f.print(*c);

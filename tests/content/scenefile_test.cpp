@@ -129,12 +129,12 @@ TEST_F(ScenesTest, ObjectsAndEveryFieldKindAreRead) {
     GameObject& probeObj = *scene->findByPath("Probe");
     EXPECT_EQ(probeObj.tag, "Player");
     EXPECT_EQ(probeObj.layer(), 5);
-    EXPECT_EQ(probeObj.transform.localPosition, vec3(1, 2, 3));
+    EXPECT_EQ(probeObj.transform.localPosition(), vec3(1, 2, 3));
     EXPECT_NEAR(probeObj.transform.localEulerAngles().y, 90, 1e-3);
-    EXPECT_EQ(probeObj.transform.localScale, vec3(2));
+    EXPECT_EQ(probeObj.transform.localScale(), vec3(2));
     GameObject& later = *scene->findByPath("Later");
     EXPECT_FALSE(later.activeSelf());
-    EXPECT_EQ(later.transform.localScale, vec3(1, 2, 3));
+    EXPECT_EQ(later.transform.localScale(), vec3(1, 2, 3));
     EXPECT_FALSE(later.getComponent<FxMarker>()->enabled());
 
     auto& p = comp<FxProbe>(*scene, "Probe");
@@ -175,7 +175,7 @@ TEST_F(ScenesTest, PrefabInstancesResolveTheirOwnChildrenAndTakeOverrides) {
     ASSERT_TRUE(scene);
 
     GameObject& t1 = *scene->findByPath("T1");
-    EXPECT_EQ(t1.transform.localPosition, vec3(1, 2, 3));
+    EXPECT_EQ(t1.transform.localPosition(), vec3(1, 2, 3));
     auto& p1 = comp<FxProbe>(*scene, "T1");
     auto& p2 = comp<FxProbe>(*scene, "T2");
     EXPECT_EQ(p1.target.get(), scene->findByPath("T1/Eye"));
@@ -428,7 +428,7 @@ TEST_F(ScatterTest, SameSeedSamePlacesAndEveryRuleHoldsForEveryInstance) {
         EXPECT_NEAR(p.y, terrain.heightAt(p.x, p.z), 1e-3);
         EXPECT_LE(p.y, 6);
         EXPECT_LE(glm::degrees(std::acos(terrain.normalAt(p.x, p.z).y)), 25.01f);
-        float s = o.transform.localScale.x;
+        float s = o.transform.localScale().x;
         EXPECT_TRUE(s >= 0.5f && s <= 2) << s;
         float yaw = o.transform.localEulerAngles().y;
         EXPECT_TRUE(yaw >= 9.99f && yaw <= 20.01f) << yaw;

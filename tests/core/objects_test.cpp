@@ -278,9 +278,9 @@ TEST(Transforms, EulerAxesParentsAndLookAt) {
     Scene scene(engine, "Loose");
     GameObject& parent = scene.createObject("Parent");
     GameObject& kid = scene.createObject("Kid", &parent);
-    parent.transform.localPosition = {1, 0, 0};
+    parent.transform.setLocalPosition({1, 0, 0});
     parent.transform.setLocalEulerAngles({0, 90, 0});
-    kid.transform.localPosition = {0, 0, 2};
+    kid.transform.setLocalPosition({0, 0, 2});
     EXPECT_NEAR(glm::distance(kid.transform.position(), vec3(3, 0, 0)), 0, 1e-5);
     kid.transform.setPosition({0, 5, 0});
     EXPECT_NEAR(glm::distance(kid.transform.position(), vec3(0, 5, 0)), 0, 1e-5);

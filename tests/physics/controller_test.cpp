@@ -16,7 +16,7 @@ protected:
         emptyScene();
         box("Ground", {0, -0.5f, 0}, {200, 1, 200});
         GameObject& hunter = scene().createObject("Hunter");
-        hunter.transform.localPosition = feet;
+        hunter.transform.setLocalPosition(feet);
         hunter.setLayer(8);
         cc = &hunter.addComponent<CharacterController>();
     }
@@ -112,10 +112,10 @@ TEST_F(ControllerTest, StepsOntoLowLedgesOnly) {
     box("Kerb", {-2, 0.1f, 6}, {2, 0.2f, 4});   // 0.2 m, below stepOffset
     box("Crate", {2, 0.25f, 6}, {2, 0.5f, 4});  // 0.5 m, above it
     GameObject& second = scene().createObject("Second");
-    second.transform.localPosition = {2, 0.05f, 0};
+    second.transform.setLocalPosition({2, 0.05f, 0});
     auto& other = second.addComponent<CharacterController>();
     walk({0, 0, 0}, 0.2f);
-    cc->transform().localPosition = {-2, 0, 0};
+    cc->transform().setLocalPosition({-2, 0, 0});
     float otherFall = 0;
     for (int i = 0; i < 120; ++i) {
         walkFrame({0, 0, 3});
@@ -160,7 +160,7 @@ TEST_F(ControllerTest, KinematicBodiesBlockItAndItEntersTriggers) {
     GameObject& animal = scene().createObject("Animal");
     animal.addComponent<Rigidbody>();
     animal.addComponent<BoxCollider>().size = {4, 2, 1};
-    animal.transform.localPosition = {0, 1, 8};
+    animal.transform.setLocalPosition({0, 1, 8});
     walk({0, 0, 0}, 0.2f);
     walk({0, 0, 4}, 2.5f);
     EXPECT_EQ(probe.entered, std::vector<std::string>{"Hunter"});

@@ -85,7 +85,7 @@ protected:
     // A box collider on a new root object.
     GameObject& box(std::string name, vec3 position, vec3 size, vec3 eulerDegrees = vec3(0)) {
         GameObject& o = scene().createObject(std::move(name));
-        o.transform.localPosition = position;
+        o.transform.setLocalPosition(position);
         o.transform.setLocalEulerAngles(eulerDegrees);
         o.addComponent<BoxCollider>().size = size;
         return o;

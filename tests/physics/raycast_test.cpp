@@ -1,4 +1,7 @@
 #include <functional>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "tests/physics/physics_fixture.h"
 
@@ -70,7 +73,7 @@ TEST_F(PhysicsTest, RayCastsFollowMovedBodiesAndSwitchedOffObjects) {
     load(kRange);
     RaycastHit hit;
     // A kinematic body is where its object is now.
-    object("Animal").transform.localPosition = {6, 0, -3};
+    object("Animal").transform.setLocalPosition({6, 0, -3});
     ASSERT_TRUE(raycast(scene(), {6, 0, 0}, {0, 0, 1}, hit));
     EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
 
@@ -94,42 +97,57 @@ TEST_F(PhysicsTest, RayCastsFollowMovedBodiesAndSwitchedOffObjects) {
 }
 
 // A moving body keeps the pose it was last given until something that places it changes:
-// each change must reach the next ray cast, also between two casts of one frame.
+// each change must reach the next ray cast, also between two casts of one frame. Alone, or
+// among bodies that stay put (then only what was placed is looked at).
 TEST_F(PhysicsTest, RayCastsSeeEveryChangeThatPlacesAMovingBody) {
     start();
-    load(R"({"objects": [
-      {"name": "Herd", "children": [
-        {"name": "Animal", "position": [0, 0, 5], "components": [{"class": "Rigidbody"}], "children": [
-          {"name": "Body", "components": [{"class": "BoxCollider"}]}]}]},
-      {"name": "Pen", "position": [0, 0, 20]}
-    ]})");
-    Transform& herd = object("Herd").transform;
-    Transform& animal = object("Herd/Animal").transform;
-    auto& body = get<BoxCollider>("Herd/Animal/Body");
-    struct Case {
-        const char* what;
-        std::function<void()> change;
-        float distance;  // from the origin along +z to the box's near face; -1: a miss
-    };
-    // In order: each case starts where the one before left the objects.
-    const Case cases[] = {
-        {"where it starts", [] {}, 4.5f},
-        {"its own object moves", [&] { animal.localPosition.z = 7; }, 6.5f},
-        {"and back to exactly where it was", [&] { animal.localPosition.z = 5; }, 4.5f},
-        {"its parent moves", [&] { herd.localPosition.z = -2; }, 2.5f},
-        {"its parent turns it away", [&] { herd.setLocalEulerAngles({0, 90, 0}); }, -1},
-        {"its parent turns back", [&] { herd.localRotation = quat(1, 0, 0, 0); }, 2.5f},
-        {"the collider's centre moves", [&] { body.center = {0, 0, 1}; }, 3.5f},
-        {"it turns round on its own", [&] { animal.setLocalEulerAngles({0, 180, 0}); }, 1.5f},
-        {"it goes to another parent", [&] { object("Herd/Animal").setParent(&object("Pen"), false); }, 23.5f},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.change();
-        RaycastHit hit;
-        bool got = raycast(scene(), {0, 0, 0}, {0, 0, 1}, hit);
-        ASSERT_EQ(got, c.distance >= 0);
-        if (got) EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+    for (int others : {0, 9}) {
+        SCOPED_TRACE(fmt::format("{} other moving bodies", others));
+        std::string herdOf;
+        for (int i = 0; i < others; ++i)
+            herdOf += fmt::format(R"(, {{"name": "Other{}", "position": [50, 0, {}], "components": [{{"class": "Rigidbody"}}, {{"class": "BoxCollider"}}]}})", i, 3 * i);
+        load(R"({"objects": [
+          {"name": "Herd", "children": [
+            {"name": "Animal", "position": [0, 0, 5], "components": [{"class": "Rigidbody"}], "children": [
+              {"name": "Body", "components": [{"class": "BoxCollider"}]}]}]},
+          {"name": "Pen", "position": [0, 0, 20]})" + herdOf + "]}");
+        Transform& herd = object("Herd").transform;
+        Transform& animal = object("Herd/Animal").transform;
+        auto& body = get<BoxCollider>("Herd/Animal/Body");
+        struct Case {
+            const char* what;
+            std::function<void()> change;
+            float distance;  // from the origin along +z to the box's near face; -1: a miss
+        };
+        // In order: each case starts where the one before left the objects.
+        const Case cases[] = {
+            {"where it starts", [] {}, 4.5f},
+            {"its own object moves", [&] { animal.setLocalPosition({0, 0, 7}); }, 6.5f},
+            {"and back to exactly where it was", [&] { animal.setLocalPosition({0, 0, 5}); }, 4.5f},
+            {"its parent moves", [&] { herd.setLocalPosition({0, 0, -2}); }, 2.5f},
+            {"its parent turns it away", [&] { herd.setLocalEulerAngles({0, 90, 0}); }, -1},
+            {"its parent turns back", [&] { herd.setLocalRotation(quat(1, 0, 0, 0)); }, 2.5f},
+            {"the collider's centre moves", [&] { body.setCenter({0, 0, 1}); }, 3.5f},
+            {"it turns round on its own", [&] { animal.setLocalEulerAngles({0, 180, 0}); }, 1.5f},
+            {"its body goes to the layer rays pass", [&] { object("Herd/Animal/Body").setLayer(kIgnoreRaycastLayer); }, -1},
+            {"and comes back", [&] { object("Herd/Animal/Body").setLayer(0); }, 1.5f},
+            {"it goes to another parent", [&] { object("Herd/Animal").setParent(&object("Pen"), false); }, 23.5f},
+            {"another moved and went away", [&] {
+                 if (GameObject* other = scene().findByPath("Other0")) {
+                     other->transform.setLocalPosition({0, 0, 1});
+                     scene().destroy(*other);
+                     frames(1);
+                 }
+             }, 23.5f},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.change();
+            RaycastHit hit;
+            bool got = raycast(scene(), {0, 0, 0}, {0, 0, 1}, hit);
+            ASSERT_EQ(got, c.distance >= 0);
+            if (got) EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        }
     }
 }
 

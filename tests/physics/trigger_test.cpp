@@ -26,7 +26,7 @@ protected:
     std::vector<std::string>& visitor() { return get<TriggerProbe>("Visitor").entered; }
     std::vector<std::string>& hitbox() { return get<TriggerProbe>("Visitor/Hitbox").entered; }
     void visitorAt(float z) {
-        object("Visitor").transform.localPosition = {0, 0, z};
+        object("Visitor").transform.setLocalPosition({0, 0, z});
         frames(2);
     }
 };
@@ -69,7 +69,7 @@ TEST_F(TriggerTest, SwitchedOffOrDestroyedVisitorsLeaveTheOverlapCleanly) {
     GameObject& walker = scene().createObject("Walker");
     walker.addComponent<Rigidbody>();
     walker.addComponent<SphereCollider>();
-    walker.transform.localPosition = {0, 0, 10};
+    walker.transform.setLocalPosition({0, 0, 10});
     frames(2);
     EXPECT_EQ(zone().size(), 2u);
 }
@@ -89,12 +89,12 @@ TEST_F(TriggerTest, ATriggerThatComesToAStillVisitorIsEntered) {
     // A moving trigger carried onto it (the zone is off, so that only the visitor is there).
     object("Zone").setActive(false);
     GameObject& sweeper = scene().createObject("Sweeper");
-    sweeper.transform.localPosition = {0, 0, 30};
+    sweeper.transform.setLocalPosition({0, 0, 30});
     sweeper.addComponent<Rigidbody>();
     sweeper.addComponent<BoxCollider>().isTrigger = true;
     sweeper.addComponent<TriggerProbe>();
     frames(20);
-    sweeper.transform.localPosition = {0, 0, 10.2f};
+    sweeper.transform.setLocalPosition({0, 0, 10.2f});
     frames(2);
     EXPECT_EQ(sweeper.getComponent<TriggerProbe>()->entered, std::vector<std::string>{"Hitbox"});
     EXPECT_EQ(hitbox(), (std::vector<std::string>{"Zone", "Sweeper"}));

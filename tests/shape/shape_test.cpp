@@ -257,7 +257,7 @@ TEST(ShapedModel, PartsDrawTheirGeneratedMeshesAndIdenticalShapesShareOne) {
     ASSERT_TRUE(skin);
     EXPECT_EQ(skin->mesh, "model:critter/body");
     EXPECT_EQ(skin->color, Color(1, 1, 1, 1)) << "the coat is in the vertex colours";
-    EXPECT_EQ(body->child("mesh")->transform.localScale, vec3(1));
+    EXPECT_EQ(body->child("mesh")->transform.localScale(), vec3(1));
     EXPECT_EQ(e.scene()->find("Critter/body/tag/mesh")->getComponent<MeshRenderer>()->mesh, "box");
     auto left = w.library().mesh("critter/legL"), right = w.library().mesh("critter/legR");
     ASSERT_TRUE(left);
