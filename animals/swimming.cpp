@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
-#include "engine/core/water.h"
+#include "engine/world/water.h"
 
 namespace ws {
 

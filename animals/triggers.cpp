@@ -6,7 +6,7 @@
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 #include "engine/physics/physics.h"
 
 namespace ws {

@@ -11,11 +11,11 @@
 #include <fmt/format.h>
 
 #include "engine/core/engine.h"
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 #include "engine/core/field_traits.h"
 #include "engine/core/format.h"
-#include "engine/core/settings.h"
-#include "engine/core/ui.h"
+#include "engine/save/settings.h"
+#include "engine/ui/ui.h"
 #include "engine/physics/colliders.h"
 
 namespace ws {

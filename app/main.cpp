@@ -17,7 +17,7 @@
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/wav.h"
-#include "engine/core/scenefile.h"
+#include "engine/content/scenefile.h"
 #include "engine/render/window.h"
 #include "hunter/sight.h"
 

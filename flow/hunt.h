@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 #include "progress/hunt_record.h"
 
 namespace ws {

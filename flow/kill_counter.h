@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/core/component.h"
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/input.h"
-#include "engine/core/ui.h"
+#include "engine/ui/input.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 

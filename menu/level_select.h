@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 

@@ -1,13 +1,13 @@
-// The settings screen's controls: each row edits one setting (engine/core/settings.h) and
+// The settings screen's controls: each row edits one setting (engine/save/settings.h) and
 // shows its value, so every change applies at once and the screen always shows what is in
 // force. Bindings rows listen for the next key or pad button.
 #pragma once
 
 #include <string>
 
-#include "engine/core/actions.h"
+#include "engine/ui/actions.h"
 #include "engine/core/component.h"
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/prefs.h"
-#include "engine/core/ui.h"
+#include "engine/save/prefs.h"
+#include "engine/ui/ui.h"
 #include "progress/levels.h"
 
 namespace ws {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/prefs.h"
+#include "engine/save/prefs.h"
 
 namespace ws {
 

@@ -15,7 +15,7 @@
 #include <DetourNavMesh.h>
 
 #include "app/setup.h"
-#include "engine/core/scenefile.h"
+#include "engine/content/scenefile.h"
 #include "engine/nav/navmesh.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include "bench/common/game_engine.h"
 #include "bench/common/ratios.h"
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 #include "engine/physics/physics.h"
 #include "hunter/foliage.h"
 

@@ -14,7 +14,7 @@
 #include "bench/common/scratch.h"
 
 #include "engine/core/engine.h"
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 #include "engine/physics/physics_internal.h"
 
 namespace ws {

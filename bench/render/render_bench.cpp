@@ -7,7 +7,7 @@
 
 #include "bench/common/scratch.h"
 #include "engine/core/engine.h"
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 #include "engine/fx/particles.h"
 #include "engine/platform/platform.h"
 #include "engine/render/meshes.h"

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/mesh_renderer.h"
-#include "engine/core/content_json.h"
+#include "engine/world/mesh_renderer.h"
+#include "engine/content/content_json.h"
 #include "engine/core/reflect.h"
 #include "engine/shape/library.h"
 

@@ -15,7 +15,7 @@ namespace ws {
 
 class Collider;      // engine/physics
 class RenderImage;   // engine/render
-struct PointerEvent;  // engine/core/input.h
+struct PointerEvent;  // engine/ui/input.h
 
 class Component {
 public:

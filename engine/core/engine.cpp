@@ -7,14 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/content_json.h"
+#include "engine/content/content_json.h"
 #include "engine/core/engine_impl.h"
-#include "engine/core/mesh_renderer.h"
-#include "engine/core/scenefile.h"
-#include "engine/core/scatter.h"
-#include "engine/core/terrain.h"
-#include "engine/core/water.h"
-#include "engine/core/ui.h"
+#include "engine/world/mesh_renderer.h"
+#include "engine/content/scenefile.h"
+#include "engine/world/scatter.h"
+#include "engine/world/terrain.h"
+#include "engine/world/water.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 

@@ -22,13 +22,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/actions.h"
-#include "engine/core/input.h"
+#include "engine/ui/actions.h"
+#include "engine/ui/input.h"
 #include "engine/core/log.h"
-#include "engine/core/prefs.h"
+#include "engine/save/prefs.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
-#include "engine/core/settings.h"
+#include "engine/save/settings.h"
 #include "engine/platform/platform.h"
 
 namespace ws {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/core/scenefile.h"
+#include "engine/content/scenefile.h"
 
 namespace ws {
 

@@ -11,7 +11,7 @@
 
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 #include "engine/nav/navscene.h"
 
 namespace ws {

@@ -17,8 +17,8 @@
 #include "engine/platform/platform.h"
 #include "engine/core/field_traits.h"
 #include "engine/core/scene.h"
-#include "engine/core/terrain.h"
-#include "engine/core/water.h"
+#include "engine/world/terrain.h"
+#include "engine/world/water.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/colliders.h"
 

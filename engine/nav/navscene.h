@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/scene.h"
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 #include "engine/nav/navigation.h"
 #include "engine/nav/navmesh.h"
 

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/engine.h"
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 #include "engine/physics/physics_internal.h"
 
 namespace ws {

@@ -7,10 +7,10 @@
 #include <map>
 #include <unordered_map>
 
-#include "engine/core/mesh_renderer.h"
-#include "engine/core/terrain.h"
-#include "engine/core/ui.h"
-#include "engine/core/water.h"
+#include "engine/world/mesh_renderer.h"
+#include "engine/world/terrain.h"
+#include "engine/ui/ui.h"
+#include "engine/world/water.h"
 #include "engine/fx/particles.h"
 #include "engine/render/meshes.h"
 #include "engine/render/text.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 
 namespace ws {
 

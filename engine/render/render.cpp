@@ -8,7 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 #include "engine/render/backend.h"
 
 namespace ws {

@@ -15,7 +15,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/field_traits.h"
-#include "engine/core/input.h"
+#include "engine/ui/input.h"
 
 namespace ws {
 

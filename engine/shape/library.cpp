@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/content_json.h"
-#include "engine/core/mesh_renderer.h"
+#include "engine/content/content_json.h"
+#include "engine/world/mesh_renderer.h"
 
 namespace ws {
 

@@ -8,7 +8,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/core/engine.h"
-#include "engine/core/mesh_renderer.h"
+#include "engine/world/mesh_renderer.h"
 
 namespace ws {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/mesh_renderer.h"
-#include "engine/core/terrain.h"
+#include "engine/world/mesh_renderer.h"
+#include "engine/world/terrain.h"
 #include "engine/nav/navigation.h"
 #include "engine/shape/library.h"
 #include "tests/animals/fixture.h"

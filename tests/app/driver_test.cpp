@@ -12,8 +12,8 @@
 
 #include "app/driver.h"
 #include "engine/core/engine.h"
-#include "engine/core/terrain.h"
-#include "engine/core/ui.h"
+#include "engine/world/terrain.h"
+#include "engine/ui/ui.h"
 #include "engine/physics/physics.h"
 
 namespace ws {

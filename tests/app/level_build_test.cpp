@@ -14,7 +14,7 @@
 #include "engine/core/component.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
-#include "engine/core/scenefile.h"
+#include "engine/content/scenefile.h"
 
 namespace ws {
 namespace {

@@ -1,10 +1,10 @@
-// The hunt around the rules: shot feedback and figures, stars that never go down, the
-// briefing's words, the first level's lessons and the level-complete summary.
+// The hunt around the rules: shot feedback and figures, the briefing's words, the first
+// level's lessons and the level-complete summary.
 #include <gtest/gtest.h>
 
 #include "engine/anim/animation.h"
-#include "engine/core/prefs.h"
-#include "engine/core/ui.h"
+#include "engine/save/prefs.h"
+#include "engine/ui/ui.h"
 #include "engine/render/render.h"
 #include "flow/hunt.h"
 #include "hunter/buttons.h"
@@ -193,37 +193,6 @@ TEST(HuntBriefing, ShowsAPictureOfEachKindHuntedDrawnOnlyWhileTheCardIsUp) {
     w.object("Hunter/HUD/PausePanel").setActive(false);
     w.frames(1);
     for (Camera* c : portraits) EXPECT_FALSE(c->enabled());
-}
-
-TEST(HuntRecord, StarsComeFromTimeLeftAndAccuracyAndNeverGoDown) {
-    struct Case {
-        float left, limit;
-        int shots, hits, stars;
-    };
-    const Case cases[] = {
-        {50, 100, 4, 4, 3}, {40, 100, 4, 3, 3}, {39, 100, 4, 4, 2}, {50, 100, 4, 2, 2},
-        {25, 100, 2, 1, 2}, {24, 100, 4, 4, 1}, {90, 100, 3, 1, 1}, {10, 0, 0, 0, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.left << " of " << c.limit << " s, " << c.hits << "/" << c.shots);
-        EXPECT_EQ(starsFor(c.left, c.limit, c.shots, c.hits), c.stars);
-    }
-    World w;
-    Prefs& prefs = w.engine().prefs();
-    HuntFigures good{4, 4, 80, 60, 100, 3}, poor{9, 3, 30, 5, 100, 1};
-    recordWin(prefs, "C1", good);
-    recordWin(prefs, "C1", poor);
-    EXPECT_EQ(bestStars(prefs, "C1"), 3);
-    bool found = false;
-    EXPECT_EQ(lastHunt(prefs, "C1", found).shots, 9);  // the summary shows the hunt just won
-    EXPECT_TRUE(found);
-    lastHunt(prefs, "6", found);
-    EXPECT_FALSE(found);
-    // Hand-edited nonsense is held to what it can mean.
-    prefs.setInt(starsKey("6"), 99);
-    EXPECT_EQ(bestStars(prefs, "6"), 3);
-    prefs.setInt("hunt.hits", 50);
-    EXPECT_EQ(lastHunt(prefs, "C1", found).hits, 9);
 }
 
 TEST(HuntSummary, ShowsTheHuntJustWonAndNoEmptyPanelWithoutOne) {

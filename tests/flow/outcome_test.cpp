@@ -96,37 +96,6 @@ TEST(Unlocks, WinningStoresLevelPlusTwoAndNeverLowersProgress) {
     EXPECT_EQ(w.engine().prefs().getInt("levelAt", 2), 10);  // levels 1 to 9 stay open
 }
 
-TEST(Progress, FirstLaunchDefaultsAndTheLockRule) {
-    World w;
-    Prefs& prefs = w.engine().prefs();
-    EXPECT_EQ(levelAt(prefs), 2);
-    EXPECT_EQ(chapterCAt(prefs), 1);
-    EXPECT_EQ(cash(prefs), 0);
-    EXPECT_TRUE(levelOpen(0, levelAt(prefs)));
-    EXPECT_FALSE(levelOpen(1, levelAt(prefs)));
-    EXPECT_FALSE(levelOpen(0, chapterCAt(prefs)));
-    EXPECT_TRUE(levelOpen(14, 16));
-    EXPECT_TRUE(levelOpen(14, 17));
-    EXPECT_FALSE(levelOpen(15, 16));
-    unlockChapterC(prefs, 11);
-    unlockChapterC(prefs, 5);
-    EXPECT_EQ(chapterCAt(prefs), 11);
-    prefs.deleteAll();
-    EXPECT_EQ(levelAt(prefs), 2);
-}
-
-TEST(Catalogue, OutcomeSceneNamesFollowTheLevel) {
-    EXPECT_EQ(level("1").levelComplete, "LevelComplete");
-    EXPECT_EQ(level("1").timeOver, "TimeOver");
-    EXPECT_EQ(level("2").levelComplete, "LevelCompleteL2");
-    EXPECT_EQ(level("C1").timeOver, "TimeOverLC1");
-    EXPECT_EQ(level("10").nextScene, "LevelC1");
-    for (const LevelInfo& l : levels())
-        if (l.id != "C1") {
-            EXPECT_EQ(l.unlockValue, std::stoi(std::string(l.id)) + 2) << l.id;
-        }
-}
-
 TEST(PauseMenu, PauseSilencesAndFreezesResumeRestartsOnlyTheChaseSounds) {
     World w;
     w.load(R"({"objects": [

@@ -1,7 +1,7 @@
 // Prefab files: any text, instanced from a scene, is built or refused with errors that name
 // the prefab's file.
 #include "engine/core/scene.h"
-#include "engine/core/scenefile.h"
+#include "engine/content/scenefile.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,7 +1,7 @@
 // The save reader: whatever the file holds, the store opens, saves a sound file, and that file
 // reads back cleanly with the same values.
 #include "engine/core/log.h"
-#include "engine/core/prefs.h"
+#include "engine/save/prefs.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,6 @@
 // Scene files: any text is built into a scene or refused with errors that name the file.
 #include "engine/core/scene.h"
-#include "engine/core/scenefile.h"
+#include "engine/content/scenefile.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 #include "engine/render/render.h"
 #include "hunter/health_bar.h"
 #include "tests/support/world.h"

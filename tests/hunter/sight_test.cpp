@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 #include "hunter/buttons.h"
 #include "hunter/foliage.h"
 #include "hunter/health.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/setup.h"
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 #include "menu/level_select.h"
 #include "progress/progress.h"
 #include "tests/support/world.h"

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 #include "menu/game_services.h"
 #include "tests/support/world.h"
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 #include "menu/wallet.h"
 #include "progress/progress.h"
 #include "tests/support/world.h"

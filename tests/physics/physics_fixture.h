@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 #include "engine/physics/physics.h"
 
 namespace ws::phystest {

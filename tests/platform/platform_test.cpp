@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/input.h"
+#include "engine/ui/input.h"
 #include "engine/platform/platform.h"
 
 namespace ws {

@@ -1,6 +1,6 @@
 // Device events to engine input, without a window: SDL events are built by hand.
 #include "engine/core/reflect.h"
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 #include "engine/platform/desktop/sdl_input.h"
 #include "tests/render/render_world.h"
 

@@ -1,7 +1,7 @@
 // Headless rendering: cameras' full-screen passes run with recording images, shaders come
 // from content, scene settings are checked, and StickDrag turns a stick into a drag.
 #include "engine/core/reflect.h"
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 #include "tests/render/render_world.h"
 
 namespace ws {

@@ -7,8 +7,8 @@
 #include <stb/stb_image.h>
 
 #include "engine/core/reflect.h"
-#include "engine/core/terrain.h"
-#include "engine/core/ui.h"
+#include "engine/world/terrain.h"
+#include "engine/ui/ui.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/window.h"
 #include "tests/render/render_world.h"

@@ -11,7 +11,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/core/engine.h"
-#include "engine/core/mesh_renderer.h"
+#include "engine/world/mesh_renderer.h"
 #include "engine/shape/library.h"
 #include "engine/shape/shape.h"
 

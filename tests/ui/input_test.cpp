@@ -1,7 +1,7 @@
 // Frame input: key names, the touch list, the mouse and the order of pointer events.
 #include <gtest/gtest.h>
 
-#include "engine/core/input.h"
+#include "engine/ui/input.h"
 
 namespace ws {
 namespace {

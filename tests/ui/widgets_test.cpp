@@ -6,7 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 namespace {

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/core/input.h"
+#include "engine/ui/input.h"
 
 namespace ws {
 

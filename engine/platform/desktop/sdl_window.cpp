@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "engine/core/input.h"
+#include "engine/ui/input.h"
 #include "engine/platform/desktop/sdl_input.h"
 
 namespace ws {

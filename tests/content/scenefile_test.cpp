@@ -10,12 +10,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/core/content_json.h"
+#include "engine/content/content_json.h"
 #include "engine/core/engine.h"
-#include "engine/core/mesh_renderer.h"
-#include "engine/core/scatter.h"
-#include "engine/core/scenefile.h"
-#include "engine/core/terrain.h"
+#include "engine/world/mesh_renderer.h"
+#include "engine/world/scatter.h"
+#include "engine/content/scenefile.h"
+#include "engine/world/terrain.h"
 
 namespace ws {
 namespace {

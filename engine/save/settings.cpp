@@ -1,4 +1,4 @@
-#include "engine/core/settings.h"
+#include "engine/save/settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/actions.h"
+#include "engine/ui/actions.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"

@@ -1,4 +1,4 @@
-#include "engine/core/input.h"
+#include "engine/ui/input.h"
 
 #include <algorithm>
 #include <array>

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/actions.h"
+#include "engine/ui/actions.h"
 #include "engine/core/log.h"
-#include "engine/core/settings.h"
+#include "engine/save/settings.h"
 
 namespace ws {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "engine/core/component.h"
 #include "engine/core/field_traits.h"
-#include "engine/core/actions.h"
-#include "engine/core/input.h"
+#include "engine/ui/actions.h"
+#include "engine/ui/input.h"
 
 namespace ws {
 

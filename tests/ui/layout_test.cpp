@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "animals/triggers.h"
-#include "engine/core/ui.h"
-#include "engine/core/mesh_renderer.h"
+#include "engine/ui/ui.h"
+#include "engine/world/mesh_renderer.h"
 #include "engine/render/render.h"
 #include "engine/render/text.h"
 #include "engine/shape/library.h"

@@ -1,4 +1,4 @@
-#include "engine/core/ui.h"
+#include "engine/ui/ui.h"
 
 #include <algorithm>
 #include <atomic>

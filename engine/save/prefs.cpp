@@ -1,4 +1,4 @@
-#include "engine/core/prefs.h"
+#include "engine/save/prefs.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "engine/core/actions.h"
+#include "engine/ui/actions.h"
 
 #include <algorithm>
 

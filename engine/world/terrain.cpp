@@ -1,4 +1,4 @@
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 
 #include <algorithm>
 #include <cmath>

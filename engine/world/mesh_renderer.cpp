@@ -1,4 +1,4 @@
-#include "engine/core/mesh_renderer.h"
+#include "engine/world/mesh_renderer.h"
 
 #include "engine/core/reflect.h"
 

@@ -1,11 +1,11 @@
-#include "engine/core/scatter.h"
+#include "engine/world/scatter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 
 #include "engine/core/reflect.h"
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 
 namespace ws {
 

@@ -1,4 +1,4 @@
-#include "engine/core/water.h"
+#include "engine/world/water.h"
 
 #include <cmath>
 

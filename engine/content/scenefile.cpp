@@ -3,7 +3,7 @@
 // A build runs in two phases. The first creates every object and component (prefab
 // instances included) and notes each field value with the place it came from; the second
 // reads the values, so a reference may name an object that comes later in the file.
-#include "engine/core/scenefile.h"
+#include "engine/content/scenefile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,13 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/content_json.h"
+#include "engine/content/content_json.h"
 #include "engine/core/engine.h"
-#include "engine/core/mesh_renderer.h"
+#include "engine/world/mesh_renderer.h"
 #include "engine/core/reflect.h"
-#include "engine/core/scatter.h"
+#include "engine/world/scatter.h"
 #include "engine/core/scene.h"
-#include "engine/core/terrain.h"
+#include "engine/world/terrain.h"
 
 namespace ws {
 namespace {

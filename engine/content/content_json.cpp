@@ -1,4 +1,4 @@
-#include "engine/core/content_json.h"
+#include "engine/content/content_json.h"
 
 #include <algorithm>
 

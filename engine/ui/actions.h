@@ -15,7 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/core/input.h"
+#include "engine/ui/input.h"
 
 namespace ws {
 

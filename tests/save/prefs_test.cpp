@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
-#include "engine/core/prefs.h"
+#include "engine/save/prefs.h"
 
 namespace ws {
 namespace {
