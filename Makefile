@@ -23,7 +23,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_ord
 	WS_KILL_ROUNDS=1000
 XVFB = $(if $(HAVE_DISPLAY),,xvfb-run -a -s "-screen 0 1280x720x24")
 
-.PHONY: play test check bench deps deps-play build-play build-test sanitize fuzz soak deps-web web-navmeshes web serve-web test-web measure-web
+.PHONY: play test check install deb bench deps deps-play build-play build-test sanitize fuzz soak deps-web web-navmeshes web serve-web test-web measure-web
 
 # The play set (the game's packages) and the test set (those, and what tests and tools need).
 deps-play:
@@ -56,6 +56,17 @@ ifeq ($(HAVE_DISPLAY),)
 else
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 endif
+
+# Installs the play build under PREFIX: bin/wildscope, its content, desktop entry, icons, metainfo.
+PREFIX ?= /usr/local
+install: build-play
+	ninja -C $(PLAY_DIR) -j$(JOBS) icons
+	cmake --install $(PLAY_DIR) --prefix $(PREFIX)
+
+# A .deb of the play build in $(PLAY_DIR) (CPack).
+deb: build-play
+	ninja -C $(PLAY_DIR) -j$(JOBS) icons
+	cd $(PLAY_DIR) && cpack -G DEB
 
 # The content check needs the game alone: the play folder's build of it.
 check: build-play

@@ -30,11 +30,14 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+// An installed game's content beside its program (bin/../share/wildscope/content), else the
+// source tree's of a build, else ./content.
 fs::path defaultContentDir() {
-#ifdef WS_CONTENT_DIR
     std::error_code ec;
+    const fs::path folder = ws::executableFolder();
+    if (!folder.empty() && fs::is_directory(folder.parent_path() / WS_INSTALL_CONTENT_DIR, ec))
+        return folder.parent_path() / WS_INSTALL_CONTENT_DIR;
     if (fs::is_directory(WS_CONTENT_DIR, ec)) return fs::path(WS_CONTENT_DIR);
-#endif
     return fs::current_path() / "content";
 }
 

@@ -67,7 +67,8 @@ const std::vector<OptionRow> kTable = {
      "~/.local/share/wildscope)",
      false, [](Options& o, const std::string& v) { return nonEmpty(o.dataDir, v, "--data-dir needs a folder"); }},
     {"--content", "DIR",
-     "the content folder: scenes, prefabs, models, sounds (default: the source tree's content/, else ./content)", false,
+     "the content folder: scenes, prefabs, models, sounds (default: the installed game's, else the source "
+     "tree's content/, else ./content)", false,
      [](Options& o, const std::string& v) { return nonEmpty(o.contentDir, v, "--content needs a folder"); }},
     {"--headless", "",
      "no window and no sound device (sound is mixed in memory through OpenAL Soft's loopback device); frames "

@@ -72,6 +72,8 @@ std::unique_ptr<Platform> makeNativePlatform();
 // The folder for saves, settings and the log: $XDG_DATA_HOME/wildscope, else
 // ~/.local/share/wildscope, else ./wildscope-data.
 std::filesystem::path defaultDataFolder();
+// The folder the running program's file is in; empty where there is none (the browser).
+std::filesystem::path executableFolder();
 // The whole file; false with `error` when it cannot be read.
 bool readTextFile(const std::filesystem::path& file, std::string& out, std::string& error);
 // Writes `text` to a temporary file beside `file` whose name is unique to this process and
