@@ -1,5 +1,7 @@
 #include "animals/animals.h"
 
+#include "engine/core/reflect.h"
+
 #include "animals/predator.h"
 #include "animals/prey.h"
 #include "animals/roaming.h"
@@ -9,13 +11,18 @@
 
 namespace ws {
 
-void registerAnimalComponents(Registry& registry) {
-    registerPredators(registry);
-    registerPrey(registry);
-    registerRoaming(registry);
-    registerSwimming(registry);
-    registerTriggers(registry);
-    registerThreats(registry);
+Module animalsModule() {
+    Module m;
+    m.name = "animals";
+    m.registerClasses = [](Registry& registry) {
+        registerPredators(registry);
+        registerPrey(registry);
+        registerRoaming(registry);
+        registerSwimming(registry);
+        registerTriggers(registry);
+        registerThreats(registry);
+    };
+    return m;
 }
 
 }  // namespace ws

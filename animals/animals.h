@@ -2,9 +2,10 @@
 // waypoint roaming, warning zones and small scripted triggers.
 #pragma once
 
+#include "engine/core/module.h"
+
 namespace ws {
 
-class Registry;
-void registerAnimalComponents(Registry& registry);
+Module animalsModule();
 
 }  // namespace ws

@@ -10,6 +10,8 @@
 #include "engine/nav/navigation.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "engine/world/world.h"
 #include "flow/flow.h"
 #include "hunter/health_bar.h"
 #include "hunter/hunter.h"
@@ -77,31 +79,46 @@ private:
     Engine& engine_;
 };
 
+// The two subsystems above tie modules to each other, so they are the game's own modules.
+Module navigationFocusModule() {
+    Module m;
+    m.name = "navigation focus";
+    m.install = [](Engine& engine) { engine.addSubsystem(std::make_unique<NavigationFocus>(engine)); };
+    return m;
+}
+
+Module volumeSettingsModule() {
+    Module m;
+    m.name = "volume settings";
+    m.install = [](Engine& engine) { engine.addSubsystem(std::make_unique<VolumeSettings>(engine)); };
+    return m;
+}
+
 }  // namespace
 
-void registerGameComponents(Registry& registry) {
-    registerFlowComponents(registry);
-    registerHunterComponents(registry);
-    registerAnimalComponents(registry);
-    registerMenuComponents(registry);
+std::vector<Module> gameModules(bool openAudio) {
+    // Subsystems run in the order their modules are listed.
+    return {
+        worldModule(),
+        uiModule(),
+        physicsModule(),
+        navigationModule(),
+        navigationFocusModule(),
+        audioModule(openAudio ? Audio::Output::Device : Audio::Output::Loopback),
+        volumeSettingsModule(),
+        animationModule(),
+        particlesModule(),
+        renderModule(),
+        flowModule(),
+        hunterModule(),
+        animalsModule(),
+        menuModule(),
+    };
 }
 
 std::unique_ptr<Engine> makeEngine(const EngineConfig& config, bool openAudio) {
     auto engine = std::make_unique<Engine>(config);
-    registerCoreComponents(engine->registry());
-    // Cameras, lights and materials are scene data even when nothing draws them.
-    registerRenderComponents(engine->registry());
-    installPhysics(*engine);
-    installNavigation(*engine);
-    engine->addSubsystem(std::make_unique<NavigationFocus>(*engine));
-    installAudio(*engine, openAudio ? Audio::Output::Device : Audio::Output::Loopback);
-    engine->addSubsystem(std::make_unique<VolumeSettings>(*engine));
-    installAnimation(*engine);
-    installParticles(*engine);
-    // A window installs the GPU renderer when it opens; headless runs still play the
-    // cameras' full-screen passes.
-    if (config.headless) installHeadlessRender(*engine);
-    registerGameComponents(engine->registry());
+    for (const Module& module : gameModules(openAudio)) engine->addModule(module);
     return engine;
 }
 

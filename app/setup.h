@@ -3,16 +3,17 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/engine.h"
 
 namespace ws {
 
-// The gameplay folders' classes (progress, flow, hunter, animals, menu).
-void registerGameComponents(Registry& registry);
+// The game's modules, engine and gameplay, in the order they go in. `openAudio` opens the
+// sound device; headless runs and tests pass false.
+std::vector<Module> gameModules(bool openAudio);
 
-// An engine with every class registered and every subsystem installed. `openAudio` opens
-// the sound device; headless runs and tests pass false.
+// An engine with every module of the game added.
 std::unique_ptr<Engine> makeEngine(const EngineConfig& config, bool openAudio);
 
 }  // namespace ws

@@ -1,5 +1,7 @@
 #include "flow/flow.h"
 
+#include "engine/core/reflect.h"
+
 #include "flow/countdown.h"
 #include "flow/hunt.h"
 #include "flow/kill_counter.h"
@@ -9,13 +11,18 @@
 
 namespace ws {
 
-void registerFlowComponents(Registry& registry) {
-    registerKillCounting(registry);
-    registerCountdowns(registry);
-    registerOutcomeScreens(registry);
-    registerPauseMenus(registry);
-    registerTutorial(registry);
-    registerHunt(registry);
+Module flowModule() {
+    Module m;
+    m.name = "flow";
+    m.registerClasses = [](Registry& registry) {
+        registerKillCounting(registry);
+        registerCountdowns(registry);
+        registerOutcomeScreens(registry);
+        registerPauseMenus(registry);
+        registerTutorial(registry);
+        registerHunt(registry);
+    };
+    return m;
 }
 
 }  // namespace ws

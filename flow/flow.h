@@ -1,9 +1,10 @@
 // Level flow: kill counting, countdown, outcome screens, pause menu, tutorial.
 #pragma once
 
+#include "engine/core/module.h"
+
 namespace ws {
 
-class Registry;
-void registerFlowComponents(Registry& registry);
+Module flowModule();
 
 }  // namespace ws

@@ -12,18 +12,23 @@
 
 namespace ws {
 
-void registerHunterComponents(Registry& registry) {
-    registry.add<FixedButton>("FixedButton");
-    registry.add<ScopeFixedButton>("ScopeFixedButton");
-    registry.add<FixedTouchField>("FixedTouchField");
-    registry.add<HoldEvents>("HoldEvents");
-    registerShots(registry);
-    registerHealth(registry);
-    registry.add<HealthBar>("HealthBar");
-    registry.add<Foliage>("Foliage");
-    registerRifle(registry);
-    registerControls(registry);
-    registerNightVisionAndMap(registry);
+Module hunterModule() {
+    Module m;
+    m.name = "hunter";
+    m.registerClasses = [](Registry& registry) {
+        registry.add<FixedButton>("FixedButton");
+        registry.add<ScopeFixedButton>("ScopeFixedButton");
+        registry.add<FixedTouchField>("FixedTouchField");
+        registry.add<HoldEvents>("HoldEvents");
+        registerShots(registry);
+        registerHealth(registry);
+        registry.add<HealthBar>("HealthBar");
+        registry.add<Foliage>("Foliage");
+        registerRifle(registry);
+        registerControls(registry);
+        registerNightVisionAndMap(registry);
+    };
+    return m;
 }
 
 }  // namespace ws

@@ -1,9 +1,10 @@
 // Hunter and rifle: shots, animal health, the rifle, the controls, night vision and the map.
 #pragma once
 
+#include "engine/core/module.h"
+
 namespace ws {
 
-class Registry;
-void registerHunterComponents(Registry& registry);
+Module hunterModule();
 
 }  // namespace ws

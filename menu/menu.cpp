@@ -1,5 +1,7 @@
 #include "menu/menu.h"
 
+#include "engine/core/reflect.h"
+
 #include "menu/dressing.h"
 #include "menu/level_select.h"
 #include "menu/level_stars.h"
@@ -11,15 +13,20 @@
 
 namespace ws {
 
-void registerMenuComponents(Registry& registry) {
-    registerLevelSelect(registry);
-    registerLevelStars(registry);
-    registerWallet(registry);
-    registerSignIn(registry);
-    registerLinks(registry);
-    registerDressing(registry);
-    registerMenuPanel(registry);
-    registerSettingsScreen(registry);
+Module menuModule() {
+    Module m;
+    m.name = "menu";
+    m.registerClasses = [](Registry& registry) {
+        registerLevelSelect(registry);
+        registerLevelStars(registry);
+        registerWallet(registry);
+        registerSignIn(registry);
+        registerLinks(registry);
+        registerDressing(registry);
+        registerMenuPanel(registry);
+        registerSettingsScreen(registry);
+    };
+    return m;
 }
 
 }  // namespace ws

@@ -2,9 +2,10 @@
 // game-services sign-in, links and exit, and scene dressing.
 #pragma once
 
+#include "engine/core/module.h"
+
 namespace ws {
 
-class Registry;
-void registerMenuComponents(Registry& registry);
+Module menuModule();
 
 }  // namespace ws

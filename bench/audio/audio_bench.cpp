@@ -15,6 +15,8 @@
 #include "bench/common/scratch.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/world/world.h"
+#include "engine/ui/ui.h"
 
 namespace {
 
@@ -33,8 +35,9 @@ void BM_WrapperFrame32Sources(benchmark::State& state) {
     config.dataDir = scratch / "data";
     Engine engine(config);
     engine.log().setEchoToStderr(false);
-    registerCoreComponents(engine.registry());
-    installAudio(engine, Audio::Output::Loopback);
+    engine.addModule(worldModule());
+    engine.addModule(uiModule());
+    engine.addModule(audioModule(Audio::Output::Loopback));
     std::string scene = R"({"objects": [{"name": "Ears", "components": [{"class": "AudioListener"}]})";
     for (int i = 0; i < kSources; ++i)
         scene += R"(, {"name": "S)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i % 8 * 3) + ", 0, " +

@@ -19,6 +19,8 @@
 #include "engine/nav/navigation.h"
 #include "engine/nav/navmesh.h"
 #include "engine/physics/physics.h"
+#include "engine/world/world.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 namespace {
@@ -41,9 +43,10 @@ std::string terrainScene(float size, float hilliness, int resolution, int rocks)
 std::unique_ptr<Engine> makeEngine() {
     auto engine = std::make_unique<Engine>(EngineConfig{{}, {}, true});
     engine->log().setEchoToStderr(false);
-    registerCoreComponents(engine->registry());
-    installPhysics(*engine);
-    installNavigation(*engine);
+    engine->addModule(worldModule());
+    engine->addModule(uiModule());
+    engine->addModule(physicsModule());
+    engine->addModule(navigationModule());
     return engine;
 }
 

@@ -16,6 +16,8 @@
 #include "engine/core/engine.h"
 #include "engine/world/terrain.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/world/world.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 namespace {
@@ -36,8 +38,9 @@ public:
           "ignoreCollisions": [["Animal", "Animal"]], "triggerOnly": {"Attack Volume": ["Player"]}})";
         engine = std::make_unique<Engine>(EngineConfig{scratch / "content", scratch / "data", true});
         engine->log().setEchoToStderr(false);
-        registerCoreComponents(engine->registry());
-        installPhysics(*engine);
+        engine->addModule(worldModule());
+        engine->addModule(uiModule());
+        engine->addModule(physicsModule());
         engine->loadSceneFromText("Bench", R"({"objects": [{"name": "Ground", "position": [-200, 0, -200],
           "components": [{"class": "Terrain", "size": [400, 30, 400], "resolution": 129, "hilliness": 0.7},
                          {"class": "TerrainCollider"}]}]})");

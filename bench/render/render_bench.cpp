@@ -13,6 +13,8 @@
 #include "engine/render/meshes.h"
 #include "engine/render/render.h"
 #include "engine/render/window.h"
+#include "engine/world/world.h"
+#include "engine/ui/ui.h"
 
 namespace {
 
@@ -27,9 +29,9 @@ std::unique_ptr<ws::Engine> makeEngine(std::shared_ptr<ws::Platform> platform = 
     config.platform = std::move(platform);
     auto engine = std::make_unique<ws::Engine>(config);
     engine->log().setEchoToStderr(false);
-    ws::registerCoreComponents(engine->registry());
-    ws::registerRenderComponents(engine->registry());
-    ws::installParticles(*engine);
+    engine->addModule(ws::worldModule());
+    engine->addModule(ws::uiModule());
+    engine->addModule(ws::renderModule());
     ws::installHeadlessRender(*engine);
     return engine;
 }

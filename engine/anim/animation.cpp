@@ -508,12 +508,19 @@ void AnimationSystem::remove(Animator& machine) {
     machine.system_ = nullptr;
 }
 
-void installAnimation(Engine& engine) {
-    installShapes(engine);
-    engine.registry().add<Model>("Model");
-    engine.registry().add<Animation>("Animation");
-    engine.registry().add<Animator>("Animator");
-    engine.addSubsystem(std::make_unique<AnimationSystem>(engine));
+Module animationModule() {
+    Module m;
+    m.name = "animation";
+    m.registerClasses = [](Registry& r) {
+        r.add<Model>("Model");
+        r.add<Animation>("Animation");
+        r.add<Animator>("Animator");
+    };
+    m.install = [](Engine& engine) {
+        installShapes(engine);
+        engine.addSubsystem(std::make_unique<AnimationSystem>(engine));
+    };
+    return m;
 }
 
 }  // namespace ws

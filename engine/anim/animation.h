@@ -284,9 +284,9 @@ private:
     std::set<std::string> reported_;
 };
 
-// Registers Model, Animation and Animator and adds the animation subsystem (and the shape
-// library that its models' shapes go to).
-void installAnimation(Engine& engine);
+// The animation module: Model, Animation and Animator, the animation subsystem and the shape
+// library that its models' shapes go to.
+Module animationModule();
 
 // Reads every model in content/models and every mesh in content/meshes, as `wildscope
 // check` does; each error names the file and the place in it.

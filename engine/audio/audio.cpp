@@ -884,10 +884,15 @@ void Audio::endFrame() {
     }
 }
 
-void installAudio(Engine& engine, Audio::Output output) {
-    engine.registry().add<AudioSource>("AudioSource");
-    engine.registry().add<AudioListener>("AudioListener");
-    engine.addSubsystem(std::make_unique<Audio>(engine, output));
+Module audioModule(Audio::Output output) {
+    Module m;
+    m.name = "audio";
+    m.registerClasses = [](Registry& r) {
+        r.add<AudioSource>("AudioSource");
+        r.add<AudioListener>("AudioListener");
+    };
+    m.install = [output](Engine& engine) { engine.addSubsystem(std::make_unique<Audio>(engine, output)); };
+    return m;
 }
 
 }  // namespace ws

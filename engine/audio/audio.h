@@ -270,6 +270,6 @@ private:
 // Registers AudioSource and AudioListener and adds the sound subsystem with that output:
 // the default device for a window, the loopback device headless. When it cannot open, the
 // game stays silent but timed, and one log line says why.
-void installAudio(Engine& engine, Audio::Output output);
+Module audioModule(Audio::Output output);
 
 }  // namespace ws

@@ -9,12 +9,8 @@
 
 #include "engine/content/content_json.h"
 #include "engine/core/engine_impl.h"
-#include "engine/world/mesh_renderer.h"
-#include "engine/content/scenefile.h"
-#include "engine/world/scatter.h"
-#include "engine/world/terrain.h"
-#include "engine/world/water.h"
 #include "engine/ui/ui.h"
+#include "engine/content/scenefile.h"
 
 namespace ws {
 
@@ -596,13 +592,17 @@ bool Engine::openUrl(std::string_view url) {
     return true;
 }
 
-void registerCoreComponents(Registry& registry) {
-    registry.add<Terrain>("Terrain");
-    registry.add<MeshRenderer>("MeshRenderer");
-    registry.add<GroundSnap>("GroundSnap");
-    registry.add<Scatter>("Scatter");
-    registry.add<Water>("Water");
-    registerUiComponents(registry);
+bool Engine::addModule(const Module& module) {
+    if (hasModule(module.name)) return false;
+    for (const Module& need : module.needs) addModule(need);
+    modules_.push_back(module.name);
+    if (module.registerClasses) module.registerClasses(registry_);
+    if (module.install) module.install(*this);
+    return true;
+}
+
+bool Engine::hasModule(std::string_view name) const {
+    return std::find(modules_.begin(), modules_.end(), name) != modules_.end();
 }
 
 }  // namespace ws

@@ -25,6 +25,7 @@
 #include "engine/ui/actions.h"
 #include "engine/ui/input.h"
 #include "engine/core/log.h"
+#include "engine/core/module.h"
 #include "engine/save/prefs.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
@@ -137,6 +138,11 @@ public:
     ActionMap& actions() { return actions_; }
     const ActionMap& actions() const { return actions_; }
 
+    // Adds the modules `module` needs that are not there yet, then registers its classes and
+    // installs its systems. A module already added is left as it is: false.
+    bool addModule(const Module& module);
+    bool hasModule(std::string_view name) const;
+
     void addSubsystem(std::unique_ptr<Subsystem> subsystem);
     template <class T>
     T* subsystem() const {
@@ -223,6 +229,7 @@ private:
     Input input_;
     ActionMap actions_;
     Registry registry_;
+    std::vector<std::string> modules_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
     std::unique_ptr<Scene> scene_;
     std::vector<std::string> lastLoadErrors_;
@@ -238,9 +245,6 @@ private:
     bool quitRequested_ = false;
     RenderStats renderStats_;
 };
-
-// Registers the engine's own core classes (widgets, terrain ...).
-void registerCoreComponents(Registry& registry);
 
 template <class T>
 T& GameObject::addComponent() {

@@ -138,9 +138,12 @@ Color ParticleSystem::colorOf(const Particle& p) const {
             glm::mix(startColor.b, endColor.b, t), glm::mix(startColor.a, endColor.a, t)};
 }
 
-void installParticles(Engine& engine) {
-    if (!engine.registry().find("ParticleSystem")) engine.registry().add<ParticleSystem>("ParticleSystem");
-    if (!engine.subsystem<ParticlesSubsystem>()) engine.addSubsystem(std::make_unique<ParticlesSubsystem>());
+Module particlesModule() {
+    Module m;
+    m.name = "particles";
+    m.registerClasses = [](Registry& r) { r.add<ParticleSystem>("ParticleSystem"); };
+    m.install = [](Engine& engine) { engine.addSubsystem(std::make_unique<ParticlesSubsystem>()); };
+    return m;
 }
 
 }  // namespace ws

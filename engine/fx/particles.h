@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/field_traits.h"
+#include "engine/core/module.h"
 
 namespace ws {
 
@@ -70,7 +71,7 @@ private:
     std::uint32_t seed_ = 0x9e3779b9u;
 };
 
-// Registers ParticleSystem and adds the subsystem that simulates every enabled one.
-void installParticles(Engine& engine);
+// The particles module: ParticleSystem and the subsystem that simulates every enabled one.
+Module particlesModule();
 
 }  // namespace ws

@@ -13,6 +13,7 @@
 #include "engine/core/scene.h"
 #include "engine/world/terrain.h"
 #include "engine/nav/navscene.h"
+#include "engine/physics/physics.h"
 
 namespace ws {
 
@@ -407,9 +408,13 @@ void Navigation::frameStep(float) {
     }
 }
 
-void installNavigation(Engine& engine) {
-    engine.registry().add<NavMeshAgent>("NavMeshAgent");
-    engine.addSubsystem(std::make_unique<Navigation>(engine));
+Module navigationModule() {
+    Module m;
+    m.name = "navigation";
+    m.needs = {physicsModule()};  // the walkable ground is baked from the colliders
+    m.registerClasses = [](Registry& r) { r.add<NavMeshAgent>("NavMeshAgent"); };
+    m.install = [](Engine& engine) { engine.addSubsystem(std::make_unique<Navigation>(engine)); };
+    return m;
 }
 
 }  // namespace ws

@@ -142,7 +142,7 @@ private:
     int focusCount_ = 0;
 };
 
-// Registers NavMeshAgent and adds the navigation subsystem.
-void installNavigation(Engine& engine);
+// The navigation module: NavMeshAgent and the navigation subsystem.
+Module navigationModule();
 
 }  // namespace ws

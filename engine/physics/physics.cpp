@@ -9,6 +9,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/world/terrain.h"
+#include "engine/world/world.h"
 #include "engine/physics/physics_internal.h"
 
 namespace ws {
@@ -460,16 +461,23 @@ bool raycast(Scene& scene, vec3 origin, vec3 direction, RaycastHit& hit, float m
 
 // ---------------------------------------------------------------- installation
 
-void installPhysics(Engine& engine) {
-    Registry& r = engine.registry();
-    r.add<BoxCollider>("BoxCollider");
-    r.add<SphereCollider>("SphereCollider");
-    r.add<CapsuleCollider>("CapsuleCollider");
-    r.add<TerrainCollider>("TerrainCollider");
-    r.add<Rigidbody>("Rigidbody");
-    r.add<CharacterController>("CharacterController");
-    LayerRules rules = readLayerRules(engine.config().contentDir / "physics.json", engine.log());
-    engine.addSubsystem(std::make_unique<PhysicsSystem>(engine, std::move(rules)));
+Module physicsModule() {
+    Module m;
+    m.name = "physics";
+    m.needs = {worldModule()};  // terrain colliders take their heights from the terrain
+    m.registerClasses = [](Registry& r) {
+        r.add<BoxCollider>("BoxCollider");
+        r.add<SphereCollider>("SphereCollider");
+        r.add<CapsuleCollider>("CapsuleCollider");
+        r.add<TerrainCollider>("TerrainCollider");
+        r.add<Rigidbody>("Rigidbody");
+        r.add<CharacterController>("CharacterController");
+    };
+    m.install = [](Engine& engine) {
+        LayerRules rules = readLayerRules(engine.config().contentDir / "physics.json", engine.log());
+        engine.addSubsystem(std::make_unique<PhysicsSystem>(engine, std::move(rules)));
+    };
+    return m;
 }
 
 }  // namespace ws

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/core/module.h"
 #include "engine/core/scene.h"
 #include "engine/physics/colliders.h"
 
@@ -28,9 +29,9 @@ constexpr unsigned kAllLayers = 0xffffffffu;
 // What a ray sees when the caller names no mask: every layer but "Ignore Raycast".
 constexpr unsigned kDefaultRaycastLayers = kAllLayers & ~(1u << kIgnoreRaycastLayer);
 
-// Registers the collider classes, Rigidbody and CharacterController, reads the layer rules
-// and adds the physics subsystem (trigger checks after each fixed step).
-void installPhysics(Engine& engine);
+// The physics module: the collider classes, Rigidbody and CharacterController, and the physics
+// subsystem (trigger checks after each fixed step) with the layer rules of content/physics.json.
+Module physicsModule();
 
 // The layer a name stands for in the scene's rules ("Player" -> 8; "8" -> 8); -1 when unknown.
 int layerFromName(const Scene& scene, std::string_view name);

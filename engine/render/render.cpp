@@ -9,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/ui/ui.h"
+#include "engine/fx/particles.h"
 #include "engine/render/backend.h"
 
 namespace ws {
@@ -367,12 +368,21 @@ Camera* screenCamera(Engine& engine) {
     return best;
 }
 
-void registerRenderComponents(Registry& registry) {
-    registry.add<Camera>("Camera");
-    registry.add<Light>("Light");
-    registry.add<RefreshRate>("RefreshRate");
-    registry.add<RawImage>("RawImage");
-    registry.add<StickDrag>("StickDrag");
+Module renderModule() {
+    Module m;
+    m.name = "render";
+    m.needs = {uiModule(), particlesModule()};  // it draws the widgets and the particles
+    m.registerClasses = [](Registry& registry) {
+        registry.add<Camera>("Camera");
+        registry.add<Light>("Light");
+        registry.add<RefreshRate>("RefreshRate");
+        registry.add<RawImage>("RawImage");
+        registry.add<StickDrag>("StickDrag");
+    };
+    m.install = [](Engine& engine) {
+        if (engine.config().headless) installHeadlessRender(engine);
+    };
+    return m;
 }
 
 void installHeadlessRender(Engine& engine) {

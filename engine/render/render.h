@@ -15,6 +15,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/field_traits.h"
+#include "engine/core/module.h"
 #include "engine/ui/input.h"
 
 namespace ws {
@@ -196,7 +197,10 @@ Material* skyMaterial(Scene& scene);
 // The camera that draws to the screen (no target texture), the lowest depth first; null when none.
 Camera* screenCamera(Engine& engine);
 
-void registerRenderComponents(Registry& registry);
+// The render module: cameras, lights and the render subsystem's classes; headless engines get
+// the headless renderer at once, a window installs the GPU renderer when it opens. Cameras,
+// lights and materials are scene data even when nothing draws them.
+Module renderModule();
 // The headless renderer: cameras' full-screen passes run with recording images.
 void installHeadlessRender(Engine& engine);
 

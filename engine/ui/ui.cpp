@@ -682,20 +682,25 @@ void WheelScroll::describe(Describe<WheelScroll>& d) {
     d.field("step", &WheelScroll::step).field("onlyWhileCaptured", &WheelScroll::onlyWhileCaptured);
 }
 
-void registerUiComponents(Registry& registry) {
-    registry.add<Canvas>("Canvas");
-    registry.add<RectTransform>("RectTransform");
-    registry.add<Image>("Image");
-    registry.add<Text>("Text");
-    registry.add<Button>("Button");
-    registry.add<Slider>("Slider");
-    registry.add<Joystick>("Joystick");
-    registry.add<PressWithKey>("PressWithKey");
-    registry.add<CapturePointer>("CapturePointer");
-    registry.add<HideWhileCaptured>("HideWhileCaptured");
-    registry.add<PortraitLayout>("PortraitLayout");
-    registry.add<WheelScroll>("WheelScroll");
-    registry.add<MenuFocus>("MenuFocus");
+Module uiModule() {
+    Module m;
+    m.name = "ui";
+    m.registerClasses = [](Registry& registry) {
+        registry.add<Canvas>("Canvas");
+        registry.add<RectTransform>("RectTransform");
+        registry.add<Image>("Image");
+        registry.add<Text>("Text");
+        registry.add<Button>("Button");
+        registry.add<Slider>("Slider");
+        registry.add<Joystick>("Joystick");
+        registry.add<PressWithKey>("PressWithKey");
+        registry.add<CapturePointer>("CapturePointer");
+        registry.add<HideWhileCaptured>("HideWhileCaptured");
+        registry.add<PortraitLayout>("PortraitLayout");
+        registry.add<WheelScroll>("WheelScroll");
+        registry.add<MenuFocus>("MenuFocus");
+    };
+    return m;
 }
 
 }  // namespace ws

@@ -10,6 +10,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/field_traits.h"
+#include "engine/core/module.h"
 #include "engine/ui/actions.h"
 #include "engine/ui/input.h"
 
@@ -291,7 +292,7 @@ GameObject* widgetAt(Scene& scene, vec2 point);
 // Pointer downs go to the widget under the pointer (bubbling up to the nearest object with a
 // pointer handler); each up goes to whatever received that pointer's down.
 void deliverPointerEvents(Engine& engine, const std::vector<Input::QueuedPointer>& events);
-// Registers the widget classes above.
-void registerUiComponents(class Registry& registry);
+// The ui module: the widget classes above.
+Module uiModule();
 
 }  // namespace ws

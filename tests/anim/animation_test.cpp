@@ -9,6 +9,8 @@
 #include "engine/anim/animation.h"
 #include "engine/core/engine.h"
 #include "engine/world/mesh_renderer.h"
+#include "engine/world/world.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 namespace {
@@ -60,8 +62,9 @@ public:
         config.dataDir = root_ / "data";
         engine_ = std::make_unique<Engine>(config);
         engine_->log().setEchoToStderr(false);
-        registerCoreComponents(engine_->registry());
-        installAnimation(*engine_);
+        engine_->addModule(worldModule());
+        engine_->addModule(uiModule());
+        engine_->addModule(animationModule());
     }
     ~AnimWorld() {
         engine_.reset();

@@ -15,6 +15,7 @@
 #include "engine/world/terrain.h"
 #include "engine/ui/ui.h"
 #include "engine/physics/physics.h"
+#include "engine/world/world.h"
 
 namespace ws {
 namespace {
@@ -124,8 +125,9 @@ protected:
         engine_ = std::make_unique<Engine>(EngineConfig{root_ / "content", root_ / "data", true});
         engine_->log().setEchoToStderr(false);
         Registry& r = engine_->registry();
-        registerCoreComponents(r);
-        installPhysics(*engine_);
+        engine_->addModule(worldModule());
+        engine_->addModule(uiModule());
+        engine_->addModule(physicsModule());
         r.add<Probe>("Probe");
         r.add<KeyWatch>("KeyWatch");
         r.add<FakeCamera>("Camera");

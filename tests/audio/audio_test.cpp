@@ -12,6 +12,8 @@
 #include "engine/audio/analysis.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/world/world.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 namespace {
@@ -48,8 +50,9 @@ public:
         config.dataDir = root_ / "data";
         engine_ = std::make_unique<Engine>(config);
         engine_->log().setEchoToStderr(false);
-        registerCoreComponents(engine_->registry());
-        installAudio(*engine_, output);
+        engine_->addModule(worldModule());
+        engine_->addModule(uiModule());
+        engine_->addModule(audioModule(output));
     }
     fs::path data() const { return root_ / "data"; }
     ~SoundWorld() {

@@ -16,6 +16,8 @@
 #include "engine/world/scatter.h"
 #include "engine/content/scenefile.h"
 #include "engine/world/terrain.h"
+#include "engine/world/world.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 namespace {
@@ -388,7 +390,8 @@ class ScatterTest : public ScenesTest {
 protected:
     void SetUp() override {
         ScenesTest::SetUp();
-        registerCoreComponents(engine_->registry());
+        engine_->addModule(worldModule());
+        engine_->addModule(uiModule());
         prefab("stone", R"({"name": "Stone", "components": [{"class": "FxMarker", "id": 7}],
             "children": [{"name": "Body", "components": [{"class": "MeshRenderer", "color": [0.5, 0.5, 0.5, 1]}]}]})");
     }

@@ -18,6 +18,8 @@
 #include "engine/core/engine.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/physics.h"
+#include "engine/world/world.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 namespace {
@@ -60,9 +62,10 @@ protected:
         engine_.reset();
         engine_ = std::make_unique<Engine>(EngineConfig{root_ / "content", dataDir, true});
         engine_->log().setEchoToStderr(false);
-        registerCoreComponents(engine_->registry());
-        installPhysics(*engine_);
-        installNavigation(*engine_);
+        engine_->addModule(worldModule());
+        engine_->addModule(uiModule());
+        engine_->addModule(physicsModule());
+        engine_->addModule(navigationModule());
     }
 
     void load(const std::string& json, const std::string& name = "Fixture") {

@@ -14,6 +14,8 @@
 #include "engine/core/engine.h"
 #include "engine/world/terrain.h"
 #include "engine/physics/physics.h"
+#include "engine/world/world.h"
+#include "engine/ui/ui.h"
 
 namespace ws::phystest {
 
@@ -42,8 +44,9 @@ protected:
         if (!physicsJson.empty()) std::ofstream(root_ / "content" / "physics.json") << physicsJson;
         engine_ = std::make_unique<Engine>(EngineConfig{root_ / "content", root_ / "data", true});
         engine_->log().setEchoToStderr(false);
-        registerCoreComponents(engine_->registry());
-        installPhysics(*engine_);
+        engine_->addModule(worldModule());
+        engine_->addModule(uiModule());
+        engine_->addModule(physicsModule());
         engine_->registry().add<TriggerProbe>("TriggerProbe");
     }
 

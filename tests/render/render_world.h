@@ -13,6 +13,8 @@
 #include "engine/core/engine.h"
 #include "engine/fx/particles.h"
 #include "engine/render/render.h"
+#include "engine/world/world.h"
+#include "engine/ui/ui.h"
 
 namespace ws::test {
 
@@ -28,10 +30,9 @@ public:
         config.platform = std::move(platform);
         engine_ = std::make_unique<Engine>(config);
         engine_->log().setEchoToStderr(false);
-        registerCoreComponents(engine_->registry());
-        registerRenderComponents(engine_->registry());
-        installParticles(*engine_);
-        installHeadlessRender(*engine_);
+        engine_->addModule(worldModule());
+        engine_->addModule(uiModule());
+        engine_->addModule(renderModule());
     }
     ~RenderWorld() {
         engine_.reset();

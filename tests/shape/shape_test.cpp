@@ -14,6 +14,8 @@
 #include "engine/world/mesh_renderer.h"
 #include "engine/shape/library.h"
 #include "engine/shape/shape.h"
+#include "engine/world/world.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 namespace {
@@ -159,8 +161,9 @@ public:
         config.dataDir = root_ / "data";
         engine_ = std::make_unique<Engine>(config);
         engine_->log().setEchoToStderr(false);
-        registerCoreComponents(engine_->registry());
-        installAnimation(*engine_);
+        engine_->addModule(worldModule());
+        engine_->addModule(uiModule());
+        engine_->addModule(animationModule());
         return *engine_;
     }
     ShapeLibrary& library() { return *engine_->subsystem<ShapeLibrary>(); }
@@ -295,8 +298,9 @@ TEST(ShippedShapes, EveryModelAndMeshReadsAndAnimalsStandOnTheirFeet) {
     config.contentDir = WS_CONTENT_DIR;
     Engine e(config);
     e.log().setEchoToStderr(false);
-    registerCoreComponents(e.registry());
-    installAnimation(e);
+    e.addModule(worldModule());
+    e.addModule(uiModule());
+    e.addModule(animationModule());
     std::vector<std::string> errors;
     checkModelContent(e, errors);
     for (auto& error : errors) ADD_FAILURE() << error;

@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/ui/ui.h"
+#include "engine/world/world.h"
 
 namespace ws {
 namespace {
@@ -42,7 +43,8 @@ protected:
         fs::remove_all(dataDir);
         engine = std::make_unique<Engine>(EngineConfig{WS_CONTENT_DIR, dataDir, true});
         engine->log().setEchoToStderr(false);
-        registerCoreComponents(engine->registry());
+        engine->addModule(worldModule());
+        engine->addModule(uiModule());
         engine->registry().add<Probe>("Probe");
         engine->registry().add<Quiet>("Quiet");
     }
