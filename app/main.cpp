@@ -100,6 +100,9 @@ int runGame(const ws::Options& o) {
     config.contentDir = o.contentDir ? *o.contentDir : defaultContentDir();
     config.dataDir = o.dataDir ? *o.dataDir : ws::defaultDataFolder();
     config.headless = headless;
+    // Errors and warnings reach the terminal, --verbose adds the rest; under a script every line
+    // reaches standard output as "log: ...".
+    if (!o.script) config.terminalLog = o.verbose ? ws::LogLevel::Debug : ws::LogLevel::Warning;
     config.platform = headless ? ws::makeHeadlessPlatform() : ws::makeNativePlatform();
     std::unique_ptr<ws::Engine> engine = ws::makeEngine(config, !headless);
     // The loopback device hands over every block it renders; the file takes it as it comes.
@@ -115,8 +118,6 @@ int runGame(const ws::Options& o) {
             std::cerr << "wildscope: --audio-out: this build has no loopback sound device; " << o.audioOut->string()
                       << " stays silent\n";
     }
-    // The log goes to its file; under a script it reaches standard output as "log: ..." lines.
-    engine->log().setEchoToStderr(o.verbose && !o.script);
     if (o.scene && !engine->sceneExists(*o.scene)) return usageError("there is no scene named '" + *o.scene + "'");
 
     std::unique_ptr<ws::Window> window;

@@ -112,7 +112,7 @@ const std::vector<OptionRow> kTable = {
      "with --headless or --script: write the whole run's sound mix to FILE, a 16-bit stereo 44.1 kHz WAV, exactly "
      "as a player would hear it",
      false, [](Options& o, const std::string& v) { return nonEmpty(o.audioOut, v, "--audio-out needs a file name"); }},
-    {"--verbose", "", "echo the developer log on standard error", false, [](Options& o, const std::string&) -> Error {
+    {"--verbose", "", "show the developer log's info and debug lines on standard error too (errors and warnings always show)", false, [](Options& o, const std::string&) -> Error {
          o.verbose = true;
          return std::nullopt;
      }},

@@ -32,7 +32,11 @@ void SC_FPSController::describe(Describe<SC_FPSController>& d) {
         .field("inputLagPeriod", &SC_FPSController::inputLagPeriod);
 }
 
-void SC_FPSController::start() { characterController = object().getComponent<CharacterController>(); }
+void SC_FPSController::start() {
+    characterController = object().getComponent<CharacterController>();
+    jumpAction_ = engine().actions().find("Jump");
+    runAction_ = engine().actions().find("Run");
+}
 
 void SC_FPSController::onEnable() {
     velocity = vec2(0);
@@ -58,12 +62,14 @@ void SC_FPSController::update() {
     float dt = deltaTime();
     vec3 forward = transform().forward();
     vec3 right = transform().right();
-    float speed = engine().input().key(Key::LeftShift) ? runningSpeed : walkingSpeed;
+    const Input& input = engine().input();
+    const ActionMap& actions = engine().actions();
+    float speed = actions.held(input, runAction_) ? runningSpeed : walkingSpeed;
 
     float vertical = moveDirection.y;
     moveDirection = forward * (speed * RunAxis.y) + right * (speed * RunAxis.x);
     bool grounded = characterController && characterController->isGrounded();
-    moveDirection.y = engine().input().button("Jump") && grounded ? jumpSpeed : vertical;
+    moveDirection.y = actions.held(input, jumpAction_) && grounded ? jumpSpeed : vertical;
     if (!grounded) moveDirection.y -= gravity * dt;
     if (characterController) characterController->move(moveDirection * dt);
 

@@ -53,6 +53,8 @@ private:
     float inputLagTimer = 0;
     Ref<CharacterController> characterController;
     vec3 moveDirection{0};
+    // The input button "Jump" and the left Shift key, as actions a player can rebind.
+    ActionId jumpAction_ = kNoAction, runAction_ = kNoAction;
 };
 
 class TouchControlScript : public Component {

@@ -1,8 +1,8 @@
 #include "menu/game_services.h"
 
+#include "engine/content/json_reader.h"
 #include "engine/platform/platform.h"
 
-#include <fstream>
 #include <random>
 
 #include <fmt/format.h>
@@ -126,9 +126,12 @@ LocalGameServices::Outcome LocalGameServices::signIn(SignInInteractivity mode) {
 }
 
 LocalGameServices::Outcome LocalGameServices::readProfile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    nlohmann::json profile = nlohmann::json::parse(in, nullptr, false);
-    if (profile.is_discarded() || !profile.is_object())
+    std::string content, error;
+    if (!readTextFile(file, content, error))
+        return {SignInStatus::InternalError, fmt::format("player profile {} {}", file.string(), error)};
+    JsonRead read = readJson(content);
+    const nlohmann::json& profile = read.value;
+    if (!read.ok || !profile.is_object())
         return {SignInStatus::InternalError, fmt::format("player profile {} is not a JSON object", file.string())};
     auto text = [&](const char* key) -> const std::string* {
         auto it = profile.find(key);

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/world/mesh_renderer.h"
-#include "engine/content/content_json.h"
+#include "engine/content/json_reader.h"
 #include "engine/core/reflect.h"
 #include "engine/shape/library.h"
 

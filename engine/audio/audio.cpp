@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/content/content_json.h"
+#include "engine/content/json_reader.h"
 #include "engine/core/reflect.h"
 #include "engine/platform/platform.h"
 #include "synth_revision.h"

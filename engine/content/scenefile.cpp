@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content/content_json.h"
+#include "engine/content/json_reader.h"
 #include "engine/core/engine.h"
 #include "engine/world/mesh_renderer.h"
 #include "engine/core/reflect.h"
@@ -61,150 +61,28 @@ bool readFile(const fs::path& path, std::string& out) {
 struct Document {
     std::string text;
     json root;
-    std::map<const void*, std::size_t> objectAt;                    // object_t* -> offset of '{'
-    std::map<std::pair<const void*, std::string>, std::size_t> keyAt;  // (object_t*, key) -> offset
+    JsonPositions at;
 
     static constexpr std::size_t npos = std::string::npos;
     std::size_t offsetOf(const json& j, std::string_view key = {}) const {
         const void* obj = j.is_object() ? j.get_ptr<const json::object_t*>() : nullptr;
         if (!obj) return npos;
         if (!key.empty()) {
-            auto k = keyAt.find({obj, std::string(key)});
-            if (k != keyAt.end()) return k->second;
+            auto k = at.keyAt.find({obj, std::string(key)});
+            if (k != at.keyAt.end()) return k->second;
         }
-        auto o = objectAt.find(obj);
-        return o == objectAt.end() ? npos : o->second;
+        auto o = at.objectAt.find(obj);
+        return o == at.objectAt.end() ? npos : o->second;
     }
     std::string position(std::size_t offset) const {
         if (offset == npos || offset >= text.size()) return "";
-        std::size_t line = 1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n');
-        std::size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
-        std::size_t column = lineStart == std::string::npos || offset == 0 ? offset + 1 : offset - lineStart;
-        return "line " + std::to_string(line) + ", column " + std::to_string(column);
+        return describe(placeOf(text, offset));
     }
-};
-
-// Reads characters for the parser and tells where it has got to.
-class CursorIterator {
-public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
-    CursorIterator(const char* at, const char** cursor) : at_(at), cursor_(cursor) {}
-    reference operator*() const { return *at_; }
-    CursorIterator& operator++() {
-        *cursor_ = ++at_;
-        return *this;
-    }
-    CursorIterator operator++(int) {
-        CursorIterator before = *this;
-        ++*this;
-        return before;
-    }
-    bool operator==(const CursorIterator& o) const { return at_ == o.at_; }
-
-private:
-    const char* at_;
-    const char** cursor_;
-};
-
-// Builds the value tree like nlohmann's own reader and notes each object's and key's offset.
-class PositionedReader {
-public:
-    PositionedReader(Document& doc, const char** cursor) : doc_(doc), cursor_(cursor) {}
-    std::string error;
-
-    bool null() { return add(nullptr); }
-    bool boolean(bool v) { return add(v); }
-    bool number_integer(json::number_integer_t v) { return add(v); }
-    bool number_unsigned(json::number_unsigned_t v) { return add(v); }
-    bool number_float(json::number_float_t v, const std::string&) { return add(v); }
-    bool string(std::string& v) { return add(std::move(v)); }
-    bool binary(json::binary_t& v) { return add(json::binary(std::move(v))); }
-    bool start_object(std::size_t) {
-        if (tooDeep()) return false;
-        json* j = place(json::object());
-        doc_.objectAt[j->get_ptr<json::object_t*>()] = here() - 1;  // the '{' was just read
-        stack_.push_back(j);
-        return true;
-    }
-    bool key(std::string& k) {
-        json& obj = *stack_.back();
-        doc_.keyAt[{obj.get_ptr<json::object_t*>(), k}] = keyStart(k);
-        slot_ = &obj[k];
-        return true;
-    }
-    bool end_object() {
-        stack_.pop_back();
-        return true;
-    }
-    bool start_array(std::size_t) {
-        if (tooDeep()) return false;
-        stack_.push_back(place(json::array()));
-        return true;
-    }
-    bool end_array() {
-        stack_.pop_back();
-        return true;
-    }
-    // nlohmann's message carries "line L, column C"; drop the library's id in front.
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-        std::string what = e.what();
-        auto bracket = what.find("] ");
-        error = bracket == std::string::npos ? what : what.substr(bracket + 2);
-        return false;
-    }
-
-private:
-    // Everything that later walks the tree recurses; a limit here keeps a hostile file from
-    // overflowing the stack.
-    bool tooDeep() {
-        if (stack_.size() < kMaxContentDepth) return false;
-        error = "nested deeper than " + std::to_string(kMaxContentDepth) + " levels at " + doc_.position(here() - 1);
-        return true;
-    }
-    std::size_t here() const { return std::size_t(*cursor_ - doc_.text.data()); }
-    // The key's opening quote: the parser has just read its closing one.
-    std::size_t keyStart(const std::string& k) const {
-        std::size_t end = here();
-        std::size_t open = doc_.text.rfind('"', end >= 2 ? end - 2 : 0);
-        return open == std::string::npos || end < k.size() + 2 ? end : open;
-    }
-    json* place(json value) {
-        if (stack_.empty()) {
-            doc_.root = std::move(value);
-            return &doc_.root;
-        }
-        json& top = *stack_.back();
-        if (top.is_array()) {
-            top.push_back(std::move(value));
-            return &top.back();
-        }
-        *slot_ = std::move(value);
-        return slot_;
-    }
-    bool add(json value) {
-        place(std::move(value));
-        return true;
-    }
-
-    Document& doc_;
-    const char** cursor_;
-    std::vector<json*> stack_;
-    json* slot_ = nullptr;
 };
 
 bool parseDocument(std::string text, Document& doc, std::string& error) {
     doc.text = std::move(text);
-    const char* begin = doc.text.data();
-    const char* cursor = begin;
-    PositionedReader reader(doc, &cursor);
-    bool ok = json::sax_parse(CursorIterator(begin, &cursor), CursorIterator(begin + doc.text.size(), &cursor), &reader,
-                              json::input_format_t::json, true, /*ignore_comments=*/true);
-    if (!ok) error = reader.error.empty() ? "unreadable JSON" : reader.error;
-    return ok;
+    return parseContentJson(doc.text, doc.root, error, &doc.at);
 }
 
 // Why an object cannot have this name, or empty when it can.

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content/content_json.h"
+#include "engine/content/json_reader.h"
 #include "engine/core/engine_impl.h"
 #include "engine/ui/ui.h"
 #include "engine/content/scenefile.h"
@@ -361,6 +361,7 @@ void Engine::Impl::applyPendingSwitch() {
 
 Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>(*this)), config_(std::move(config)) {
     platform_ = config_.platform ? config_.platform : std::shared_ptr<Platform>(makeHeadlessPlatform());
+    if (config_.terminalLog) log_.setTerminalLevel(*config_.terminalLog);
     if (!config_.dataDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(config_.dataDir, ec);

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ struct EngineConfig {
     std::filesystem::path contentDir;  // holds scenes/, prefabs/, models/, sounds/ ...
     std::filesystem::path dataDir;     // preferences, log, caches
     bool headless = true;
+    // Which log lines reach stderr from the first one on (a damaged save is reported while the
+    // engine starts); none when empty.
+    std::optional<LogLevel> terminalLog;
     // The window, clock, files, jobs and links; the headless platform when empty.
     std::shared_ptr<Platform> platform;
 };

@@ -4,11 +4,26 @@
 
 namespace ws {
 
+namespace {
+
+// How a line of each level begins in the file and on the terminal; info, the common case, plain.
+std::string_view prefixOf(LogLevel level) {
+    switch (level) {
+        case LogLevel::Error: return "error: ";
+        case LogLevel::Warning: return "warning: ";
+        case LogLevel::Info: return "";
+        case LogLevel::Debug: return "debug: ";
+    }
+    return "";
+}
+
+}  // namespace
+
 Log::~Log() {
     if (file_) std::fclose(file_);
 }
 
-void Log::openFile(const std::filesystem::path& file) {
+bool Log::openFile(const std::filesystem::path& file) {
     std::lock_guard lock(mutex_);
     if (file_) {
         std::fclose(file_);
@@ -17,8 +32,7 @@ void Log::openFile(const std::filesystem::path& file) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     file_ = std::fopen(file.c_str(), "a");
-    // Without a log file the game still runs; say so where a developer will look.
-    if (!file_ && echo_) std::fprintf(stderr, "cannot open log file %s\n", file.c_str());
+    return file_ != nullptr;
 }
 
 void Log::addSink(std::function<void(std::string_view)> sink) {
@@ -26,13 +40,16 @@ void Log::addSink(std::function<void(std::string_view)> sink) {
     sinks_.push_back(std::move(sink));
 }
 
-void Log::line(std::string_view text) {
+void Log::write(LogLevel level, std::string_view text) {
     std::lock_guard lock(mutex_);
-    if (echo_) {
+    const std::string_view prefix = prefixOf(level);
+    if (!quiet_ && level <= terminal_) {
+        std::fwrite(prefix.data(), 1, prefix.size(), stderr);
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fputc('\n', stderr);
     }
     if (file_) {
+        std::fwrite(prefix.data(), 1, prefix.size(), file_);
         std::fwrite(text.data(), 1, text.size(), file_);
         std::fputc('\n', file_);
         // Flushed per line so that a crash keeps everything up to it.
@@ -40,6 +57,7 @@ void Log::line(std::string_view text) {
     }
     for (auto& sink : sinks_) sink(text);
     lines_.emplace_back(text);
+    ++counts_[int(level)];
 }
 
 }  // namespace ws

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/content/content_json.h"
+#include "engine/content/json_reader.h"
 #include "engine/physics/physics_internal.h"
 
 namespace ws {

@@ -12,7 +12,7 @@ public:
         error = "a headless run opens no browser";
         return false;
     }
-    std::unique_ptr<PlatformWindow> openWindow(const WindowOptions&, Input&, std::string& error) override {
+    std::unique_ptr<PlatformWindow> openWindow(const WindowOptions&, InputSink&, std::string& error) override {
         error = "a headless run has no window";
         return nullptr;
     }

@@ -13,7 +13,7 @@
 
 namespace ws {
 
-class Input;
+class InputSink;
 
 struct WindowOptions {
     int width = 1280, height = 720;
@@ -21,7 +21,7 @@ struct WindowOptions {
     std::string title = "wildscope";
 };
 
-// A window with an OpenGL ES 3 context. Its events feed the Input it was opened with:
+// A window with an OpenGL ES 3 context. Its events feed the input sink it was opened with:
 // keys, the mouse (relative motion while the pointer is captured), touch and game pads.
 class PlatformWindow {
 public:
@@ -57,7 +57,7 @@ public:
     // Asks the system to show an http(s) address; false with `error` saying why not.
     virtual bool openUrl(std::string_view url, std::string& error) = 0;
     // nullptr, with `error` saying why, where there is no window to be had.
-    virtual std::unique_ptr<PlatformWindow> openWindow(const WindowOptions& options, Input& input, std::string& error) = 0;
+    virtual std::unique_ptr<PlatformWindow> openWindow(const WindowOptions& options, InputSink& input, std::string& error) = 0;
     // Calls `frame` until it returns false (a browser calls it from its own loop instead).
     virtual void runLoop(const std::function<bool()>& frame);
 };

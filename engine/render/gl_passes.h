@@ -14,7 +14,7 @@
 
 #include "engine/render/backend.h"
 #include "engine/render/gl_mesh_cache.h"
-#include "engine/render/interface_draw.h"
+#include "engine/ui/interface_draw.h"
 #include "engine/render/text.h"
 
 namespace ws {

@@ -35,65 +35,6 @@ void Light::describe(Describe<Light>& d) {
         .field("spotAngle", &Light::spotAngle);
 }
 
-void RawImage::describe(Describe<RawImage>& d) {
-    d.field("texture", &RawImage::texture).field("color", &RawImage::color).field("shape", &RawImage::shape);
-}
-
-// --- StickDrag ---
-
-void StickDrag::describe(Describe<StickDrag>& d) { d.field("keys", &StickDrag::keys).field("speed", &StickDrag::speed); }
-
-vec2 StickDrag::direction() const {
-    const Input& in = engine().input();
-    vec2 dir(in.axis("LookX"), in.axis("LookY"));
-    Key up = Key::Unknown, left = Key::Unknown, down = Key::Unknown, right = Key::Unknown;
-    if (keys == "Arrows") {
-        up = Key::Up, left = Key::Left, down = Key::Down, right = Key::Right;
-    } else if (keys.size() == 4) {
-        up = keyFromName(keys.substr(0, 1)), left = keyFromName(keys.substr(1, 1));
-        down = keyFromName(keys.substr(2, 1)), right = keyFromName(keys.substr(3, 1));
-    }
-    if (up != Key::Unknown) {
-        dir.y += float(in.key(up)) - float(in.key(down));
-        dir.x += float(in.key(right)) - float(in.key(left));
-    }
-    return glm::clamp(dir, vec2(-1), vec2(1));
-}
-
-void StickDrag::update() {
-    auto* rect = object().getComponent<RectTransform>();
-    vec2 dir = direction();
-    if (!rect || glm::dot(dir, dir) < 1e-4f) {
-        release();
-        return;
-    }
-    Input& in = engine().input();
-    ScreenRect area = rect->screenRect();
-    if (!dragging_) {
-        position_ = area.center();
-        in.pointerDown(kPointerId, position_);
-        dragging_ = true;
-        return;
-    }
-    position_ += dir * speed * engine().unscaledDeltaTime();
-    if (!area.contains(position_)) {
-        // Lift and press again at the centre: the drag goes on without ever leaving its widget.
-        in.pointerUp(kPointerId, position_);
-        position_ = area.center();
-        in.pointerDown(kPointerId, position_);
-        return;
-    }
-    in.pointerMove(kPointerId, position_);
-}
-
-void StickDrag::onDisable() { release(); }
-
-void StickDrag::release() {
-    if (!dragging_) return;
-    engine().input().pointerUp(kPointerId, position_);
-    dragging_ = false;
-}
-
 // --- Shader and Material ---
 
 Shader::Shader(std::string name, std::string source) : name_(std::move(name)), source_(std::move(source)) {
@@ -376,8 +317,6 @@ Module renderModule() {
         registry.add<Camera>("Camera");
         registry.add<Light>("Light");
         registry.add<RefreshRate>("RefreshRate");
-        registry.add<RawImage>("RawImage");
-        registry.add<StickDrag>("StickDrag");
     };
     m.install = [](Engine& engine) {
         if (engine.config().headless) installHeadlessRender(engine);

@@ -1,5 +1,5 @@
-// Rendering as gameplay sees it: cameras, lights, render-texture widgets, materials made from
-// content shaders with named parameters, and the full-screen pass a camera's components run.
+// Rendering as gameplay sees it: cameras, lights, materials made from content shaders with
+// named parameters, and the full-screen pass a camera's components run.
 //
 // Everything here works headless: without a window the frame still runs each camera's
 // onRenderImage hooks with images that only record what was blitted into them, so gameplay
@@ -16,7 +16,7 @@
 #include "engine/core/component.h"
 #include "engine/core/field_traits.h"
 #include "engine/core/module.h"
-#include "engine/ui/input.h"
+#include "engine/ui/ui.h"
 
 namespace ws {
 
@@ -62,36 +62,6 @@ public:
     float range = 10;
     float spotAngle = 30;
     static void describe(Describe<Light>& d);
-};
-
-// A widget showing a render texture (a camera's targetTexture), tinted; "rect" or "circle".
-class RawImage : public Component {
-public:
-    std::string texture;
-    Color color{1, 1, 1, 1};
-    std::string shape = "rect";
-    static void describe(Describe<RawImage>& d);
-};
-
-// Turns the game pad's right stick (axes "LookX", "LookY") or four keys into a finger
-// dragging across this widget, so look panels work without a touch screen.
-// `keys`: "" none, "Arrows", or four key letters in up-left-down-right order ("IJKL").
-class StickDrag : public Component {
-public:
-    std::string keys;
-    float speed = 600;  // screen pixels per second at full deflection
-    static void describe(Describe<StickDrag>& d);
-    void update() override;
-    void onDisable() override;
-
-    static constexpr int kPointerId = kSyntheticPointerBase + 50;
-    bool dragging() const { return dragging_; }
-
-private:
-    vec2 direction() const;
-    void release();
-    bool dragging_ = false;
-    vec2 position_{0};
 };
 
 // A fragment shader from content/shaders/<name>.frag (GLSL ES 3.00, reading
@@ -193,7 +163,6 @@ void blit(RenderImage& src, RenderImage& dst, Material* m = nullptr);
 // colours); gameplay turns the sky with setFloat("_Rotation", ...).
 Material* skyMaterial(Scene& scene);
 
-// Camera, Light, RawImage and StickDrag (always registered, headless too).
 // The camera that draws to the screen (no target texture), the lowest depth first; null when none.
 Camera* screenCamera(Engine& engine);
 

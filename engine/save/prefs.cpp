@@ -1,19 +1,21 @@
 #include "engine/save/prefs.h"
 
 #include <cerrno>
-#include <charconv>
+#include <algorithm>
 #include <cstring>
 #include <cmath>
 #include <ctime>
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/platform.h"
+#include "engine/content/json_reader.h"
 #include "engine/core/log.h"
 
 namespace ws {
@@ -23,349 +25,89 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFileVersion = 1;
-constexpr std::size_t kShownValueLength = 40;
 
-// Keys and values as a log line can show them: bytes that are not printable UTF-8 as \xNN,
-// long texts cut short.
-std::string printable(std::string_view text) {
-    std::string out;
-    bool utf8 = isValidUtf8(text);
-    for (unsigned char c : text) {
-        if (out.size() >= kShownValueLength) {
-            out += "...";
-            break;
-        }
-        if (c < 0x20 || c == 0x7f || (c >= 0x80 && !utf8))
-            out += fmt::format("\\x{:02x}", c);
-        else
-            out += char(c);
+struct BadKey {
+    std::size_t offset;
+    std::string key;
+    std::string problem;
+};
+
+// Whether a number holds a 32-bit integer ("2e3" and "-0.0" do); the problem when not.
+std::optional<std::string> integerProblem(const nlohmann::json& v, std::int32_t& out) {
+    constexpr auto kMin = std::numeric_limits<std::int32_t>::min(), kMax = std::numeric_limits<std::int32_t>::max();
+    if (v.is_number_unsigned()) {
+        auto u = v.get<std::uint64_t>();
+        if (u > std::uint64_t(kMax)) return std::string("is out of range");
+        out = std::int32_t(u);
+        return std::nullopt;
     }
-    return out;
+    if (v.is_number_integer()) {
+        auto i = v.get<std::int64_t>();
+        if (i < kMin || i > kMax) return std::string("is out of range");
+        out = std::int32_t(i);
+        return std::nullopt;
+    }
+    if (!v.is_number_float()) return "is not an integer: " + printable(v.dump());
+    double d = v.get<double>();
+    if (d != std::floor(d)) return "is not an integer: " + printable(v.dump());
+    if (d < double(kMin) || d > double(kMax)) return std::string("is out of range");
+    out = std::int32_t(d);
+    return std::nullopt;
 }
 
-// The preferences file is read by hand rather than through a JSON library so that one bad
-// value costs only its own key: a number beyond double range or a value nested a hundred
-// thousand arrays deep is one dropped key, not a lost store or a crash. Nothing here
-// recurses.
-class PrefsFileReader {
-public:
-    explicit PrefsFileReader(std::string_view text) : s_(text) {}
+// One bad value costs only its own key: a number beyond double range, NaN or a value nested a
+// hundred thousand arrays deep is one dropped key, not a lost store or a crash. Returns what
+// makes the whole file unusable, or nothing.
+std::optional<std::string> readPrefsText(std::string_view text, std::map<std::string, std::int32_t, std::less<>>& good,
+                                         std::vector<BadKey>& bad) {
+    JsonPositions at;
+    JsonRead read = readJson(text, {.positions = &at});
+    if (!read.ok) {
+        if (text.empty()) return std::string("is not valid JSON: the file is empty");
+        if (read.endsEarly) return "is not valid JSON: it ends early at " + describe(read.errorPlace);
+        return "is not valid JSON at " + describe(read.errorPlace);
+    }
+    const nlohmann::json& doc = read.value;
+    if (!doc.is_object()) return std::string("expected an object {\"version\": 1, \"ints\": {...}}");
+    auto version = doc.find("version");
+    if (version == doc.end()) {
+        for (const JsonFault& f : read.faults)
+            if (f.under({"version"})) return "unsupported version " + printable(f.excerpt);
+        return std::string("no \"version\"");
+    }
+    if (!version->is_number_integer() || *version != kFileVersion) return "unsupported version " + printable(version->dump());
+    auto ints = doc.find("ints");
+    if (ints == doc.end()) return std::string("no \"ints\"");
+    if (!ints->is_object()) return std::string("\"ints\" is not an object");
 
-    struct BadKey {
-        std::string key;
+    for (const JsonFault& f : read.faults) {
+        if (f.path.size() < 2 || f.path[0] != "ints") continue;
         std::string problem;
-    };
-    std::map<std::string, std::int32_t, std::less<>> good;
-    std::vector<BadKey> bad;
-
-    // What makes the whole file unusable, or nothing.
-    std::optional<std::string> read() {
-        skipSpace();
-        if (at('{')) return readDocument();
-        std::size_t start = i_;
-        if (i_ < s_.size() && skipValue() && (skipSpace(), i_ == s_.size()))
-            return std::string("expected an object {\"version\": 1, \"ints\": {...}}");
-        if (start == s_.size()) return std::string("is not valid JSON: the file is empty");
-        return syntax();
+        switch (f.kind) {
+            case JsonFaultKind::NumberOverflow:
+            case JsonFaultKind::NotANumber: problem = "is out of range: " + printable(f.excerpt); break;
+            case JsonFaultKind::BadKey: problem = f.problem.substr(std::string_view("a member name ").size()); break;
+            default: problem = "is not an integer: " + printable(f.excerpt); break;
+        }
+        bad.push_back({f.offset, f.path[1], std::move(problem)});
     }
-
-private:
-    std::optional<std::string> readDocument() {
-        ++i_;
-        bool sawVersion = false, sawInts = false;
-        std::string version;
-        skipSpace();
-        if (at('}')) {
-            ++i_;
+    const void* intsObject = ints->get_ptr<const nlohmann::json::object_t*>();
+    for (auto it = ints->begin(); it != ints->end(); ++it) {
+        std::int32_t value = 0;
+        if (auto problem = integerProblem(*it, value)) {
+            auto offset = at.keyAt.find({intsObject, it.key()});
+            bad.push_back({offset == at.keyAt.end() ? 0 : offset->second, it.key(), *problem});
         } else {
-            for (;;) {
-                skipSpace();
-                std::string key;
-                if (!readString(key)) return syntax();
-                if (!expect(':')) return syntax();
-                skipSpace();
-                if (key == "version") {
-                    sawVersion = true;
-                    std::size_t start = i_;
-                    if (!skipValue()) return syntax();
-                    version.assign(s_.substr(start, i_ - start));
-                } else if (key == "ints") {
-                    sawInts = true;
-                    if (at('{')) {
-                        if (!readInts()) return syntax();
-                    } else {
-                        if (!skipValue()) return syntax();
-                        return std::string("\"ints\" is not an object");
-                    }
-                } else if (!skipValue()) {
-                    return syntax();
-                }
-                skipSpace();
-                if (at(',')) {
-                    ++i_;
-                    continue;
-                }
-                if (at('}')) {
-                    ++i_;
-                    break;
-                }
-                return syntax();
-            }
-        }
-        skipSpace();
-        if (i_ != s_.size()) return syntax();
-        if (!sawVersion) return std::string("no \"version\"");
-        if (version != std::to_string(kFileVersion)) return "unsupported version " + printable(version);
-        if (!sawInts) return std::string("no \"ints\"");
-        return std::nullopt;
-    }
-
-    bool readInts() {
-        ++i_;
-        skipSpace();
-        if (at('}')) {
-            ++i_;
-            return true;
-        }
-        for (;;) {
-            skipSpace();
-            std::string key;
-            if (!readString(key)) return false;
-            if (!expect(':')) return false;
-            skipSpace();
-            std::size_t start = i_;
-            bool number = i_ < s_.size() && (s_[i_] == '-' || (s_[i_] >= '0' && s_[i_] <= '9'));
-            if (!skipValue()) return false;
-            std::string_view token = s_.substr(start, i_ - start);
-            if (!isValidUtf8(key)) {
-                bad.push_back({key, "is not valid UTF-8"});
-            } else if (auto problem = number ? integerProblem(token) : std::optional<std::string>("is not an integer")) {
-                bad.push_back({key, *problem + ": " + printable(token)});
-                good.erase(key);
-            } else {
-                good[key] = parsed_;
-            }
-            skipSpace();
-            if (at(',')) {
-                ++i_;
-                continue;
-            }
-            if (at('}')) {
-                ++i_;
-                return true;
-            }
-            return false;
+            good[it.key()] = value;
         }
     }
-
-    // Whether a number token holds a 32-bit integer; leaves it in parsed_.
-    std::optional<std::string> integerProblem(std::string_view token) {
-        const char* first = token.data();
-        const char* last = first + token.size();
-        if (token.find_first_of(".eE") == std::string_view::npos) {
-            std::int64_t v = 0;
-            auto [end, ec] = std::from_chars(first, last, v);
-            if (ec != std::errc() || end != last || v < std::numeric_limits<std::int32_t>::min() ||
-                v > std::numeric_limits<std::int32_t>::max())
-                return std::string("is out of range");
-            parsed_ = std::int32_t(v);
-            return std::nullopt;
-        }
-        double d = 0;
-        auto [end, ec] = std::from_chars(first, last, d);
-        if (ec == std::errc::result_out_of_range || (ec == std::errc() && !std::isfinite(d)))
-            return std::string("is out of range");
-        if (ec != std::errc() || end != last || d != std::floor(d)) return std::string("is not an integer");
-        if (d < double(std::numeric_limits<std::int32_t>::min()) || d > double(std::numeric_limits<std::int32_t>::max()))
-            return std::string("is out of range");
-        parsed_ = std::int32_t(d);
-        return std::nullopt;
-    }
-
-    // Any JSON value, however deeply nested, with a stack of open brackets on the heap.
-    bool skipValue() {
-        std::vector<char> open;
-        for (;;) {
-            skipSpace();
-            if (i_ >= s_.size()) return false;
-            char c = s_[i_];
-            if (c == '{' || c == '[') {
-                open.push_back(c == '{' ? '}' : ']');
-                ++i_;
-                skipSpace();
-                if (at(open.back())) {
-                    ++i_;
-                    open.pop_back();
-                } else {
-                    if (c == '{' && !readMember()) return false;
-                    continue;
-                }
-            } else if (c == '"') {
-                std::string ignored;
-                if (!readString(ignored)) return false;
-            } else if (c == '-' || (c >= '0' && c <= '9')) {
-                if (!skipNumber()) return false;
-            } else if (!skipWord("true") && !skipWord("false") && !skipWord("null")) {
-                return false;
-            }
-            // After a value: close what it ends, or go on to the next element.
-            for (;;) {
-                if (open.empty()) return true;
-                skipSpace();
-                if (at(',')) {
-                    ++i_;
-                    if (open.back() == '}' && (skipSpace(), !readMember())) return false;
-                    break;
-                }
-                if (!at(open.back())) return false;
-                ++i_;
-                open.pop_back();
-            }
-        }
-    }
-
-    // `"key":` of an object member.
-    bool readMember() {
-        std::string ignored;
-        return readString(ignored) && expect(':');
-    }
-
-    bool skipNumber() {
-        auto digits = [&] {
-            std::size_t from = i_;
-            while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-            return i_ > from;
-        };
-        if (at('-')) ++i_;
-        if (at('0')) {
-            ++i_;
-        } else if (!digits()) {
-            return false;
-        }
-        if (at('.')) {
-            ++i_;
-            if (!digits()) return false;
-        }
-        if (at('e') || at('E')) {
-            ++i_;
-            if (at('+') || at('-')) ++i_;
-            if (!digits()) return false;
-        }
-        return true;
-    }
-
-    bool skipWord(std::string_view word) {
-        if (s_.substr(i_, word.size()) != word) return false;
-        i_ += word.size();
-        return true;
-    }
-
-    // A JSON string as bytes; escapes decoded. Lone surrogates become bytes that fail the
-    // UTF-8 check, so such a key is refused like any other malformed one.
-    bool readString(std::string& out) {
-        if (!at('"')) return false;
-        ++i_;
-        while (i_ < s_.size()) {
-            unsigned char c = static_cast<unsigned char>(s_[i_++]);
-            if (c == '"') return true;
-            if (c < 0x20) return false;
-            if (c != '\\') {
-                out += char(c);
-                continue;
-            }
-            if (i_ >= s_.size()) return false;
-            char e = s_[i_++];
-            switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                std::uint32_t cp = 0;
-                if (!hex4(cp)) return false;
-                if (cp >= 0xD800 && cp <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
-                    std::size_t save = i_;
-                    i_ += 2;
-                    std::uint32_t low = 0;
-                    if (!hex4(low)) return false;
-                    if (low >= 0xDC00 && low <= 0xDFFF)
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    else
-                        i_ = save;
-                }
-                appendUtf8(out, cp);
-                break;
-            }
-            default: return false;
-            }
-        }
-        return false;
-    }
-
-    bool hex4(std::uint32_t& cp) {
-        if (i_ + 4 > s_.size()) return false;
-        for (int k = 0; k < 4; ++k) {
-            char h = s_[i_++];
-            cp <<= 4;
-            if (h >= '0' && h <= '9') cp |= std::uint32_t(h - '0');
-            else if (h >= 'a' && h <= 'f') cp |= std::uint32_t(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') cp |= std::uint32_t(h - 'A' + 10);
-            else return false;
-        }
-        return true;
-    }
-
-    static void appendUtf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
-
-    void skipSpace() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
-    }
-    bool at(char c) const { return i_ < s_.size() && s_[i_] == c; }
-    bool expect(char c) {
-        skipSpace();
-        if (!at(c)) return false;
-        ++i_;
-        return true;
-    }
-
-    std::string syntax() const {
-        std::size_t line = 1, column = 1;
-        for (std::size_t k = 0; k < i_ && k < s_.size(); ++k) {
-            if (s_[k] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        if (i_ >= s_.size()) return fmt::format("is not valid JSON: it ends early at line {}, column {}", line, column);
-        return fmt::format("is not valid JSON at line {}, column {}", line, column);
-    }
-
-    std::string_view s_;
-    std::size_t i_ = 0;
-    std::int32_t parsed_ = 0;
-};
+    // A key that is bad anywhere in the file is dropped, whatever a later copy of it says.
+    for (const BadKey& b : bad) good.erase(b.key);
+    std::stable_sort(bad.begin(), bad.end(), [](const BadKey& x, const BadKey& y) { return x.offset < y.offset; });
+    std::set<std::string, std::less<>> seen;
+    std::erase_if(bad, [&](const BadKey& b) { return !seen.insert(b.key).second; });
+    return std::nullopt;
+}
 
 // `prefs.json.damaged-20261224-045600`, with a counter when that name is taken.
 fs::path asideName(const fs::path& file) {
@@ -384,41 +126,6 @@ fs::path asideName(const fs::path& file) {
 
 }  // namespace
 
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        int extra;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + std::size_t(extra) >= text.size()) return false;
-        for (int k = 1; k <= extra; ++k) {
-            auto d = static_cast<unsigned char>(text[i + std::size_t(k)]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += std::size_t(extra) + 1;
-    }
-    return true;
-}
-
 void Prefs::open(const fs::path& file) {
     file_ = file;
     values_.clear();
@@ -429,7 +136,8 @@ void Prefs::open(const fs::path& file) {
     if (status.type() == fs::file_type::not_found) return;
 
     std::string problem;
-    PrefsFileReader reader("");
+    std::map<std::string, std::int32_t, std::less<>> good;
+    std::vector<BadKey> bad;
     std::string text;
     if (ec) {
         problem = "cannot be read: " + ec.message();
@@ -443,12 +151,11 @@ void Prefs::open(const fs::path& file) {
             problem = std::string("cannot be read: ") + std::strerror(errno);
         } else {
             text = buffer.str();
-            reader = PrefsFileReader(text);
-            if (auto wrong = reader.read()) problem = *wrong;
+            if (auto wrong = readPrefsText(text, good, bad)) problem = *wrong;
         }
     }
-    if (problem.empty() && reader.bad.empty()) {
-        values_ = std::move(reader.good);
+    if (problem.empty() && bad.empty()) {
+        values_ = std::move(good);
         return;
     }
 
@@ -456,25 +163,25 @@ void Prefs::open(const fs::path& file) {
     fs::rename(file, aside, ec);
     if (!problem.empty()) {
         if (ec)
-            log_.info("prefs: {} {}; could not move it aside ({}); starting from defaults", file.string(), problem, ec.message());
+            log_.warning("prefs: {} {}; could not move it aside ({}); starting from defaults", file.string(), problem, ec.message());
         else
-            log_.info("prefs: {} {}; moved aside to {}; starting from defaults", file.string(), problem, aside.string());
+            log_.warning("prefs: {} {}; moved aside to {}; starting from defaults", file.string(), problem, aside.string());
         return;
     }
 
     // Only some keys are bad: the others keep their values, and a sound file replaces the
     // damaged one at once so that the next start reads it cleanly.
-    for (const auto& b : reader.bad)
-        log_.info("prefs: {}: \"{}\" {}; that key is dropped, the others are kept", file.string(),
+    for (const auto& b : bad)
+        log_.warning("prefs: {}: \"{}\" {}; that key is dropped, the others are kept", file.string(),
                   printable(b.key), b.problem);
-    values_ = std::move(reader.good);
+    values_ = std::move(good);
     if (ec) {
-        log_.info("prefs: could not keep the damaged {} aside ({}); it is replaced at the next save", file.string(),
+        log_.warning("prefs: could not keep the damaged {} aside ({}); it is replaced at the next save", file.string(),
                   ec.message());
         dirty_ = true;
         return;
     }
-    log_.info("prefs: the damaged original of {} is kept as {}", file.string(), aside.string());
+    log_.warning("prefs: the damaged original of {} is kept as {}", file.string(), aside.string());
     dirty_ = true;
     save();
 }
@@ -529,7 +236,7 @@ bool Prefs::save() {
 
     std::string error;
     if (!writeFileAtomically(file_, text, error)) {
-        if (!lastSaveFailed_) log_.info("prefs: cannot save {}: {}", file_.string(), error);
+        if (!lastSaveFailed_) log_.error("prefs: cannot save {}: {}", file_.string(), error);
         lastSaveFailed_ = true;
         return false;
     }

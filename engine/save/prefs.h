@@ -18,9 +18,6 @@ namespace ws {
 
 class Log;
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or bytes past U+10FFFF).
-bool isValidUtf8(std::string_view text);
-
 class Prefs {
 public:
     explicit Prefs(Log& log) : log_(log) {}

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/content/json_reader.h"
 #include "engine/ui/actions.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -117,18 +118,18 @@ void Settings::open(const std::filesystem::path& file, ActionMap* actions) {
     const std::string where = file.filename().string();
     std::string text, error;
     if (!readTextFile(file, text, error)) {
-        log_.info("settings: {} {}; using the defaults", file.string(), error);
+        log_.warning("settings: {} {}; using the defaults", file.string(), error);
         return;
     }
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {  // syntax, and numbers beyond double range ("1e400")
-        log_.info("settings: {} is not valid JSON ({}); using the defaults", file.string(), e.what());
+    JsonRead read = readJson(text);
+    if (!read.ok || !read.faults.empty()) {
+        log_.warning("settings: {} is not valid JSON ({}); using the defaults", file.string(),
+                  read.ok ? read.faults.front().message() : read.error);
         return;
     }
+    const nlohmann::json& doc = read.value;
     if (!doc.is_object()) {
-        log_.info("settings: {} is not an object; using the defaults", file.string());
+        log_.warning("settings: {} is not an object; using the defaults", file.string());
         return;
     }
     for (auto it = doc.begin(); it != doc.end(); ++it) {
@@ -138,15 +139,15 @@ void Settings::open(const std::filesystem::path& file, ActionMap* actions) {
             if (!actions_) continue;
             std::vector<std::string> errors;
             actions_->applyChangedBindings(*it, where + ": bindings", errors);
-            for (auto& e : errors) log_.info("settings: {}; the default binding stays", e);
+            for (auto& e : errors) log_.warning("settings: {}; the default binding stays", e);
             continue;
         }
         const Entry* e = entryOf(key);
         if (!e) {
-            log_.info("settings: {}: unknown setting '{}'; ignored", where, key);
+            log_.warning("settings: {}: unknown setting '{}'; ignored", where, key);
             continue;
         }
-        if (!parseEntry(*e, *it, values_, error)) log_.info("settings: {}: {}; using the default", where, error);
+        if (!parseEntry(*e, *it, values_, error)) log_.warning("settings: {}: {}; using the default", where, error);
     }
     ++revision_;
 }
@@ -161,7 +162,7 @@ bool Settings::save() {
     if (actions_) doc["bindings"] = actions_->changedBindings();
     std::string error;
     if (!writeFileAtomically(file_, doc.dump(2) + "\n", error)) {
-        if (!lastSaveFailed_) log_.info("settings: cannot save {}: {}", file_.string(), error);
+        if (!lastSaveFailed_) log_.error("settings: cannot save {}: {}", file_.string(), error);
         lastSaveFailed_ = true;
         return false;
     }

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content/content_json.h"
+#include "engine/content/json_reader.h"
 #include "engine/world/mesh_renderer.h"
 
 namespace ws {

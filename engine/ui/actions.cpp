@@ -82,6 +82,7 @@ ActionId ActionMap::find(std::string_view name) const {
 
 bool ActionMap::held(const Input& input, ActionId id) const {
     if (id < 0 || id >= size()) return false;
+    if (input.button(names_[std::size_t(id)])) return true;
     const ActionBinding& b = bindings_[std::size_t(id)];
     for (Key k : b.keys)
         if (input.key(k)) return true;
@@ -96,6 +97,8 @@ bool ActionMap::held(const Input& input, ActionId id) const {
 bool ActionMap::pressed(const Input& input, ActionId id) const {
     if (!held(input, id)) return false;
     // Held now; pressed only when none of its inputs was held the frame before.
+    const std::string& name = names_[std::size_t(id)];
+    if (input.button(name) && !input.buttonDown(name)) return false;
     const ActionBinding& b = bindings_[std::size_t(id)];
     for (Key k : b.keys)
         if (input.key(k) && !input.keyDown(k)) return false;

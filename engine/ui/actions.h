@@ -6,7 +6,8 @@
 //   {"actions": {"Fire": {"keys": ["F"], "pad": ["RightTrigger"], "mouse": ["Left"]}, ...}}
 //
 // Mouse buttons count only while the pointer is captured; otherwise the mouse is a finger
-// on the on-screen controls.
+// on the on-screen controls. A named input button of the action's own name holds it too (the
+// driver's `button down Jump`).
 #pragma once
 
 #include <string>

@@ -1,7 +1,6 @@
 #include "engine/ui/input.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -10,64 +9,14 @@ namespace ws {
 
 namespace {
 
-constexpr std::array<std::string_view, int(Key::Count)> kKeyNames = {
-    "Unknown",
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
-    "Num0", "Num1", "Num2", "Num3", "Num4", "Num5", "Num6", "Num7", "Num8", "Num9",
-    "Space", "Enter", "Escape", "Tab", "Backspace",
-    "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "LeftAlt", "RightAlt",
-    "Up", "Down", "Left", "Right",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
-};
-
-constexpr std::array<std::string_view, int(PadButton::Count)> kPadNames = {
-    "A", "B", "X", "Y", "LeftShoulder", "RightShoulder", "LeftTrigger", "RightTrigger", "Start", "Back",
-    "DPadUp", "DPadDown", "DPadLeft", "DPadRight",
-};
-constexpr std::array<std::string_view, int(MouseButton::Count)> kMouseNames = {"Left", "Right", "Middle"};
-
-// Keyboard keys that also hold a named button, so desktop players need no pad.
-Key defaultKeyOf(std::string_view button) {
-    if (button == "Jump") return Key::Space;
-    return Key::Unknown;
-}
-
 bool isTouchPointer(int id) { return id >= 0 && id < kSyntheticPointerBase; }
 
+// "pad:A" names a game-pad button; PadButton::Count when `name` is not such a name.
+PadButton padButtonOfName(std::string_view name) {
+    return name.starts_with("pad:") ? padButtonFromName(name.substr(4)) : PadButton::Count;
+}
+
 }  // namespace
-
-Key keyFromName(std::string_view name) {
-    for (int i = 1; i < int(Key::Count); ++i)
-        if (kKeyNames[std::size_t(i)] == name) return Key(i);
-    return Key::Unknown;
-}
-
-std::string_view keyName(Key key) {
-    int i = int(key);
-    if (i < 0 || i >= int(Key::Count)) return kKeyNames[0];
-    return kKeyNames[std::size_t(i)];
-}
-
-PadButton padButtonFromName(std::string_view name) {
-    for (int i = 0; i < int(PadButton::Count); ++i)
-        if (kPadNames[std::size_t(i)] == name) return PadButton(i);
-    return PadButton::Count;
-}
-
-std::string_view padButtonName(PadButton button) {
-    return button < PadButton::Count ? kPadNames[std::size_t(button)] : std::string_view("None");
-}
-
-MouseButton mouseButtonFromName(std::string_view name) {
-    for (int i = 0; i < int(MouseButton::Count); ++i)
-        if (kMouseNames[std::size_t(i)] == name) return MouseButton(i);
-    return MouseButton::Count;
-}
-
-std::string_view mouseButtonName(MouseButton button) {
-    return button < MouseButton::Count ? kMouseNames[std::size_t(button)] : std::string_view("None");
-}
 
 void Input::setPadButton(PadButton b, bool held) {
     if (b >= PadButton::Count) return;
@@ -117,19 +66,16 @@ const Touch* Input::touchById(int fingerId) const {
 }
 
 bool Input::button(std::string_view name) const {
+    if (PadButton b = padButtonOfName(name); b != PadButton::Count) return padButton(b);
     auto it = buttons_.find(name);
-    if (it != buttons_.end() && it->second) return true;
-    Key k = defaultKeyOf(name);
-    return k != Key::Unknown && key(k);
+    return it != buttons_.end() && it->second;
 }
 
 bool Input::buttonDown(std::string_view name) const {
+    if (PadButton b = padButtonOfName(name); b != PadButton::Count) return padButtonDown(b);
     if (!button(name)) return false;
     auto it = prevButtons_.find(name);
-    bool before = it != prevButtons_.end() && it->second;
-    Key k = defaultKeyOf(name);
-    if (k != Key::Unknown && prevKeys_[int(k)]) before = true;
-    return !before;
+    return it == prevButtons_.end() || !it->second;
 }
 
 float Input::axis(std::string_view name) const {
@@ -138,10 +84,13 @@ float Input::axis(std::string_view name) const {
 }
 
 void Input::setButton(std::string_view name, bool held) {
+    if (name.starts_with("pad:")) {
+        setPadButton(padButtonOfName(name), held);
+        return;
+    }
     pendingButtons_[std::string(name)] = held;
     if (held && std::find(latchedButtons_.begin(), latchedButtons_.end(), name) == latchedButtons_.end())
         latchedButtons_.emplace_back(name);
-    if (name.starts_with("pad:")) setPadButton(padButtonFromName(name.substr(4)), held);
 }
 
 void Input::setAxis(std::string_view name, float value) { axes_[std::string(name)] = std::clamp(value, -1.0f, 1.0f); }

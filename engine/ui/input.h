@@ -1,7 +1,9 @@
-// Input state for one frame: held keys, the touch list, the mouse, named buttons and axes.
+// Input state for one frame: held keys, the touch list, the mouse, game-pad buttons, named
+// buttons and axes.
 //
-// Front ends (the window, the script driver) feed events; the engine applies them at the
-// start of a frame and delivers pointer down/up to the widget under the pointer.
+// Front ends (the window's event pump through the platform's input sink, the script driver)
+// feed events; the engine applies them at the start of a frame and delivers pointer down/up to
+// the widget under the pointer. What a key or button means is an action (actions.h).
 #pragma once
 
 #include <string>
@@ -10,42 +12,9 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/platform/input_events.h"
 
 namespace ws {
-
-enum class Key {
-    Unknown,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    Space, Enter, Escape, Tab, Backspace,
-    LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
-    Up, Down, Left, Right,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    Count
-};
-// "Space", "F", "LeftShift", "W", "Num1", "Up", "F11" ...; Key::Unknown for anything else.
-Key keyFromName(std::string_view name);
-std::string_view keyName(Key key);
-
-// Game-pad buttons by position (Xbox names); the triggers count as held past half way.
-enum class PadButton {
-    A, B, X, Y, LeftShoulder, RightShoulder, LeftTrigger, RightTrigger, Start, Back,
-    DPadUp, DPadDown, DPadLeft, DPadRight,
-    Count
-};
-// "A", "RightTrigger", "DPadUp" ...; PadButton::Count for anything else.
-PadButton padButtonFromName(std::string_view name);
-std::string_view padButtonName(PadButton button);
-
-enum class MouseButton { Left, Right, Middle, Count };
-// "Left", "Right", "Middle"; MouseButton::Count for anything else.
-MouseButton mouseButtonFromName(std::string_view name);
-std::string_view mouseButtonName(MouseButton button);
-
-// The mouse is pointer -1; touches use their finger ids (0, 1, ...); keys and pad buttons
-// that press on-screen controls use ids from kSyntheticPointerBase up.
-inline constexpr int kMousePointer = -1;
-inline constexpr int kSyntheticPointerBase = 1000;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended };
 
@@ -61,7 +30,7 @@ struct PointerEvent {
     vec2 position{0};
 };
 
-class Input {
+class Input : public InputSink {
 public:
     Input();
     // --- read by components ---
@@ -80,7 +49,9 @@ public:
     bool pointerPosition(int pointerId, vec2& out) const;
     bool mouseHeld() const { return mouseHeld_; }
 
-    // Named buttons ("Jump") and axes ("Horizontal", "Vertical", "LookX", "LookY", -1..1).
+    // Named buttons that a front end holds by name (the driver's `button down Jump`; an
+    // action counts the button of its own name), "pad:A" ... for game-pad buttons, and axes
+    // ("Horizontal", "Vertical", "LookX", "LookY", -1..1).
     bool button(std::string_view name) const;
     bool buttonDown(std::string_view name) const;
     float axis(std::string_view name) const;
@@ -93,8 +64,8 @@ public:
     // --- the captured pointer (desktop mouse look) ---
     // While captured the mouse has no place on screen: it reports motion, its buttons and
     // its wheel, and presses no widget. A touch releases the capture.
-    bool pointerCaptured() const { return captured_; }
-    void setPointerCaptured(bool captured);
+    bool pointerCaptured() const override { return captured_; }
+    void setPointerCaptured(bool captured) override;
     // This frame's motion in pixels (y up) and wheel steps (up positive), while captured.
     vec2 mouseDelta() const { return mouseDelta_; }
     float mouseWheel() const { return wheel_; }
@@ -105,22 +76,24 @@ public:
     // A press that begins and ends between two frames still counts: the key or button reads
     // as held for one frame, and a pointer that goes down and up is down for one frame and
     // up at the next, so every press is seen once however low the frame rate.
-    void setKey(Key k, bool held) {
+    void setKey(Key k, bool held) override {
+        if (k <= Key::Unknown || k >= Key::Count) return;
         pendingKeys_[int(k)] = held;
         if (held) latchedKeys_[int(k)] = true;
     }
+    // "pad:A" ... hold game-pad buttons; any other name is a named button.
     void setButton(std::string_view name, bool held);
-    void setAxis(std::string_view name, float value);
-    void setScreenSize(vec2 size) { screen_ = size; }
-    void setPadButton(PadButton b, bool held);
+    void setAxis(std::string_view name, float value) override;
+    void setScreenSize(vec2 size) override { screen_ = size; }
+    void setPadButton(PadButton b, bool held) override;
     // A mouse button: while captured it is a button; otherwise the left one is the mouse
     // pointer going down or up where the mouse is.
-    void mousePress(MouseButton b, bool down);
-    void addMouseMotion(vec2 delta) { pendingMouseDelta_ += delta; }
-    void addMouseWheel(float steps) { pendingWheel_ += steps; }
-    void pointerDown(int pointerId, vec2 position);
-    void pointerMove(int pointerId, vec2 position);
-    void pointerUp(int pointerId, vec2 position);
+    void mousePress(MouseButton b, bool down) override;
+    void addMouseMotion(vec2 delta) override { pendingMouseDelta_ += delta; }
+    void addMouseWheel(float steps) override { pendingWheel_ += steps; }
+    void pointerDown(int pointerId, vec2 position) override;
+    void pointerMove(int pointerId, vec2 position) override;
+    void pointerUp(int pointerId, vec2 position) override;
 
     // --- engine side ---
     struct QueuedPointer {

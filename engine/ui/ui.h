@@ -1,6 +1,8 @@
 // User-interface widgets as data: a canvas scaled from a reference resolution, anchored
-// rectangles, labels, images, sliders, buttons and the on-screen joystick. Drawing lives in
-// engine/render; hit-testing and pointer delivery live here so headless runs behave the same.
+// rectangles, labels, images, pictures of render textures, sliders, buttons, the on-screen
+// joystick and the stick that drags a look panel. Hit-testing and pointer delivery live here
+// so headless runs behave the same; what the widgets look like is interface_draw.h, which a
+// renderer draws.
 //
 // Screen coordinates are pixels with the origin at the bottom-left.
 #pragma once
@@ -76,6 +78,15 @@ public:
     bool raycastTarget = true;
     float fillAmount = 1;  // horizontal fill from the left, for bars
     static void describe(Describe<Image>& d);
+};
+
+// A widget showing a render texture (a camera's targetTexture), tinted; "rect" or "circle".
+class RawImage : public Component {
+public:
+    std::string texture;
+    Color color{1, 1, 1, 1};
+    std::string shape = "rect";
+    static void describe(Describe<RawImage>& d);
 };
 
 class Text : public Component {
@@ -179,6 +190,27 @@ private:
     static constexpr int kNone = -1000000;
     int pointer_ = kNone;
     vec2 axes_{0};
+};
+
+// Turns the game pad's right stick (axes "LookX", "LookY") or four keys into a finger
+// dragging across this widget, so look panels work without a touch screen.
+// `keys`: "" none, "Arrows", or four key letters in up-left-down-right order ("IJKL").
+class StickDrag : public Component {
+public:
+    std::string keys;
+    float speed = 600;  // screen pixels per second at full deflection
+    static void describe(Describe<StickDrag>& d);
+    void update() override;
+    void onDisable() override;
+
+    static constexpr int kPointerId = kSyntheticPointerBase + 50;
+    bool dragging() const { return dragging_; }
+
+private:
+    vec2 direction() const;
+    void release();
+    bool dragging_ = false;
+    vec2 position_{0};
 };
 
 // Presses its widget as if a finger held it while its action (content/input/actions.json:

@@ -150,8 +150,8 @@ TEST_F(CliTest, HeadlessFramesRunAndExit) {
 }
 
 TEST_F(CliTest, DamagedSettingsAndContentFilesAreNamedAndTheGameStillRuns) {
-    // Numbers beyond double range stop a JSON reader apart from its syntax errors; nesting
-    // beyond the content limit is refused before any reader recurses into it.
+    // Numbers beyond double range and nesting beyond the limit are named with their place, like
+    // syntax errors, before anything recurses into them.
     write("content/scenes/catalog.json", R"(["Start"])");
     write("content/scenes/Start.json", R"({"objects": [{"name": "Label", "components": [{"class": "Text"}]}]})");
     write("content/physics.json", R"({"collisions": [[1e400]]})");
@@ -161,8 +161,9 @@ TEST_F(CliTest, DamagedSettingsAndContentFilesAreNamedAndTheGameStillRuns) {
     Outcome play = wildscope("--headless --frames 5 " + isolated());
     EXPECT_EQ(play.code, 0) << play.err;
     const std::string log = slurp(dir_ / "data" / "wildscope.log");
+    EXPECT_THAT(play.err, HasSubstr("warning: settings: ")) << "a damaged user file is worth a line on the terminal";
     EXPECT_THAT(log, HasSubstr("settings.json is not valid JSON"));
-    EXPECT_THAT(log, HasSubstr("physics.json: number overflow parsing '1e400'; physics layers keep their defaults"));
+    EXPECT_THAT(log, HasSubstr("physics.json: number overflow parsing '1e400' at line 1, column 18; physics layers keep their defaults"));
     EXPECT_THAT(log, HasSubstr("actions.json is not valid JSON: number overflow parsing '7e775'"));
     Outcome check = wildscope("check " + isolated());
     EXPECT_EQ(check.code, 1);

@@ -10,7 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/content/content_json.h"
+#include "engine/content/json_reader.h"
 #include "engine/core/engine.h"
 #include "engine/world/mesh_renderer.h"
 #include "engine/world/scatter.h"

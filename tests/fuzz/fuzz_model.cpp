@@ -1,7 +1,7 @@
 // Model content: any text is a model with a pose for every part or is refused with an error
 // naming the file.
 #include "engine/anim/animation.h"
-#include "engine/content/content_json.h"
+#include "engine/content/json_reader.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

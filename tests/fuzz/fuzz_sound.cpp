@@ -1,6 +1,6 @@
 // Sound recipes: any text renders a clip or is refused with an error naming the file.
 #include "engine/audio/audio.h"
-#include "engine/content/content_json.h"
+#include "engine/content/json_reader.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -62,6 +62,44 @@ TEST(Controller, WalksAtTheSpeedsOfTheJoystickAndShift) {
     }
 }
 
+// The input button "Jump" is the Jump action: Space and pad A as shipped, whatever the player
+// binds instead once rebound.
+TEST(Controller, JumpsOnTheJumpActionFromTheGround) {
+    struct Case {
+        const char* what;
+        Key key;
+        PadButton pad;
+        Key reboundTo;
+        bool jumps;
+    };
+    const Case cases[] = {
+        {"Space", Key::Space, PadButton::Count, Key::Unknown, true},
+        {"pad A", Key::Unknown, PadButton::A, Key::Unknown, true},
+        {"J once Jump is bound to it", Key::J, PadButton::Count, Key::J, true},
+        {"Space once Jump is bound to J", Key::Space, PadButton::Count, Key::J, false},
+        {"left Shift", Key::LeftShift, PadButton::Count, Key::Unknown, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.load(kField);
+        w.get<TouchControlScript>("Hunter").setEnabled(false);
+        if (c.reboundTo != Key::Unknown) w.engine().actions().rebindKey(w.engine().actions().find("Jump"), c.reboundTo);
+        w.frames(30);
+        const float ground = w.object("Hunter").transform.position().y;
+        Input& in = w.engine().input();
+        if (c.key != Key::Unknown) in.setKey(c.key, true);
+        if (c.pad != PadButton::Count) in.setPadButton(c.pad, true);
+        w.frames(2);
+        in.setKey(c.key, false);
+        in.setPadButton(c.pad, false);
+        w.seconds(0.3f);  // 8 m/s up against 20 m/s² of gravity: about 1.5 m up by now
+        const float rise = w.object("Hunter").transform.position().y - ground;
+        if (c.jumps) EXPECT_GT(rise, 1.0f);
+        else EXPECT_NEAR(rise, 0, 0.05f);
+    }
+}
+
 TEST(Controller, TiltIsReadBackIntoRangeAndClamped) {
     World w;
     w.load(kField);

@@ -146,12 +146,12 @@ TEST_F(DeviceInputTest, KeysAndPadDriveAxesButtonsAndTheJoystick) {
     world.frames(2);
     EXPECT_TRUE(in.key(Key::W));
     EXPECT_FLOAT_EQ(stick.vertical(), 1) << "W pushes the joystick forward";
-    EXPECT_TRUE(in.button("Jump"));
+    EXPECT_TRUE(in.key(Key::Space));
     devices.handle(key(SDL_SCANCODE_W, false));
     devices.handle(key(SDL_SCANCODE_SPACE, false));
     world.frames(2);
     EXPECT_FLOAT_EQ(stick.vertical(), 0);
-    EXPECT_FALSE(in.button("Jump"));
+    EXPECT_FALSE(in.key(Key::Space));
 
     devices.handle(padAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768));
     devices.handle(padAxis(SDL_CONTROLLER_AXIS_LEFTX, 3000));  // inside the dead zone
@@ -166,8 +166,9 @@ TEST_F(DeviceInputTest, KeysAndPadDriveAxesButtonsAndTheJoystick) {
     EXPECT_FLOAT_EQ(in.axis("LookX"), 1);
     EXPECT_NEAR(in.axis("LookY"), -(0.5f - 0.15f) / 0.85f, 1e-3f);
     EXPECT_TRUE(in.button("pad:RightTrigger"));
+    EXPECT_TRUE(in.padButton(PadButton::A));
     EXPECT_TRUE(in.button("pad:A"));
-    EXPECT_TRUE(in.button("Jump")) << "A jumps";
+    EXPECT_FALSE(in.button("Jump")) << "what A does is the action map's business";
     EXPECT_TRUE(in.button("pad:LeftShoulder"));
 
     for (auto [code, expected] : {std::pair{SDL_SCANCODE_F11, Key::F11}, {SDL_SCANCODE_0, Key::Num0}, {SDL_SCANCODE_9, Key::Num9},

@@ -71,6 +71,45 @@ TEST(ActionMap, HeldByAnyInputPressedOnlyOnItsFirstFrameMouseOnlyWhileCaptured) 
     EXPECT_FALSE(map.held(in, kNoAction));
 }
 
+// Jump and Run are actions like the rest: the shipped map gives them today's keys and buttons,
+// and a named button of the action's name (the driver's `button down Jump`) holds it too.
+TEST(ActionMap, ShippedJumpAndRunHoldOnTheirKeysPadButtonsAndTheirOwnName) {
+    std::ifstream in(fs::path(WS_CONTENT_DIR) / "input" / "actions.json");
+    std::vector<std::string> errors;
+    ActionMap map;
+    map.load(nlohmann::json::parse(in), "actions.json", errors);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    struct Case {
+        const char* what;
+        const char* action;
+        void (*press)(Input&, bool);
+    };
+    const Case cases[] = {
+        {"Space", "Jump", [](Input& i, bool h) { i.setKey(Key::Space, h); }},
+        {"pad A", "Jump", [](Input& i, bool h) { i.setPadButton(PadButton::A, h); }},
+        {"the button named Jump", "Jump", [](Input& i, bool h) { i.setButton("Jump", h); }},
+        {"left Shift", "Run", [](Input& i, bool h) { i.setKey(Key::LeftShift, h); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ActionId id = map.find(c.action);
+        ASSERT_NE(id, kNoAction);
+        Input input;
+        c.press(input, true);
+        input.beginFrame();
+        EXPECT_TRUE(map.held(input, id));
+        EXPECT_TRUE(map.pressed(input, id));
+        input.beginFrame();
+        EXPECT_TRUE(map.held(input, id));
+        EXPECT_FALSE(map.pressed(input, id));
+        c.press(input, false);
+        input.beginFrame();
+        EXPECT_FALSE(map.held(input, id));
+    }
+    EXPECT_EQ(map.describe(map.find("Jump")), "Space, pad A");
+    EXPECT_EQ(map.describe(map.find("Run")), "LeftShift");
+}
+
 TEST(ActionMap, RebindingMovesAKeyAndOnlyChangesAreSavedAndRead) {
     ActionMap map = mapOf(kActions);
     const ActionId fire = map.find("Fire"), scope = map.find("Scope");

@@ -45,11 +45,15 @@ TEST(Input, KeysAndButtonsChangeAtFrameStartWithDownAndUpForOneFrame) {
     in.setKey(Key::W, false);
     in.beginFrame();
     EXPECT_TRUE(in.keyUp(Key::W));
-    EXPECT_FALSE(in.button("Jump"));
-    in.setKey(Key::Space, true);  // the keyboard's jump
+    in.setKey(Key::Space, true);  // a key holds no named button: actions give keys their meaning
+    in.setButton("Jump", true);
     in.beginFrame();
     EXPECT_TRUE(in.button("Jump"));
     EXPECT_TRUE(in.buttonDown("Jump"));
+    EXPECT_FALSE(in.button("Space"));
+    in.setButton("Jump", false);
+    in.beginFrame();
+    EXPECT_FALSE(in.button("Jump"));
     in.setAxis("Horizontal", 3);
     EXPECT_FLOAT_EQ(in.axis("Horizontal"), 1);
     EXPECT_FLOAT_EQ(in.axis("Vertical"), 0);

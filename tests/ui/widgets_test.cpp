@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
+#include "engine/ui/interface_draw.h"
 #include "engine/ui/ui.h"
 #include "engine/world/world.h"
 
@@ -396,6 +397,48 @@ TEST_F(Widgets, KeyOrPadButtonPressesItsOwnWidgetThroughThePointerPath) {
     frame();
     EXPECT_EQ(fire.hits, 1);  // a key press and release is a click
     EXPECT_TRUE(logged("PressWithKey on 'UI/Typo': unknown key 'Fire'"));
+}
+
+// What a renderer is given: plain shapes in drawing order, canvases by sort order, nothing of
+// a hidden or switched-off widget.
+TEST_F(Widgets, InterfaceIsDrawnAsShapesInCanvasOrder) {
+    load(R"([
+      {"name": "Top", "components": [{"class": "Canvas", "sortOrder": 1}], "children": [
+        {"name": "Zoom", "components": [{"class": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+          "size": [400, 20]}, {"class": "Slider", "value": 0.25}]},
+        {"name": "Hidden", "components": [{"class": "RectTransform"}, {"class": "Image"}], "children": [
+          {"name": "Inside", "components": [{"class": "RectTransform"}, {"class": "Image"}]}]},
+        {"name": "Off", "components": [{"class": "RectTransform"}, {"class": "Text", "text": "off", "enabled": false}]}]},
+      {"name": "Bottom", "components": [{"class": "Canvas"}], "children": [
+        {"name": "Map", "components": [{"class": "RectTransform"}, {"class": "RawImage", "texture": "Map", "shape": "circle"}]},
+        {"name": "Label", "components": [{"class": "RectTransform"}, {"class": "Text", "text": "left\nright",
+          "alignment": "left", "bold": true}]}]}])");
+    engine->input().setScreenSize({1280, 720});
+    get<RectTransform>("Top/Hidden").hidden = true;
+    InterfaceDrawList list;
+    std::vector<InterfaceItem> items;
+    list.build(*engine, items);
+    using Kind = InterfaceItem::Kind;
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0].kind, Kind::Picture);  // the lower canvas first, though later in the file
+    EXPECT_EQ(*items[0].picture, "Map");
+    EXPECT_EQ(items[0].corner, -1);
+    EXPECT_EQ(items[1].kind, Kind::Text);
+    EXPECT_EQ(items[1].text, "left\nright");
+    EXPECT_TRUE(items[1].bold);
+    EXPECT_EQ(items[1].align, InterfaceItem::Align::Left);
+    // The slider: its track, the track filled to the value, and the knob at the value.
+    for (int i = 2; i < 5; ++i) EXPECT_EQ(items[std::size_t(i)].kind, Kind::Quad);
+    EXPECT_EQ(items[2].fill, 1);
+    EXPECT_EQ(items[3].fill, 0.25f);
+    EXPECT_EQ(items[4].corner, -1);
+    EXPECT_NEAR(items[4].rect.center().x, 100, 1e-3f);
+    EXPECT_NEAR(items[4].rect.center().y, 10, 1e-3f);
+
+    get<Slider>("Top/Zoom").value = 1;  // built afresh from the widgets every time
+    list.build(*engine, items);
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_NEAR(items[4].rect.center().x, 400, 1e-3f);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ public:
         return true;
     }
 
-    std::unique_ptr<PlatformWindow> openWindow(const WindowOptions& options, Input& input, std::string& error) override {
+    std::unique_ptr<PlatformWindow> openWindow(const WindowOptions& options, InputSink& input, std::string& error) override {
         return openSdlWindow(options, input, error);
     }
 };

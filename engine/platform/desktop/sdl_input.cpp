@@ -31,78 +31,72 @@ Key keyFromScancode(SDL_Scancode code) {
     }
 }
 
-DeviceInput::DeviceInput(Input& input) : input_(input) {}
+DeviceInput::DeviceInput(InputSink& input) : input_(input) {}
 
 DeviceInput::~DeviceInput() {
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
 }
 
 void DeviceInput::setWindowSize(int pointsW, int pointsH, int pixelsW, int pixelsH) {
-    points_ = vec2(std::max(pointsW, 1), std::max(pointsH, 1));
-    pixels_ = vec2(std::max(pixelsW, 1), std::max(pixelsH, 1));
+    points_ = glm::vec2(std::max(pointsW, 1), std::max(pointsH, 1));
+    pixels_ = glm::vec2(std::max(pixelsW, 1), std::max(pixelsH, 1));
     input_.setScreenSize(pixels_);
 }
 
-vec2 DeviceInput::fromWindowPoints(int x, int y) const {
+glm::vec2 DeviceInput::fromWindowPoints(int x, int y) const {
     // SDL counts from the top-left in points; the game from the bottom-left in pixels.
-    vec2 scale = pixels_ / points_;
+    glm::vec2 scale = pixels_ / points_;
     return {float(x) * scale.x, pixels_.y - float(y) * scale.y};
 }
 
-vec2 DeviceInput::fromNormalized(float x, float y) const { return {x * pixels_.x, (1 - y) * pixels_.y}; }
+glm::vec2 DeviceInput::fromNormalized(float x, float y) const { return {x * pixels_.x, (1 - y) * pixels_.y}; }
 
 int DeviceInput::pointerOfFinger(SDL_FingerID finger) const {
     auto it = fingers_.find(finger);
     return it == fingers_.end() ? -1 : it->second;
 }
 
-void DeviceInput::updateJump() { input_.setButton("Jump", spaceHeld_ || padJumpHeld_); }
-
 void DeviceInput::padButton(SDL_GameControllerButton button, bool held) {
-    const char* name = nullptr;
+    PadButton b = PadButton::Count;
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_A: name = "pad:A"; break;
-        case SDL_CONTROLLER_BUTTON_B: name = "pad:B"; break;
-        case SDL_CONTROLLER_BUTTON_X: name = "pad:X"; break;
-        case SDL_CONTROLLER_BUTTON_Y: name = "pad:Y"; break;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: name = "pad:LeftShoulder"; break;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: name = "pad:RightShoulder"; break;
-        case SDL_CONTROLLER_BUTTON_START: name = "pad:Start"; break;
-        case SDL_CONTROLLER_BUTTON_BACK: name = "pad:Back"; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: name = "pad:DPadUp"; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: name = "pad:DPadDown"; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: name = "pad:DPadLeft"; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: name = "pad:DPadRight"; break;
+        case SDL_CONTROLLER_BUTTON_A: b = PadButton::A; break;
+        case SDL_CONTROLLER_BUTTON_B: b = PadButton::B; break;
+        case SDL_CONTROLLER_BUTTON_X: b = PadButton::X; break;
+        case SDL_CONTROLLER_BUTTON_Y: b = PadButton::Y; break;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: b = PadButton::LeftShoulder; break;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: b = PadButton::RightShoulder; break;
+        case SDL_CONTROLLER_BUTTON_START: b = PadButton::Start; break;
+        case SDL_CONTROLLER_BUTTON_BACK: b = PadButton::Back; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: b = PadButton::DPadUp; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: b = PadButton::DPadDown; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: b = PadButton::DPadLeft; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: b = PadButton::DPadRight; break;
         default: return;
     }
-    input_.setButton(name, held);
-    if (button == SDL_CONTROLLER_BUTTON_A) {
-        padJumpHeld_ = held;
-        updateJump();
-    }
+    input_.setPadButton(b, held);
 }
 
 void DeviceInput::padAxis(SDL_GameControllerAxis axis, Sint16 raw) {
-    Input& in = input_;
+    InputSink& in = input_;
     float v = std::clamp(float(raw) / 32767.0f, -1.0f, 1.0f);
     if (axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
-        in.setButton(axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? "pad:LeftTrigger" : "pad:RightTrigger", v > 0.5f);
+        in.setPadButton(axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? PadButton::LeftTrigger : PadButton::RightTrigger, v > 0.5f);
         return;
     }
     // Rescaled past the dead zone so that a resting stick reads exactly 0 and full tilt 1.
     float magnitude = std::abs(v);
     v = magnitude < kStickDeadZone ? 0.0f : std::copysign((magnitude - kStickDeadZone) / (1 - kStickDeadZone), v);
     switch (axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: in.setAxis("Horizontal", v); break;
-        case SDL_CONTROLLER_AXIS_LEFTY: in.setAxis("Vertical", -v); break;  // SDL's y grows downward
-        case SDL_CONTROLLER_AXIS_RIGHTX: in.setAxis("LookX", v); break;
-        case SDL_CONTROLLER_AXIS_RIGHTY: in.setAxis("LookY", -v); break;
+        case SDL_CONTROLLER_AXIS_LEFTX: in.setAxis(kAxisHorizontal, v); break;
+        case SDL_CONTROLLER_AXIS_LEFTY: in.setAxis(kAxisVertical, -v); break;  // SDL's y grows downward
+        case SDL_CONTROLLER_AXIS_RIGHTX: in.setAxis(kAxisLookX, v); break;
+        case SDL_CONTROLLER_AXIS_RIGHTY: in.setAxis(kAxisLookY, -v); break;
         default: break;
     }
 }
 
 bool DeviceInput::handle(const SDL_Event& e) {
-    Input& in = input_;
+    InputSink& in = input_;
     switch (e.type) {
         case SDL_QUIT:
             return false;
@@ -113,10 +107,6 @@ bool DeviceInput::handle(const SDL_Event& e) {
             bool held = e.type == SDL_KEYDOWN;
             Key k = keyFromScancode(e.key.keysym.scancode);
             if (k != Key::Unknown) in.setKey(k, held);
-            if (k == Key::Space) {
-                spaceHeld_ = held;
-                updateJump();
-            }
             return true;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -134,8 +124,8 @@ bool DeviceInput::handle(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
             if (in.pointerCaptured()) {
-                vec2 scale = pixels_ / points_;
-                in.addMouseMotion(vec2(float(e.motion.xrel) * scale.x, -float(e.motion.yrel) * scale.y));
+                glm::vec2 scale = pixels_ / points_;
+                in.addMouseMotion(glm::vec2(float(e.motion.xrel) * scale.x, -float(e.motion.yrel) * scale.y));
             } else {
                 in.pointerMove(kMousePointer, fromWindowPoints(e.motion.x, e.motion.y));
             }
@@ -168,7 +158,7 @@ bool DeviceInput::handle(const SDL_Event& e) {
             if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
                 SDL_GameControllerClose(it->second);
                 pads_.erase(it);
-                for (const char* axis : {"Horizontal", "Vertical", "LookX", "LookY"}) in.setAxis(axis, 0);
+                for (std::string_view axis : {kAxisHorizontal, kAxisVertical, kAxisLookX, kAxisLookY}) in.setAxis(axis, 0);
             }
             return true;
         case SDL_CONTROLLERBUTTONDOWN:

@@ -1,6 +1,7 @@
-// SDL events to engine input: keys, the mouse as pointer -1 (origin bottom-left) or, while
+// SDL events to an input sink: keys, the mouse as pointer -1 (origin bottom-left) or, while
 // the pointer is captured, as relative motion, buttons and wheel; touch fingers as small
-// pointer ids in arrival order; game pads as named axes and buttons.
+// pointer ids in arrival order; game pads as buttons and named axes. What a key or button
+// does is the game's business (content/input/actions.json), not this layer's.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -8,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/ui/input.h"
+#include "engine/platform/input_events.h"
 
 namespace ws {
 
@@ -16,7 +17,7 @@ Key keyFromScancode(SDL_Scancode code);
 
 class DeviceInput {
 public:
-    explicit DeviceInput(Input& input);
+    explicit DeviceInput(InputSink& input);
     ~DeviceInput();
     DeviceInput(const DeviceInput&) = delete;
     DeviceInput& operator=(const DeviceInput&) = delete;
@@ -32,17 +33,15 @@ public:
     static constexpr float kStickDeadZone = 0.15f;
 
 private:
-    vec2 fromWindowPoints(int x, int y) const;
-    vec2 fromNormalized(float x, float y) const;
+    glm::vec2 fromWindowPoints(int x, int y) const;
+    glm::vec2 fromNormalized(float x, float y) const;
     void padButton(SDL_GameControllerButton button, bool held);
     void padAxis(SDL_GameControllerAxis axis, Sint16 value);
-    void updateJump();
 
-    Input& input_;
-    vec2 points_{1280, 720}, pixels_{1280, 720};
+    InputSink& input_;
+    glm::vec2 points_{1280, 720}, pixels_{1280, 720};
     std::map<SDL_FingerID, int> fingers_;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
-    bool spaceHeld_ = false, padJumpHeld_ = false;
 };
 
 }  // namespace ws

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "engine/ui/input.h"
 #include "engine/platform/desktop/sdl_input.h"
 
 namespace ws {
@@ -15,7 +14,7 @@ namespace {
 
 class SdlWindow : public PlatformWindow {
 public:
-    SdlWindow(Input& input) : input_(input), devices_(input) {}
+    SdlWindow(InputSink& input) : input_(input), devices_(input) {}
 
     ~SdlWindow() override {
         if (window_) SDL_SetRelativeMouseMode(SDL_FALSE);
@@ -108,7 +107,7 @@ private:
         captured_ = wanted;
     }
 
-    Input& input_;
+    InputSink& input_;
     DeviceInput devices_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
@@ -120,7 +119,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PlatformWindow> openSdlWindow(const WindowOptions& options, Input& input, std::string& error) {
+std::unique_ptr<PlatformWindow> openSdlWindow(const WindowOptions& options, InputSink& input, std::string& error) {
     auto window = std::make_unique<SdlWindow>(input);
     if (!window->open(options, error)) return nullptr;
     return window;

@@ -9,6 +9,6 @@
 namespace ws {
 
 // nullptr, with `error` saying why, when SDL has no window or OpenGL ES 3 context to give.
-std::unique_ptr<PlatformWindow> openSdlWindow(const WindowOptions& options, Input& input, std::string& error);
+std::unique_ptr<PlatformWindow> openSdlWindow(const WindowOptions& options, InputSink& input, std::string& error);
 
 }  // namespace ws

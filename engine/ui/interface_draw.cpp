@@ -1,9 +1,8 @@
-#include "engine/render/interface_draw.h"
+#include "engine/ui/interface_draw.h"
 
 #include <algorithm>
 
 #include "engine/core/engine.h"
-#include "engine/render/render.h"
 
 namespace ws {
 

@@ -1,5 +1,5 @@
 // What the interface looks like this frame, as plain shapes: every canvas's widgets turned
-// into coloured quads, pictures of render textures and text runs, in drawing order. A
+// into coloured quads, pictures of render textures and text runs, in drawing order. The
 // renderer draws these and knows nothing of buttons, sliders or joysticks.
 #pragma once
 
@@ -13,7 +13,6 @@ namespace ws {
 
 class Engine;
 class ClassInfo;
-class RawImage;
 
 struct InterfaceItem {
     enum class Kind : std::uint8_t { Quad, Picture, Text };
