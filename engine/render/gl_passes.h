@@ -80,7 +80,7 @@ private:
     void batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye, float pixelsPerRadius, float formPixelsPerRadius);
     void drawBatches(bool translucent);
     void drawSky(const mat4& viewProj, vec3 eye);
-    void drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum& frustum);
+    void drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum& frustum, vec3 eye);
     void drawWater(const Camera& cam, const mat4& viewProj, vec3 eye);
     void drawParticles(const Camera& cam, const mat4& viewProj);
 

@@ -227,7 +227,7 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
         glUseProgram(litProgram_);
         drawBatches(true);  // see-through meshes over the sky
     }
-    drawBlobs(cam, viewProj, frustum);
+    drawBlobs(cam, viewProj, frustum, eye);
     drawWater(cam, viewProj, eye);
     drawParticles(cam, viewProj);
     glDisable(GL_DEPTH_TEST);
@@ -339,7 +339,7 @@ void WorldPass::drawBatches(bool translucent) {
     }
 }
 
-void WorldPass::drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum& frustum) {
+void WorldPass::drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum& frustum, vec3 eye) {
     if (blobs_.empty() || !blobProgram_) return;
     const Terrain& ground = *terrains_.front();
     constexpr int kGrid = 6;  // follows the slope instead of cutting into it
@@ -365,6 +365,7 @@ void WorldPass::drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum
     if (scratchFloats_.empty()) return;
     glUseProgram(blobProgram_);
     glUniformMatrix4fv(blobU_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    setFog(blobU_, eye);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

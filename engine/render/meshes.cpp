@@ -119,8 +119,10 @@ void buildTerrainMesh(const Terrain& terrain, MeshData& out) {
     vec3 dry = terrain.dryColor.a > 0 ? rgb(terrain.dryColor) : grass * vec3(1.4f, 1.2f, 0.7f);
     vec3 earth = rgb(terrain.rockColor);
     vec3 patchColor = rgb(terrain.patchColor), shore = rgb(terrain.shoreColor);
+    vec3 snow = rgb(terrain.snowColor), trailColor = rgb(terrain.trailColor);
     float patches = glm::clamp(terrain.patchAmount, 0.0f, 1.0f);
-    float base = terrain.transform().position().y;
+    vec3 origin = terrain.transform().position();
+    float base = origin.y;
     float top = std::max(terrain.size.y, 1e-3f);
     out.vertices.reserve(std::size_t(n) * n);
     for (int z = 0; z < n; ++z)
@@ -143,7 +145,16 @@ void buildTerrainMesh(const Terrain& terrain, MeshData& out) {
             }
             if (terrain.shoreHeight > -1e8f)
                 c = glm::mix(c, shore, glm::smoothstep(terrain.shoreHeight + 0.6f, terrain.shoreHeight - 0.2f, base + y));
+            float worldX = origin.x + wx, worldZ = origin.z + wz;
+            if (!terrain.trail.empty())
+                c = glm::mix(c, trailColor, 0.85f * terrain.trailCover(worldX, worldZ) * (0.8f + 0.4f * speckle));
             c = glm::mix(c, earth, glm::smoothstep(0.75f, 0.55f, normal.y));
+            if (terrain.snowColor.a > 0) {
+                // Drifts: the snow line wanders with the slow wave, and steep faces stay bare.
+                float line = terrain.snowHeight + (patch - 0.5f) * 3.0f;
+                float lying = glm::smoothstep(line - 0.8f, line + 0.8f, base + y) * glm::smoothstep(0.62f, 0.8f, normal.y);
+                c = glm::mix(c, snow * (0.94f + 0.12f * lush), lying * terrain.snowColor.a);
+            }
             c *= 0.86f + 0.2f * speckle;
             out.vertices.push_back({vec3(float(x) * dx, y, float(z) * dz), normal, vec4(c, 1)});
         }

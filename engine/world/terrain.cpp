@@ -28,7 +28,12 @@ void Terrain::describe(Describe<Terrain>& d) {
         .field("patchColor", &Terrain::patchColor)
         .field("patchAmount", &Terrain::patchAmount)
         .field("shoreColor", &Terrain::shoreColor)
-        .field("shoreHeight", &Terrain::shoreHeight);
+        .field("shoreHeight", &Terrain::shoreHeight)
+        .field("snowColor", &Terrain::snowColor)
+        .field("snowHeight", &Terrain::snowHeight)
+        .field("trail", &Terrain::trail)
+        .field("trailWidth", &Terrain::trailWidth)
+        .field("trailColor", &Terrain::trailColor);
 }
 
 namespace {
@@ -124,6 +129,13 @@ vec3 Terrain::normalAt(float worldX, float worldZ) const {
     float hl = heightAt(worldX - e, worldZ), hr = heightAt(worldX + e, worldZ);
     float hd = heightAt(worldX, worldZ - e), hu = heightAt(worldX, worldZ + e);
     return glm::normalize(vec3(hl - hr, 2 * e, hd - hu));
+}
+
+float Terrain::trailCover(float worldX, float worldZ) const {
+    if (trail.size() < 2) return 0;
+    float half = std::max(trailWidth, 0.1f) * 0.5f;
+    float d = distanceToLine(vec2(worldX, worldZ), trail);
+    return 1 - glm::smoothstep(half * 0.6f, half + 0.5f, d);
 }
 
 void GroundSnap::describe(Describe<GroundSnap>& d) { d.field("offset", &GroundSnap::offset); }

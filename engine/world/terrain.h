@@ -8,7 +8,10 @@
 // and "riverDepth" below the ground's lowest level, with banks "bankWidth" wide.
 // The ground colour mixes "color" (grass), "dryColor" (patches and heights), "rockColor" (steep
 // slopes), "patchColor" in noisy patches ("patchAmount" 0..1: sand, mud) and "shoreColor" below
-// "shoreHeight" (world metres: mud or sand at the water's edge).
+// "shoreHeight" (world metres: mud or sand at the water's edge). "snowColor" lies on ground
+// above "snowHeight" (world metres; its edge wanders a metre or two) except where it is too
+// steep to hold, so cliffs show their rock; "trail" [[x, z], ...] wears a path "trailWidth"
+// wide in "trailColor" (a game trail, a cart track).
 #pragma once
 
 #include <vector>
@@ -39,6 +42,11 @@ public:
     float patchAmount = 0;
     Color shoreColor{0.36f, 0.3f, 0.22f, 1};
     float shoreHeight = -1e9f;
+    Color snowColor{0, 0, 0, 0};  // alpha 0: no snow
+    float snowHeight = 0;
+    std::vector<vec2> trail;      // x, z
+    float trailWidth = 2;
+    Color trailColor{0.48f, 0.4f, 0.3f, 1};
     static void describe(Describe<Terrain>& d);
 
     void awake() override { build(); }
@@ -48,6 +56,9 @@ public:
     // Height in world metres at world (x, z); clamps outside the rectangle.
     float heightAt(float worldX, float worldZ) const;
     vec3 normalAt(float worldX, float worldZ) const;
+    // How much of the ground at world (x, z) is worn trail, 0..1: full on the line, fading at
+    // the trail's edges.
+    float trailCover(float worldX, float worldZ) const;
     // Generates the samples from the settings (idempotent; called on creation and by loaders).
     void build();
     bool built() const { return !heights_.empty(); }

@@ -408,3 +408,37 @@ TEST_F(WindowTest, FocusRimAndLockPictureAreDrawn) {
 
 }  // namespace
 }  // namespace ws
+
+namespace ws {
+namespace {
+
+TEST_F(WindowTest, ShadowsFarInTheFogAreHiddenLikeTheGroundTheyLieOn) {
+    // A box 27 m off, beyond the fog's end: the box, the ground and the box's shadow all read
+    // as the fog's colour, with no dark patch floating in the mist.
+    Settings& settings = world.engine().settings();
+    std::string error;
+    ASSERT_TRUE(settings.set("video.quality", "high", error)) << error;
+    const int fog[3] = {178, 184, 191};
+    Picture pic = render(R"({
+      "settings": {
+        "sky": {"top": [0.5, 0.55, 0.6], "horizon": [0.7, 0.72, 0.75]},
+        "light": {"direction": [-0.3, -0.9, 0.2], "color": [1, 1, 1], "ambient": [0.5, 0.5, 0.5]},
+        "fog": {"color": [0.698, 0.722, 0.749], "start": 4, "end": 18}
+      },
+      "objects": [
+        {"name": "Ground", "position": [-100, 0, -100], "components": [{"class": "Terrain", "size": [200, 5, 200], "hilliness": 0}]},
+        {"name": "Camera", "position": [0, 12, -25], "rotation": [24, 0, 0], "components": [{"class": "Camera"}]},
+        {"name": "Box", "position": [0, 1.5, 0], "scale": [3, 3, 3], "components": [{"class": "MeshRenderer", "mesh": "box", "color": [0.1, 0.1, 0.1]}]}
+      ]})", "shadow_in_fog");
+    EXPECT_GT(world.engine().renderStats().draws, 0);
+    int off = 0;
+    for (int y = 100; y < 260; ++y)
+        for (int x = 220; x < 420; ++x) {
+            const std::uint8_t* p = pic.at(x, y);
+            for (int c = 0; c < 3; ++c) off += std::abs(int(p[c]) - fog[c]) > 6;
+        }
+    EXPECT_EQ(off, 0) << "pixels around the box and its shadow that stand out of the fog";
+}
+
+}  // namespace
+}  // namespace ws

@@ -3,7 +3,9 @@
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec3 uFog;  // start, end, on
-vec3 applyFog(vec3 c, vec3 world) {
+// How much of what lies at `world` the fog hides, 0..1.
+float fogAmount(vec3 world) {
     float f = clamp((length(world - uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) * uFog.z;
-    return mix(c, uFogColor, f * f * (3.0 - 2.0 * f));
+    return f * f * (3.0 - 2.0 * f);
 }
+vec3 applyFog(vec3 c, vec3 world) { return mix(c, uFogColor, fogAmount(world)); }
