@@ -1,4 +1,5 @@
 #include "animals/animals.h"
+#include "animals/footing.h"
 
 #include "engine/core/reflect.h"
 
@@ -8,6 +9,7 @@
 #include "animals/swimming.h"
 #include "animals/threats.h"
 #include "animals/triggers.h"
+#include "animals/voices.h"
 
 namespace ws {
 
@@ -21,6 +23,8 @@ Module animalsModule() {
         registerSwimming(registry);
         registerTriggers(registry);
         registerThreats(registry);
+        registerAnimalSounds(registry);
+        registerFooting(registry);
     };
     return m;
 }

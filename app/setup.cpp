@@ -11,6 +11,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "engine/world/terrain.h"
 #include "engine/world/world.h"
 #include "flow/flow.h"
 #include "hunter/health_bar.h"
@@ -79,7 +80,37 @@ private:
     Engine& engine_;
 };
 
-// The two subsystems above tie modules to each other, so they are the game's own modules.
+// A hill between a sound and the hunter softens and dulls it: the terrain's height along the
+// line between them, at a few points (heights are a lookup, cheap enough every frame).
+class GroundOcclusion : public Subsystem {
+public:
+    explicit GroundOcclusion(Engine& engine) : engine_(engine) {}
+    const char* name() const override { return "ground occlusion"; }
+    void sceneStarted(Scene& scene) override {
+        auto terrains = scene.componentsOf<Terrain>();
+        terrain_ = terrains.empty() ? nullptr : terrains.front();
+        if (auto* audio = engine_.subsystem<Audio>())
+            audio->setOccluder(terrain_ ? Audio::Occluder([this](vec3 from, vec3 to) { return hidden(from, to); }) : nullptr);
+    }
+    void sceneEnding(Scene& scene) override {
+        if (terrain_ && &terrain_->scene() == &scene) terrain_ = nullptr;
+    }
+
+private:
+    float hidden(vec3 from, vec3 to) const {
+        if (!terrain_ || !terrain_->built()) return 0;
+        float deepest = 0;
+        for (int i = 1; i < 8; ++i) {
+            const vec3 p = glm::mix(from, to + vec3(0, 1, 0), float(i) / 8);  // the body, not the feet
+            deepest = std::max(deepest, terrain_->heightAt(p.x, p.z) - p.y);
+        }
+        return std::clamp(deepest / 3, 0.0f, 1.0f);  // three metres of ground hide it fully
+    }
+    Engine& engine_;
+    const Terrain* terrain_ = nullptr;
+};
+
+// The subsystems above tie modules to each other, so they are the game's own modules.
 Module navigationFocusModule() {
     Module m;
     m.name = "navigation focus";
@@ -91,6 +122,13 @@ Module volumeSettingsModule() {
     Module m;
     m.name = "volume settings";
     m.install = [](Engine& engine) { engine.addSubsystem(std::make_unique<VolumeSettings>(engine)); };
+    return m;
+}
+
+Module groundOcclusionModule() {
+    Module m;
+    m.name = "ground occlusion";
+    m.install = [](Engine& engine) { engine.addSubsystem(std::make_unique<GroundOcclusion>(engine)); };
     return m;
 }
 
@@ -106,6 +144,7 @@ std::vector<Module> gameModules(bool openAudio) {
         navigationFocusModule(),
         audioModule(openAudio ? Audio::Output::Device : Audio::Output::Loopback),
         volumeSettingsModule(),
+        groundOcclusionModule(),
         animationModule(),
         particlesModule(),
         renderModule(),

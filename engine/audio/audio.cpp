@@ -155,6 +155,13 @@ void toAl(vec3 v, ALfloat out[3]) {
     out[2] = -v.z;
 }
 
+// Without a source radius: a direction (0 ahead, +-pi/2 at the sides, +-pi behind) moved
+// toward the middle, so equal-power panning leaves the far ear about 7 dB down, not silent.
+float towardTheMiddle(float phi) {
+    constexpr float kSoftPan = 0.4f, kPi = std::numbers::pi_v<float>;
+    return std::abs(phi) <= kPi / 2 ? phi * kSoftPan : std::copysign(kPi - kSoftPan * (kPi - std::abs(phi)), phi);
+}
+
 // A teleport is not a speed: Doppler only hears plausible motion.
 vec3 velocityOf(vec3 now, vec3 before, float dt) {
     if (dt <= 0) return vec3(0);
@@ -172,6 +179,8 @@ struct Audio::Impl {
     ALCcontext* context = nullptr;
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
     bool radius = false;  // AL_EXT_SOURCE_RADIUS: soft panning, the far ear is never silent
+    bool hasRadius = false;
+    bool limiter = false;  // ALC_SOFT_output_limiter is on
     bool deferred = false;
     LPALDEFERUPDATESSOFT deferUpdates = nullptr;
     LPALPROCESSUPDATESSOFT processUpdates = nullptr;
@@ -245,6 +254,7 @@ void AudioSource::play() {
     if (voice_ >= 0) a->releaseVoice(*this);
     position_ = 0;
     paused_ = false;
+    restUntil_ = -1;
     playing_ = clip_ != nullptr;
     if (clip_) {
         // A repeated call is never the same take twice in a row, nor quite the same pitch.
@@ -261,6 +271,7 @@ void AudioSource::stop() {
     playing_ = false;
     paused_ = false;
     position_ = 0;
+    restUntil_ = -1;
 }
 
 void AudioSource::pause() {
@@ -277,7 +288,19 @@ void AudioSource::unPause() {
     paused_ = false;
     if (voice_ >= 0 && audio_) {
         audio_->al_->makeCurrent();
-        alSourcePlay(audio_->voices_[voice_].source);
+        const ALuint src = audio_->voices_[voice_].source;
+        // A loop resumes from silence, as it starts: its sample at the pause is no zero. A
+        // paused voice would resume at its old gain, so it restarts where it was instead.
+        if (loop) {
+            ALint at = 0;
+            alGetSourcei(src, AL_SAMPLE_OFFSET, &at);
+            alSourceStop(src);
+            fadeFrom_ = audio_->clock_;
+            audio_->voices_[voice_].sent.gain = -1;
+            audio_->applyVoice(*this, audio_->listener(), 0);
+            alSourcei(src, AL_SAMPLE_OFFSET, at);
+        }
+        alSourcePlay(src);
     }
 }
 
@@ -319,7 +342,10 @@ Audio::Audio(Engine& engine, Output wanted) : engine_(engine), al_(std::make_uni
             attrs = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, SoundClip::kSampleRate};
         else
             attrs = {ALC_FREQUENCY, SoundClip::kSampleRate, ALC_REFRESH, 100};  // 10 ms updates: short gain ramps
-        if (alcIsExtensionPresent(al.device, "ALC_SOFT_output_limiter")) attrs.insert(attrs.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE});
+        if (alcIsExtensionPresent(al.device, "ALC_SOFT_output_limiter")) {
+            attrs.insert(attrs.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE});
+            al.limiter = true;
+        }
         if (alcIsExtensionPresent(al.device, "ALC_SOFT_HRTF")) attrs.insert(attrs.end(), {ALC_HRTF_SOFT, ALC_FALSE});
         attrs.push_back(0);
         al.context = alcCreateContext(al.device, attrs.data());
@@ -344,10 +370,16 @@ Audio::Audio(Engine& engine, Output wanted) : engine_(engine), al_(std::make_uni
         engine_.log().line(std::string("sound: playing on ") + (name ? name : "the default device"));
     }
     al.makeCurrent();
-    alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
+    // Inverse distance: -6 dB for every doubling, as in the open air; the reach fades it out.
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     alDopplerFactor(1);
     alSpeedOfSound(343.3f);
-    al.radius = alIsExtensionPresent("AL_EXT_SOURCE_RADIUS");
+    al.radius = al.hasRadius = alIsExtensionPresent("AL_EXT_SOURCE_RADIUS");
+    if (al.context && al.limiter) {
+        ALCint on = 0;
+        alcGetIntegerv(al.device, ALC_OUTPUT_LIMITER_SOFT, 1, &on);
+        al.limiter = on == ALC_TRUE;
+    }
     if (alIsExtensionPresent("AL_SOFT_deferred_updates")) {
         al.deferUpdates = reinterpret_cast<LPALDEFERUPDATESSOFT>(alGetProcAddress("alDeferUpdatesSOFT"));
         al.processUpdates = reinterpret_cast<LPALPROCESSUPDATESSOFT>(alGetProcAddress("alProcessUpdatesSOFT"));
@@ -496,11 +528,15 @@ AudioListener* Audio::listener() const {
     return nullptr;
 }
 
+void Audio::setSourceRadius(bool on) { al_->radius = on && al_->hasRadius; }
+bool Audio::sourceRadius() const { return al_->radius; }
+bool Audio::limited() const { return al_->limiter; }
+
 void Audio::setBusVolume(AudioBus bus, float volume) {
     busVolume_[std::size_t(bus)] = std::clamp(std::isfinite(volume) ? volume : 1.0f, 0.0f, 1.0f);
     if (!live()) return;
     al_->makeCurrent();
-    alListenerf(AL_GAIN, busVolume_[std::size_t(AudioBus::Master)]);
+    alListenerf(AL_GAIN, busVolume_[std::size_t(AudioBus::Master)] * masterGain_);
     const AudioListener* l = listener();
     for (auto* s : sources_)
         if (s->voice_ >= 0) applyVoice(*s, l, 0);
@@ -572,6 +608,7 @@ void Audio::startVoice(AudioSource& s) {
     v.owner = &s;
     s.voice_ = index;
     s.placed_ = false;
+    s.fadeFrom_ = s.loop ? clock_ : -1;
     alSourceStop(v.source);
     alSourcei(v.source, AL_BUFFER, ALint(bufferOf(*s.clip_, s.take_)));
     alSourcei(v.source, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
@@ -627,6 +664,7 @@ void Audio::playEvent(AudioSource& s, const SoundEvent& e) {
     float db = e.minGainDb + (e.maxGainDb - e.minGainDb) * (0.5f + 0.5f * random());
     float bus = busVolume_[std::size_t(s.clip_->bus)];
     float angle = random() * std::numbers::pi_v<float> * e.spread;
+    if (!al_->radius) angle = towardTheMiddle(angle);
     alSourceStop(v.source);
     alSourcei(v.source, AL_BUFFER, ALint(bufferOf(*clip, take)));
     alSourcei(v.source, AL_LOOPING, AL_FALSE);
@@ -671,7 +709,12 @@ void Audio::applyVoice(AudioSource& s, const AudioListener* l, float dt) {
         alSourcef(src, param, value);
     };
     float bus = busVolume_[std::size_t(s.clip_ ? s.clip_->bus : AudioBus::Effects)];
-    setf(sent.gain, std::clamp(s.volume, 0.0f, 1.0f) * bus, AL_GAIN);
+    float gain = std::clamp(s.volume, 0.0f, 1.0f) * bus;
+    if (s.fadeFrom_ >= 0) {
+        const float in = float(clock_ - s.fadeFrom_) / kLoopFadeIn;
+        if (in >= 1) s.fadeFrom_ = -1;
+        else gain *= std::max(0.0f, in) * std::max(0.0f, in);
+    }
     // OpenAL cannot hold a sound at pitch 0; a tiny rate is as good as still.
     setf(sent.pitch, std::clamp(s.pitch * s.pitchVariation_, 1e-3f, 8.0f), AL_PITCH);
     const int relative = !s.spatial || !l;
@@ -685,6 +728,7 @@ void Audio::applyVoice(AudioSource& s, const AudioListener* l, float dt) {
         }
     }
     if (relative) {
+        setf(sent.gain, gain, AL_GAIN);
         setf(sent.rolloff, 0, AL_ROLLOFF_FACTOR);
         if (al_->radius) setf(sent.radius, 0, AL_SOURCE_RADIUS);
         return;
@@ -696,21 +740,50 @@ void Audio::applyVoice(AudioSource& s, const AudioListener* l, float dt) {
         s.lastPosition_ = pos;
         s.placed_ = true;
     }
-    toAl(pos, p);
+    const vec3 ear = l->transform().position();
+    vec3 heard = pos;
+    if (!al_->radius) {
+        // Equal-power panning puts a sound at the side in one ear only; the sound is moved
+        // toward the middle (its lateral angle times kSoftPan), at the same distance.
+        const Transform& lt = l->transform();
+        const vec3 f = lt.forward(), u = lt.up(), r = glm::cross(u, f);
+        const vec3 d = pos - ear;
+        const float side = glm::dot(d, r), ahead = glm::dot(d, f), up = glm::dot(d, u);
+        const float flat = std::sqrt(side * side + ahead * ahead);
+        if (flat > 1e-4f) {
+            const float phi = towardTheMiddle(std::atan2(side, ahead));
+            heard = ear + r * (flat * std::sin(phi)) + f * (flat * std::cos(phi)) + u * up;
+        }
+    }
+    toAl(heard, p);
     toAl(v, vel);
     alSourcefv(src, AL_POSITION, p);
     alSourcefv(src, AL_VELOCITY, vel);
-    float minD = std::max(0.0f, s.minDistance), maxD = std::max(minD + 1e-3f, s.maxDistance);
+    // A call carries as far as its category reaches, a footfall only as far as its source says.
+    float minD = std::max(0.05f, s.minDistance);
+    float reach = std::max({minD + 1e-3f, s.maxDistance, s.clip_ ? s.clip_->reach : 0.0f});
     setf(sent.refDistance, minD, AL_REFERENCE_DISTANCE);
-    setf(sent.maxDistance, maxD, AL_MAX_DISTANCE);
+    setf(sent.maxDistance, reach, AL_MAX_DISTANCE);
     setf(sent.rolloff, 1, AL_ROLLOFF_FACTOR);
-    vec3 d = pos - l->transform().position();
+    vec3 d = pos - ear;
     float dist = glm::length(d);
+    // The last quarter of the reach fades to nothing, so a sound never stops at a line.
+    const float fade = std::clamp((reach - dist) / (0.25f * reach), 0.0f, 1.0f);
+    gain *= fade * fade;
+    if (occluder_ && (dt > 0 || !s.placed_ || sent.gain < 0)) {
+        const float hidden = std::clamp(occluder_(ear, pos), 0.0f, 1.0f);
+        s.occlusion_ = dt > 0 ? s.occlusion_ + (hidden - s.occlusion_) * std::min(1.0f, dt * 6) : hidden;
+    }
+    gain *= 1 - 0.5f * s.occlusion_;  // a hill between takes about 6 dB
+    setf(sent.gain, gain, AL_GAIN);
     // A source spread over most of the sphere around its direction: panned, never one-eared.
     if (al_->radius) setf(sent.radius, 0.9f * dist, AL_SOURCE_RADIUS, 0.01f * dist);
     if (al_->rearFilter) {
         float ahead = dist > 1e-4f ? glm::dot(d / dist, l->transform().forward()) : 1.0f;
         float gainHF = 1.0f - 0.5f * std::clamp(-ahead, 0.0f, 1.0f);
+        // Air dulls what is far (treble fades faster than the body), the ground more.
+        gainHF *= std::pow(10.0f, -kAirDbPerMetre * std::max(0.0f, dist - minD) / 20) * (1 - 0.8f * s.occlusion_);
+        gainHF = std::max(gainHF, 0.02f);
         if (gainHF > 0.99f) gainHF = 1;
         if (std::abs(gainHF - sent.gainHF) > 0.01f || (gainHF == 1 && sent.gainHF != 1)) {
             sent.gainHF = gainHF;
@@ -819,14 +892,17 @@ void Audio::endFrame() {
     // Sounds run on real time: a pause of the game clock does not hold them.
     const float dt = engine_.unscaledDeltaTime();
     const AudioListener* l = listener();
+    clock_ += dt;
+    for (auto* s : sources_)
+        if (s->restUntil_ >= 0 && clock_ >= s->restUntil_) s->stop();
     if (!live()) {
         for (auto* s : sources_) {
-            if (!s->playing_ || s->paused_ || !s->clip_) continue;
+            if (!s->playing_ || s->paused_ || !s->clip_ || s->restUntil_ >= 0) continue;
             double length = s->clipLength();
             s->position_ += dt * std::max(0.0f, s->pitch * s->pitchVariation_);
             if (s->position_ >= length) {
                 if (s->loop && length > 0) s->position_ = std::fmod(s->position_, length);
-                else s->stop();
+                else rest(*s);
             }
         }
         return;
@@ -834,16 +910,21 @@ void Audio::endFrame() {
     Impl& al = *al_;
     al.makeCurrent();
     if (al.deferred) al.deferUpdates();
+    if (!masterRead_ && mixRead_) {
+        // The master level is read once; it waits for a limiter to guard the loudest moments.
+        masterRead_ = true;
+        masterGain_ = al.limiter ? std::pow(10.0f, mixTable().masterDb / 20) : 1.0f;
+        alListenerf(AL_GAIN, busVolume_[std::size_t(AudioBus::Master)] * masterGain_);
+    }
     placeListener(l, dt);
-    clock_ += dt;
     for (auto* s : sources_) {
         if (s->voice_ >= 0) {
             applyVoice(*s, l, dt);
             if (!s->paused_ && !s->clip_->events.empty()) scatterEvents(*s);
-        } else if (s->playing_ && !s->paused_ && s->clip_) {
+        } else if (s->playing_ && !s->paused_ && s->clip_ && s->restUntil_ < 0) {
             // No voice was free: the sound is skipped but keeps its time.
             s->position_ += dt * std::max(0.0f, s->pitch * s->pitchVariation_);
-            if (s->position_ >= s->clipLength() && !s->loop) s->stop();
+            if (s->position_ >= s->clipLength() && !s->loop) rest(*s);
         }
     }
     if (al.deferred) al.processUpdates();
@@ -878,10 +959,20 @@ void Audio::endFrame() {
             alSourcei(v.source, AL_BUFFER, 0);
             freeVoices_.push_back(s->voice_);
             s->voice_ = -1;
-            s->playing_ = false;
-            s->position_ = 0;
+            rest(*s);
         }
     }
+}
+
+// A one-shot has ended. A call whose recipe asks for a pause stays "playing", silent, for a
+// while: whoever replays it when it is done (a predator far off) calls in bouts, not on end.
+void Audio::rest(AudioSource& s) {
+    s.position_ = 0;
+    if (s.clip_ && s.clip_->restMax > 0) {
+        s.restUntil_ = clock_ + s.clip_->restMin + (s.clip_->restMax - s.clip_->restMin) * (0.5f + 0.5f * random());
+        return;
+    }
+    s.playing_ = false;
 }
 
 Module audioModule(Audio::Output output) {

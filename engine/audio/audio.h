@@ -52,6 +52,8 @@ struct SoundClip {
     std::string space;                     // the level space its echo is for; empty: no echo
     AudioBus bus = AudioBus::Effects;
     float playPitch = 0;  // each play picks a pitch within +- this fraction
+    float restMin = 0, restMax = 0;  // a call's pause after each play: still "playing", silent
+    float reach = 0;       // metres its category carries (mix table); 0: the source's own
     std::vector<SoundEvent> events;
     float seconds() const { return float(samples.size()) / float(kSampleRate); }
     int takeCount() const { return 1 + int(takes.size()); }
@@ -63,6 +65,7 @@ struct SoundClip {
 struct SoundMix {
     struct Category {
         float gainDb = 0;
+        float reach = 0;  // metres a spatial sound of it is heard, at least
         AudioBus bus = AudioBus::Effects;
     };
     struct Echo {
@@ -73,6 +76,7 @@ struct SoundMix {
         float tail = 1, tailGainDb = -20, damping = 2000;
     };
     float referenceDb = -14;  // loudness of a category at gain 0, K-weighted, loudest 100 ms
+    float masterDb = 0;       // the whole mix, where the output has a limiter to guard it
     std::map<std::string, Category> categories;
     std::map<std::string, Space> spaces;
 };
@@ -111,8 +115,8 @@ public:
     bool loop = false;
     bool playOnAwake = false;
     bool spatial = false;
-    float minDistance = 1;   // full volume up to here
-    float maxDistance = 60;  // silent from here on; linear in between
+    float minDistance = 1;   // full volume up to here, then -6 dB for every doubling
+    float maxDistance = 60;  // faded out here (or at its category's reach, when farther)
 
     static void describe(Describe<AudioSource>& d);
 
@@ -145,6 +149,9 @@ private:
     int voice_ = -1;  // OpenAL voice, -1 when silent or timed only
     std::vector<double> nextEvent_;  // audio-clock time of each of the clip's events
     int take_ = 0;           // which take of the clip this play uses
+    double restUntil_ = -1;  // the audio clock at which a call's pause after it ends; -1: none
+    double fadeFrom_ = -1;   // audio clock at which a loop started fading in; -1: at full
+    float occlusion_ = 0;    // 0 in the open .. 1 behind a hill, smoothed
     float pitchVariation_ = 1;  // this play's own pitch, around `pitch`
     vec3 lastPosition_{0};
     bool placed_ = false;  // lastPosition_ is valid (for the Doppler velocity)
@@ -158,6 +165,10 @@ public:
     static constexpr int kMaxVoices = 96;        // OpenAL sources, fading ones included
     static constexpr int kFadeFrames = 256;      // a stop or restart fades over ~6 ms
     using MixSink = std::function<void(const float* interleaved, int frames)>;
+    static constexpr float kLoopFadeIn = 0.25f;  // seconds: a loop never starts at full level
+    static constexpr float kAirDbPerMetre = 0.06f;  // treble lost to the air (at 5 kHz)
+    // How much of the straight line between two points the ground hides, 0..1.
+    using Occluder = std::function<float(vec3 from, vec3 to)>;
 
     // `wanted` Device opens the default output; Loopback renders in memory at the end of
     // each frame. Either falls back to Silent with one log line when OpenAL cannot give it.
@@ -183,6 +194,15 @@ public:
     void setBusVolume(AudioBus bus, float volume);
     float busVolume(AudioBus bus) const { return busVolume_[std::size_t(bus)]; }
 
+    // The ground between a source and the listener dulls and softens it (set by the game's
+    // setup where there is terrain; none: every sound is in the open).
+    void setOccluder(Occluder occluder) { occluder_ = std::move(occluder); }
+    // Without a source radius (the browser's OpenAL) a sound beside the listener is moved
+    // toward the middle so the far ear still hears it; tests switch the radius off to hear that.
+    void setSourceRadius(bool on);
+    bool sourceRadius() const;
+    // The output has a limiter (OpenAL Soft's), so the mix may be made louder.
+    bool limited() const;
     // Loopback only: every rendered block is handed to `sink` (interleaved stereo floats).
     void setMixSink(MixSink sink) { sink_ = std::move(sink); }
     // Loopback only: renders `frames` stereo frames now (zeros otherwise). Tests and benches.
@@ -215,6 +235,7 @@ private:
     void detach(AudioSource& source);
     void startVoice(AudioSource& source);
     void releaseVoice(AudioSource& source);
+    void rest(AudioSource& source);
     void releaseEvents(const AudioSource& source);
     void scatterEvents(AudioSource& source);
     void playEvent(AudioSource& source, const SoundEvent& event);
@@ -259,6 +280,9 @@ private:
     bool warnedFull_ = false;
 
     MixSink sink_;
+    Occluder occluder_;
+    float masterGain_ = 1;  // the mix table's master level, when the output is limited
+    bool masterRead_ = false;
     std::vector<float> block_;  // one frame of loopback output
     double frameDebt_ = 0;      // fraction of a sample frame carried to the next frame
     std::uint64_t rendered_ = 0;

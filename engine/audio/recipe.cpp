@@ -303,6 +303,7 @@ struct Recipe {
     int takes = 1;
     float varyPitch = 0, varyTiming = 0;
     float playPitch = 0;
+    float restMin = 0, restMax = 0;
     bool echo = false;
     std::vector<SoundEvent> events;
     std::vector<Layer> layers;
@@ -333,6 +334,14 @@ Recipe readRecipe(const nlohmann::json& j, const SoundMix* mix) {
         rec.varyTiming = v.number("timing", 0, 0, 0.5f);
     }
     rec.playPitch = r.number("playPitch", 0, 0, 0.5f);
+    if (r.has("rest")) {
+        const auto& v = j.at("rest");
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() || !(v[0].get<float>() >= 0) ||
+            !(v[0].get<float>() <= v[1].get<float>()) || !(v[1].get<float>() <= 600))
+            throw RecipeError("rest", "expected [shortest, longest] seconds within 0 .. 600");
+        rec.restMin = v[0].get<float>();
+        rec.restMax = v[1].get<float>();
+    }
     rec.echo = r.boolean("echo", false);
     if (r.has("events")) {
         const auto& events = j.at("events");
@@ -585,19 +594,28 @@ void removeDc(std::vector<float>& x) {
     }
 }
 
-// The level's own echo: distinct reflections off distant hills or tree lines, then a diffuse
-// tail (four damped combs and two all-passes), as long as the space says.
+// The level's own echo: reflections off distant hills or tree lines, each spread over a
+// stretch of time as a far slope answers from many distances (a rumble, not a copy), then a
+// diffuse tail (four damped combs and two all-passes) that the echoes feed as well, so the
+// sound rolls away instead of stopping between echoes.
 void addEcho(std::vector<float>& x, const SoundMix::Space& space) {
     float lastEcho = 0;
-    for (auto& e : space.echoes) lastEcho = std::max(lastEcho, e.delay);
+    for (auto& e : space.echoes) lastEcho = std::max(lastEcho, e.delay * 2.0f);
     std::size_t dry = x.size();
     x.resize(dry + std::size_t((lastEcho + space.tail) * kRate), 0.0f);
-    std::vector<float> wet(x.size(), 0.0f);
+    std::vector<float> echoes(x.size(), 0.0f), wet(x.size(), 0.0f);
+    constexpr int kTaps = 9;
     for (auto& e : space.echoes) {
-        std::size_t d = std::size_t(e.delay * kRate);
-        float g = std::pow(10.0f, e.gainDb / 20);
-        OnePole lp, lp2;
-        for (std::size_t i = 0; i < dry && i + d < wet.size(); ++i) wet[i + d] += g * lp2.low(lp.low(x[i], space.damping), space.damping);
+        const float g = std::pow(10.0f, e.gainDb / 20);
+        for (int t = 0; t < kTaps; ++t) {
+            // Taps from the delay to twice it: the first the strongest, later ones duller.
+            const float at = e.delay * (1 + float(t) / kTaps) + 0.004f * float((t * 7919) % 5);
+            const std::size_t d = std::size_t(at * kRate);
+            const float tg = g * std::sqrt(2.0f / kTaps) * (1 - 0.6f * float(t) / kTaps);
+            const float cutoff = space.damping / (1 + 0.25f * float(t));
+            OnePole lp, lp2;
+            for (std::size_t i = 0; i < dry && i + d < echoes.size(); ++i) echoes[i + d] += tg * lp2.low(lp.low(x[i], cutoff), cutoff);
+        }
     }
     static constexpr int kComb[4] = {1557, 1617, 1491, 1422}, kAll[2] = {225, 556};
     float tailGain = std::pow(10.0f, space.tailGainDb / 20) * 0.25f;
@@ -608,7 +626,7 @@ void addEcho(std::vector<float>& x, const SoundMix::Space& space) {
         std::size_t at = 0;
         for (std::size_t i = 0; i < x.size(); ++i) {
             float y = line[at];
-            float in = i < dry ? x[i] : 0.0f;
+            float in = (i < dry ? x[i] : 0.0f) + 0.7f * echoes[i];
             line[at] = in + feedback * damp.low(y, space.damping * 2);
             at = (at + 1) % line.size();
             wet[i] += tailGain * y;
@@ -626,8 +644,18 @@ void addEcho(std::vector<float>& x, const SoundMix::Space& space) {
             at = (at + 1) % line.size();
         }
     }
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] += wet[i];
-    // The tail is cut where it has faded; a last 80 ms ramp makes the cut inaudible.
+    float peak = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] += wet[i] + echoes[i];
+        peak = std::max(peak, std::abs(x[i]));
+    }
+    // The tail ends where it has faded 70 dB under the peak (no seconds of zeros after it); a
+    // last 80 ms ramp makes the cut inaudible.
+    std::size_t end = x.size();
+    const float floor = peak * 3.2e-4f;
+    while (end > dry && std::abs(x[end - 1]) < floor) --end;
+    end = std::min(x.size(), end + std::size_t(0.08f * kRate));
+    x.resize(end);
     std::size_t fade = std::min(x.size(), std::size_t(0.08f * kRate));
     for (std::size_t i = 0; i < fade; ++i) x[x.size() - 1 - i] *= float(i) / float(fade);
 }
@@ -684,6 +712,7 @@ bool readSoundMix(const nlohmann::json& j, std::string_view fileLabel, SoundMix&
         if (!j.is_object()) throw RecipeError("", "the mix table is an object with \"categories\"");
         Reader r(j, "");
         mix.referenceDb = r.number("reference", -14, -60, 0);
+        mix.masterDb = r.number("master", 0, -24, 12);
         if (!j.contains("categories") || !j.at("categories").is_object() || j.at("categories").empty())
             throw RecipeError("categories", "expected an object of categories");
         for (auto& [name, value] : j.at("categories").items()) {
@@ -692,6 +721,7 @@ bool readSoundMix(const nlohmann::json& j, std::string_view fileLabel, SoundMix&
             Reader c(value, path);
             SoundMix::Category cat;
             cat.gainDb = c.number("gain", 0, -60, 12);
+            cat.reach = c.number("reach", 0, 0, 5000);
             std::string bus = c.text("bus", "effects", {"effects", "music"});
             cat.bus = bus == "music" ? AudioBus::Music : AudioBus::Effects;
             mix.categories[name] = cat;
@@ -745,11 +775,14 @@ std::shared_ptr<SoundClip> renderSoundRecipe(const nlohmann::json& recipe, std::
     clip->loopable = rec.loop;
     clip->category = rec.category;
     clip->playPitch = rec.playPitch;
+    clip->restMin = rec.restMin;
+    clip->restMax = rec.restMax;
     clip->events = rec.events;
     const SoundMix::Category* category = nullptr;
     if (mix && !rec.category.empty()) {
         category = &mix->categories.at(rec.category);
         clip->bus = category->bus;
+        clip->reach = category->reach;
     }
     const SoundMix::Space* echo = nullptr;
     if (rec.echo && mix) {

@@ -39,6 +39,8 @@ public:
         write("blip", R"({"takes": 3, "vary": {"pitch": 0.2}, "layers": [{"type": "tone", "freq": 1000, "duration": 0.05}]})");
         write("birds", R"({"loop": true, "events": [{"clip": "blip", "every": [0.5, 1.5], "gain": [-6, 0]}],
                         "layers": [{"type": "noise", "duration": 1, "gain": 0}]})");
+        write("rumble", R"({"loop": true, "layers": [{"type": "noise", "color": "brown", "duration": 2, "gain": 3, "filter": {"type": "lowpass", "cutoff": 150, "order": 2}}]})");
+        write("call", R"({"rest": [1, 1], "layers": [{"type": "tone", "freq": 300, "duration": 0.5}]})");
         write("broken", R"({"layers": [{"type": "tone", "freq": 440, "duration": 0.5, "filter": {"type": "lowpas"}}]})");
         start(output);
     }
@@ -176,25 +178,29 @@ TEST(AudioSource, SpatialSoundFallsOffWithDistancePansSoftlyAndDullsBehind) {
     struct Case {
         const char* name;
         const char* position;
-    } cases[] = {{"near", "[0, 0, 0.5]"}, {"mid", "[0, 0, 11]"}, {"far", "[0, 0, 30]"}, {"right", "[5, 0, 0]"},
-                 {"behind", "[0, 0, -0.5]"}};
+        float reach;
+    } cases[] = {{"near", "[0, 0, 1]", 200},   {"twice", "[0, 0, 2]", 200}, {"sixteen", "[0, 0, 16]", 200},
+                 {"far", "[0, 0, 96]", 200},   {"beyond", "[0, 0, 30]", 21}, {"right", "[5, 0, 0]", 21},
+                 {"behind", "[0, 0, -0.5]", 21}};
     std::map<std::string, Heard> heard;
     for (auto& c : cases) {
         SoundWorld w;
         w.load(std::string(R"({"objects": [
             {"name": "Ears", "components": [{"class": "AudioListener"}]},
             {"name": "S", "position": )") + c.position + R"(, "components": [{"class": "AudioSource", "clip": "hiss",
-              "spatial": true, "minDistance": 1, "maxDistance": 21, "loop": true, "playOnAwake": true}]}]})");
+              "spatial": true, "minDistance": 1, "maxDistance": )" + std::to_string(c.reach) + R"(, "loop": true, "playOnAwake": true}]}]})");
         heard[c.name] = listen(w, 30);
     }
     auto db = [](const Heard& h) { return std::max(h.left.loudness, h.right.loudness); };
-    // Linear roll-off between the distances: half the amplitude half-way, silence beyond.
-    EXPECT_NEAR(db(heard["mid"]) - db(heard["near"]), -6.0, 1.0);
-    EXPECT_LT(db(heard["far"]), -100);
+    // Inverse distance, as in the open: -6 dB for every doubling; silence past the reach.
+    EXPECT_NEAR(db(heard["twice"]) - db(heard["near"]), -6.0, 1.0);
+    EXPECT_NEAR(db(heard["sixteen"]) - db(heard["near"]), -24.0, 1.5);
+    EXPECT_LT(db(heard["beyond"]), -100);
     // To the right: the right ear is louder, the left one still hears it.
     EXPECT_GT(heard["right"].right.loudness - heard["right"].left.loudness, 3.0);
     EXPECT_GT(heard["right"].left.loudness, heard["right"].right.loudness - 20);
-    // Behind: about as loud, but duller than ahead (less energy in sample-to-sample change).
+    // Behind: about as loud, but duller than ahead (less energy in sample-to-sample change);
+    // far off the air has taken treble too.
     auto brightness = [](const Heard& h) {
         double all = 0, change = 0;
         for (std::size_t i = 2; i < h.pcm.size(); i += 2) {
@@ -205,6 +211,21 @@ TEST(AudioSource, SpatialSoundFallsOffWithDistancePansSoftlyAndDullsBehind) {
     };
     EXPECT_NEAR(db(heard["behind"]), db(heard["near"]), 6.0);
     EXPECT_LT(brightness(heard["behind"]), 0.8 * brightness(heard["near"]));
+    EXPECT_LT(brightness(heard["far"]), 0.8 * brightness(heard["twice"]));
+}
+
+TEST(AudioSource, WithoutASourceRadiusTheFarEarStillHearsASoundAtTheSide) {
+    // The browser's OpenAL has no source radius: its equal-power panner alone would put a
+    // sound at the side in one ear. The sound is moved toward the middle instead.
+    SoundWorld w;
+    w.audio().setSourceRadius(false);
+    w.load(R"({"objects": [{"name": "Ears", "components": [{"class": "AudioListener"}]},
+        {"name": "S", "position": [5, 0, 0], "components": [{"class": "AudioSource", "clip": "hiss",
+          "spatial": true, "minDistance": 1, "maxDistance": 40, "loop": true, "playOnAwake": true}]}]})");
+    w.frames(20);
+    Heard h = listen(w, 30);
+    EXPECT_GT(h.right.loudness - h.left.loudness, 3.0) << "still to the right";
+    EXPECT_LT(h.right.loudness - h.left.loudness, 20.0) << "and heard by the left ear (alone it would be 90 dB down)";
 }
 
 TEST(Mixer, TheLoopbackMixIsTheSameEveryRun) {
@@ -255,6 +276,61 @@ TEST(Mixer, StopsAndRestartsFadeInAFewMilliseconds) {
     };
     EXPECT_GT(level(0, 32), 0.1f);
     EXPECT_EQ(level(400, 1470), 0.0f);
+}
+
+TEST(Mixer, LoopsFadeInAtTheirStartAndWhenTheyResume) {
+    SoundWorld w;
+    w.load(R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "clip": "rumble", "loop": true, "playOnAwake": true}]}]})");
+    Heard start = listen(w, 2);
+    w.frames(40);
+    Heard running = listen(w, 30);
+    ASSERT_GT(running.left.peak, 0.05f);
+    w.source("S").pause();
+    w.frames(3);
+    w.source("S").unPause();
+    Heard resume = listen(w, 2);
+    // A cut into a slow rumble jumps by much more than the rumble ever moves per sample.
+    const float smooth = largestStep(running.pcm);
+    EXPECT_LT(largestStep(start.pcm), 1.5f * smooth);
+    EXPECT_LT(largestStep(resume.pcm), 1.5f * smooth);
+    EXPECT_GT(measureSound(resume.pcm, SoundClip::kSampleRate).peak, 0.0f) << "it does resume";
+}
+
+TEST(AudioSource, ACallRestsAfterItsBoutAndAReplayWaitsForTheRest) {
+    SoundWorld w;
+    w.load(R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "clip": "call"}]}]})");
+    AudioSource& s = w.source("S");
+    s.play();
+    w.frames(45);  // 0.75 s: the tone is over, the rest is not
+    EXPECT_TRUE(s.isPlaying());
+    Heard rest = listen(w, 30);
+    EXPECT_LT(rest.left.loudness, -100) << "the rest is silent";
+    w.frames(30);  // 1.75 s: the rest is over too
+    EXPECT_FALSE(s.isPlaying());
+    s.play();
+    s.stop();
+    EXPECT_FALSE(s.isPlaying()) << "a stop ends the rest as well";
+}
+
+TEST(AudioSource, ACategoryCarriesItsSoundsFartherAndHillsSoftenThem) {
+    auto heardAt = [](const char* clip, float z, bool hill) {
+        SoundWorld w;
+        std::ofstream(w.data().parent_path() / "content" / "sounds" / "mix.json")
+            << R"({"categories": {"call": {"gain": 0, "reach": 300}, "step": {"gain": 0}}})";
+        w.write("roar", R"({"category": "call", "loop": true, "layers": [{"type": "noise", "color": "pink", "duration": 1}]})");
+        w.write("scuff", R"({"category": "step", "loop": true, "layers": [{"type": "noise", "color": "pink", "duration": 1}]})");
+        w.start();
+        if (hill) w.audio().setOccluder([](vec3, vec3) { return 1.0f; });
+        w.load(std::string(R"({"objects": [{"name": "Ears", "components": [{"class": "AudioListener"}]},
+            {"name": "S", "position": [0, 0, )") + std::to_string(z) + R"(], "components": [{"class": "AudioSource", "clip": ")" + clip +
+               R"(", "spatial": true, "minDistance": 3, "maxDistance": 40, "loop": true, "playOnAwake": true}]}]})");
+        w.frames(20);
+        return listen(w, 30).left.loudness;
+    };
+    EXPECT_GT(heardAt("roar", 150, false), -80) << "a call is heard past its source's own distance";
+    EXPECT_LT(heardAt("scuff", 150, false), -100) << "a footfall is not";
+    EXPECT_NEAR(heardAt("roar", 150, false) - heardAt("roar", 75, false), -6, 1.5);
+    EXPECT_NEAR(heardAt("roar", 30, true) - heardAt("roar", 30, false), -6, 2.5) << "behind a hill";
 }
 
 TEST(Mixer, AOneShotPlaysToItsLastSample) {
@@ -337,9 +413,15 @@ TEST(AudioSource, TheLevelsSpaceSetsTheEcho) {
         w.source("S").play();
         return w.source("S").clipLength();
     };
-    EXPECT_NEAR(lengthIn(R"({"sound": {"space": "forest"}})"), 0.1 + 0.2 + 0.5, 0.01);
-    EXPECT_NEAR(lengthIn("{}"), 0.1 + 1.5 + 1, 0.01) << "open plains when a level says nothing";
-    EXPECT_NEAR(lengthIn(R"({"sound": {"space": "cave"}})"), 0.1 + 0.2 + 0.5, 0.01) << "the first space listed";
+    // The echo lasts as long as its space: the last echo (spread over a stretch of time) and
+    // the tail, cut where it has faded.
+    const float forest = lengthIn(R"({"sound": {"space": "forest"}})");
+    EXPECT_GT(forest, 0.1 + 0.2 + 0.2);
+    EXPECT_LT(forest, 0.1 + 0.2 * 2 + 0.5 + 0.01);
+    const float plains = lengthIn("{}");
+    EXPECT_GT(plains, 0.1 + 1.5 + 0.3) << "open plains when a level says nothing";
+    EXPECT_LT(plains, 0.1 + 1.5 * 2 + 1 + 0.01);
+    EXPECT_FLOAT_EQ(lengthIn(R"({"sound": {"space": "cave"}})"), forest) << "the first space listed";
     EXPECT_EQ(w.linesWith("settings.sound.space: unknown space 'cave' (expected one of forest, plains)"), 1);
 }
 

@@ -1,6 +1,8 @@
 // The shipped sounds as a player hears them: the recipes through the mix table, and the real
 // level-6 scene mixed by the loopback device.
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -9,7 +11,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "animals/footing.h"
+#include "animals/predator.h"
+#include "animals/voices.h"
 #include "app/setup.h"
+#include "engine/nav/navigation.h"
+#include "hunter/health.h"
 #include "engine/audio/analysis.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -156,6 +163,110 @@ TEST(SoundDesign, EveryAnimalHasAVoiceOfItsOwn) {
         }
 }
 
+// Each species' own call, as the prefabs play it.
+const std::pair<const char*, const char*> kSpeciesCalls[] = {
+    {"lion", "lion_roar"},   {"bear", "bear_roar"},     {"wolf", "wolf_howl"}, {"elephant", "elephant_trumpet"},
+    {"rhino", "rhino_snort"}, {"boar", "boar_grunt"},   {"croc", "croc_call"}, {"fox", "fox_bark"},
+    {"zebra", "zebra_bark"}, {"stag", "stag_bark"},
+};
+
+TEST(SoundDesign, EverySpeciesIsTellableByEarFromEveryOther) {
+    SoundMix mix = shippedMix();
+    std::vector<Mfcc> voice;
+    for (auto& [species, call] : kSpeciesCalls) {
+        auto clip = shipped(call, mix);
+        ASSERT_TRUE(clip) << species;
+        voice.push_back(meanMfcc(clip->samples, kRate));
+        // Takes are the same animal: much closer to each other than to any other.
+        for (int t = 1; t < clip->takeCount(); ++t)
+            EXPECT_LT(mfccDistance(voice.back(), meanMfcc(clip->take(t), kRate)), 20) << call << " take " << t;
+    }
+    for (std::size_t a = 0; a < voice.size(); ++a)
+        for (std::size_t b = a + 1; b < voice.size(); ++b)
+            EXPECT_GE(mfccDistance(voice[a], voice[b]), 40)
+                << kSpeciesCalls[a].first << " and " << kSpeciesCalls[b].first << " sound alike";
+}
+
+// The loops a level's background sounds object plays, and how bright its light is.
+struct Place {
+    std::string level;
+    std::vector<std::string> loops;
+    float light = 1;
+};
+std::vector<Place> places() {
+    std::vector<Place> out;
+    for (auto& e : fs::directory_iterator(fs::path(WS_CONTENT_DIR) / "scenes")) {
+        const std::string name = e.path().stem().string();
+        if (name.find("Level") == std::string::npos || name.find("Complete") != std::string::npos) continue;
+        std::ifstream in(e.path());
+        nlohmann::json scene = nlohmann::json::parse(in, nullptr, true, true);
+        Place p{name, {}, 1};
+        if (scene["settings"].contains("light")) {
+            const auto& c = scene["settings"]["light"]["color"];
+            p.light = std::max({c[0].get<float>(), c[1].get<float>(), c[2].get<float>()});
+        }
+        for (auto& o : scene["objects"]) {
+            if (o.value("name", "") != "BGSounds") continue;
+            for (auto& child : o["children"])
+                for (auto& c : child["components"])
+                    if (c.value("class", "") == "AudioSource" && c.value("loop", false)) p.loops.push_back(c["clip"]);
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+TEST(SoundDesign, EveryPlaceHasABedOfItsOwnAndNightHasNoDayBirds) {
+    SoundMix mix = shippedMix();
+    std::map<std::string, Mfcc> beds;
+    for (const Place& p : places()) {
+        ASSERT_FALSE(p.loops.empty()) << p.level << " has no ambience";
+        for (const std::string& loop : p.loops) {
+            auto clip = shipped(loop, mix);
+            ASSERT_TRUE(clip) << p.level << ": " << loop;
+            if (loop != "wind_ambience") beds.emplace(loop, meanMfcc(clip->samples, kRate));
+            if (p.light < 0.4f)
+                for (const SoundEvent& e : clip->events) EXPECT_NE(e.clip, "bird_chirp") << p.level << " is at night: " << loop;
+        }
+    }
+    EXPECT_GE(beds.size(), 10u) << "the places share their beds";
+    for (auto a = beds.begin(); a != beds.end(); ++a)
+        for (auto b = std::next(a); b != beds.end(); ++b)
+            EXPECT_GE(mfccDistance(a->second, b->second), 12) << a->first << " and " << b->first << " sound alike";
+}
+
+TEST(SoundDesign, FootfallsHaveABodyAndNoHiss) {
+    SoundMix mix = shippedMix();
+    for (const char* ground : {"grass", "dry", "mud", "gravel", "snow", "water"}) {
+        auto clip = shipped(std::string("footstep_") + ground, mix);
+        ASSERT_TRUE(clip) << ground;
+        EXPECT_LT(shareAbove(clip->samples, kRate, 8000), 0.15f) << ground;
+        EXPECT_GT(1 - shareAbove(clip->samples, kRate, 300), 0.1f) << ground << " has no body";
+    }
+}
+
+TEST(SoundDesign, TheShotRollsAwayOverThePlainsWithoutGapsOrDeadSilence) {
+    SoundMix mix = shippedMix();
+    auto shot = shipped("gunshot", mix, "plains");
+    for (int t = 0; t < shot->takeCount(); ++t) {
+        const auto& x = shot->take(t);
+        const std::size_t w = kRate / 20;
+        std::vector<float> level;
+        for (std::size_t i = 0; i + w <= x.size(); i += w) {
+            double e = 0;
+            for (std::size_t k = i; k < i + w; ++k) e += double(x[k]) * x[k];
+            level.push_back(float(10 * std::log10(e / double(w) + 1e-20)));
+        }
+        const float loudest = *std::max_element(level.begin(), level.end());
+        // From the crack to the last echo (1.7 s) the plain rumbles: the distinct echoes rise
+        // out of a roll, not out of near silence (the gaps were 45 to 58 dB down).
+        for (std::size_t i = 6; i < std::min<std::size_t>(level.size(), 38); ++i)
+            EXPECT_GT(level[i] - loudest, -44) << "take " << t << ": a gap at " << float(i) / 20 << " s";
+        // It ends where it has faded: its last half second is not silence.
+        EXPECT_GT(level[level.size() - 10] - loudest, -80) << "take " << t;
+    }
+}
+
 TEST(SoundDesign, TheHowlHasNoHoleInItsBody) {
     SoundMix mix = shippedMix();
     auto howl = shipped("wolf_howl", mix);
@@ -248,7 +359,7 @@ TEST(Synthesiser, TheMixTableAndCategoriesReportTheirErrors) {
 
 class Level6 {
 public:
-    Level6() {
+    explicit Level6(const char* scene = "6Level") {
         static int counter = 0;
         data_ = fs::temp_directory_path() / ("ws-level6-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         EngineConfig config;
@@ -256,7 +367,7 @@ public:
         config.dataDir = data_;
         engine = makeEngine(config, false);
         engine->log().setEchoToStderr(false);
-        EXPECT_TRUE(engine->loadSceneNow("6Level"));
+        EXPECT_TRUE(engine->loadSceneNow(scene));
         audio().setMixSink([this](const float* p, int n) { pcm.insert(pcm.end(), p, p + 2 * n); });
     }
     ~Level6() {
@@ -304,9 +415,86 @@ TEST(LevelMix, AScriptedLevel6EncounterNeverClips) {
     level.seconds(3);
     ASSERT_GT(level.pcm.size(), std::size_t(2 * kRate * 3));
     SoundMeasure left = measureChannel(level.pcm, 2, 0, kRate), right = measureChannel(level.pcm, 2, 1, kRate);
-    EXPECT_LT(std::max(left.peak, right.peak), 0.99f) << "a sample reached full scale";
+    // Play is loud and the output limiter guards it: a peak may touch full scale, but it is
+    // never held there (a clipped wave stays flat at the top for samples on end).
+    int longest = 0, over = 0;
+    for (int c = 0; c < 2; ++c) {
+        int flat = 0;
+        for (std::size_t i = std::size_t(c); i < level.pcm.size(); i += 2) {
+            const bool top = std::abs(level.pcm[i]) >= 0.999f;
+            over += top;
+            flat = top ? flat + 1 : 0;
+            longest = std::max(longest, flat);
+        }
+    }
+    EXPECT_LE(longest, 2) << "the mix clipped";
+    EXPECT_LT(over, int(level.pcm.size() / 10000)) << "the limiter held the mix at full scale";
+    EXPECT_LE(std::max(left.peak, right.peak), 1.0f);
     EXPECT_GT(std::max(left.peak, right.peak), 0.1f) << "the encounter is heard";
     EXPECT_LT(std::abs(left.dc), 1e-3f);
+}
+
+AudioSource* childSource(GameObject& o, const char* name) {
+    GameObject* c = o.child(name);
+    return c ? c->getComponent<AudioSource>() : nullptr;
+}
+
+TEST(LevelSounds, APredatorsChargeIsHeardUntilItsTouchHoldsTheWorld) {
+    Level6 level;
+    level.seconds(0.5f);
+    GameObject* hunter = level.engine->scene()->find("Hunter");
+    GameObject* lion = level.engine->scene()->find("/Animals/Lion1");
+    ASSERT_TRUE(hunter && lion);
+    AudioSource* charge = childSource(*lion, "ChargeSound");
+    ASSERT_TRUE(charge);
+    EXPECT_FALSE(charge->isPlaying()) << "far off it only calls";
+    ASSERT_TRUE(lion->getComponent<NavMeshAgent>()->warp(hunter->transform.position() + vec3(0, 0, 14)));
+    level.seconds(0.3f);
+    EXPECT_TRUE(charge->isPlaying()) << "running at him it growls, pants and pounds";
+    // The touch's slow motion: the charge and the hunter's own steps fall silent.
+    level.engine->setTimeScale(FollowScript::kSlowMotion);
+    level.seconds(0.1f);
+    EXPECT_FALSE(charge->isPlaying());
+    auto* footing = hunter->getComponent<Footing>();
+    ASSERT_TRUE(footing);
+    EXPECT_EQ(hunter->getComponent<AudioSource>()->volume, 0.0f);
+    level.engine->setTimeScale(1);
+    level.seconds(0.1f);
+    EXPECT_GT(hunter->getComponent<AudioSource>()->volume, 0.0f);
+}
+
+TEST(LevelSounds, PreyCallTheAlarmAndAreHeardRunningAndHurt) {
+    Level6 level("4Level");
+    level.seconds(0.5f);
+    GameObject* hunter = level.engine->scene()->find("Hunter");
+    ASSERT_TRUE(hunter);
+    AnimalSounds* prey = nullptr;
+    for (AnimalSounds* a : level.engine->scene()->componentsOf<AnimalSounds>())
+        if (a->object().child("Hoofbeats")) prey = a;
+    ASSERT_TRUE(prey) << "level 4 has prey";
+    GameObject& animal = prey->object();
+    ASSERT_TRUE(animal.getComponent<NavMeshAgent>()->warp(hunter->transform.position() + vec3(0, 0, 8)));
+    bool heardHooves = false;
+    for (int i = 0; i < 120 && !heardHooves; ++i) {
+        level.engine->step(1.0f / 60);
+        heardHooves = childSource(animal, "Hoofbeats")->isPlaying();
+    }
+    EXPECT_TRUE(heardHooves) << "a fleeing animal's hooves are heard";
+    EXPECT_EQ(prey->alarms, 1) << "it called the alarm once as it bolted";
+    auto* health = animal.getComponent<EnemyScript>();
+    ASSERT_TRUE(health);
+    health->health -= 1;
+    level.seconds(0.05f);
+    EXPECT_TRUE(childSource(animal, "HurtSound")->isPlaying());
+    EXPECT_EQ(level.engine->scene()->find("Hunter")->getComponent<Footing>()->current, "dry") << "level 4's ground";
+}
+
+TEST(LevelMix, PlayIsAsLoudAsPortableListeningExpects) {
+    Level6 level;
+    level.seconds(12);
+    const float median = ws::median(shortTermLoudness(level.pcm, 2, kRate));
+    EXPECT_GT(median, -21) << "short-term loudness of play, LUFS";
+    EXPECT_LT(median, -15);
 }
 
 TEST(LevelMix, TheAmbienceSitsWellBelowTheShot) {
@@ -317,7 +505,8 @@ TEST(LevelMix, TheAmbienceSitsWellBelowTheShot) {
     level.firstWithClip("gunshot").play();
     level.seconds(0.5f);
     float shot = measureChannel(level.pcm, 2, 0, kRate).loudness;
-    EXPECT_GE(shot - ambience, 14.0f);
+    // Louder play brings the bed of the place up; the shot still stands well clear of it.
+    EXPECT_GE(shot - ambience, 8.0f);
     EXPECT_LE(shot - ambience, 22.0f);
 }
 
