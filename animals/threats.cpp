@@ -1,5 +1,7 @@
 #include "animals/threats.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "animals/predator.h"
@@ -10,6 +12,7 @@
 #include "hunter/health.h"
 #include "hunter/shot.h"
 #include "hunter/species.h"
+#include "engine/ui/catalogue.h"
 
 namespace ws {
 
@@ -52,7 +55,7 @@ void PredatorWarning::start() {
         if (Image* i = t->WolfWarningImage.get()) pictures_.push_back(&i->object());
     for (FollowScript* p : scene().componentsOf<FollowScript>()) {
         const std::string species = speciesOf(p->object());
-        watched_.push_back({p, std::abs(p->EnemyDistRun), false, withArticle(species == "croc" ? "crocodile" : species) + " IS NEAR",
+        watched_.push_back({p, std::abs(p->EnemyDistRun), false, fmt::format(N_("{} IS NEAR"), withArticle(species == "croc" ? "crocodile" : species)),
                             callOf(species)});
     }
 }

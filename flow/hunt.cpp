@@ -20,6 +20,7 @@
 #include "hunter/species.h"
 #include "progress/briefings.h"
 #include "progress/levels.h"
+#include "engine/ui/catalogue.h"
 
 namespace ws {
 
@@ -57,7 +58,7 @@ Quarry quarryOf(Scene& scene, const GunHit* gun) {
         kinds.insert(speciesOf(animal->object()));
     }
     Quarry q;
-    q.counterCaption = kinds.size() == 1 ? upper(pluralOf(*kinds.begin())) : "ANIMALS";
+    q.counterCaption = kinds.size() == 1 ? upper(pluralOf(*kinds.begin())) : N_("ANIMALS");
     for (const std::string& k : kinds) q.kinds += (q.kinds.empty() ? "" : ", ") + k;
     q.list.assign(kinds.begin(), kinds.end());
     return q;
@@ -90,9 +91,9 @@ void HuntBriefing::start() {
     const Briefing words = briefing(info.id);
     const Quarry q = quarryOf(scene(), parts.gun.get());
     const int target = info.killTarget;
-    const std::string hunt = fmt::format("HUNT {}  {}", target, q.kinds.empty() ? std::string("animals") : q.kinds);
-    const std::string time = parts.clock ? "TIME " + clockText(parts.clock->startingTime) : "";
-    const std::string head = fmt::format("LEVEL {}  {}", info.id, upper(std::string(words.title)));
+    const std::string hunt = fmt::format(NP_("HUNT {}  {}", "HUNT {}  {}"), target, q.kinds.empty() ? std::string(N_("animals")) : q.kinds);
+    const std::string time = parts.clock ? fmt::format(N_("TIME {}"), clockText(parts.clock->startingTime)) : "";
+    const std::string head = fmt::format(N_("LEVEL {}  {}"), info.id, upper(std::string(words.title)));
     setText(title, head);
     setText(quarry, hunt);
     setText(clock, time);
@@ -284,7 +285,7 @@ void HuntFeedback::onShot() {
         if (shot.killed) {
             kills += 1;
             wounded_ = nullptr;
-            if (killText) killText->text = fmt::format("{} DOWN  {} m", upper(speciesOf(*animal)), int(std::lround(shot.distance)));
+            if (killText) killText->text = fmt::format(N_("{} DOWN  {} m"), upper(speciesOf(*animal)), int(std::lround(shot.distance)));
             setActive(killBanner, true);
             bannerUntil_ = now + killBannerSeconds;
         }
@@ -306,7 +307,7 @@ void HuntFeedback::showScopeBar() {
         if (left != lastLabelHealth_ || animal != lastLabelAnimal_) {
             lastLabelHealth_ = left;
             lastLabelAnimal_ = animal;
-            scopeBarLabel->text = fmt::format("{}  {}", upper(speciesOf(*animal)), left);
+            scopeBarLabel->text = fmt::format(N_("{}  {}"), upper(speciesOf(*animal)), left);
         }
     }
 }
@@ -335,11 +336,11 @@ void HuntFeedback::recordWin() {
 namespace {
 
 constexpr const char* kLessons[] = {
-    "WALK: drag the stick on the left, or press W A S D",
-    "LOOK: drag on the right, or use the arrow keys",
-    "AIM: hold SCOPE (Q) to look through the scope",
-    "SHOOT: hold FIRE (F) with the red dot on an animal",
-    "RELOAD: hold RELOAD (R) when the rounds run out",
+    N_("WALK: drag the stick on the left, or press W A S D"),
+    N_("LOOK: drag on the right, or use the arrow keys"),
+    N_("AIM: hold SCOPE (Q) to look through the scope"),
+    N_("SHOOT: hold FIRE (F) with the red dot on an animal"),
+    N_("RELOAD: hold RELOAD (R) when the rounds run out"),
 };
 constexpr int kLessonCount = int(std::size(kLessons));
 
@@ -441,7 +442,7 @@ void HuntSummary::start() {
         setText(figures, "");
         return;
     }
-    setText(figures, fmt::format("SHOTS {}   HITS {}   ACCURACY {}%\nLONGEST SHOT {} m   TIME LEFT {}", f.shots, f.hits,
+    setText(figures, fmt::format(N_("SHOTS {}   HITS {}   ACCURACY {}%\nLONGEST SHOT {} m   TIME LEFT {}"), f.shots, f.hits,
                                  f.accuracyPercent(), f.longestShot, clockText(float(f.timeLeft))));
     if (stars) paintStars(*stars, f.stars);
 }
