@@ -21,6 +21,11 @@
 namespace ws {
 
 namespace {
+// A day of play at 60 frames a second.
+constexpr long kMaxSteppedFrames = 60L * 60 * 60 * 24;
+}  // namespace
+
+namespace {
 
 // A command that cannot run: the driver reports it with the script's line and stops.
 class CommandError : public std::runtime_error {
@@ -403,7 +408,10 @@ void ScriptDriver::load(const Command& c) {
 
 void ScriptDriver::frames(const Command& c) {
     if (c.words.size() != 2) throw CommandError("usage: frames N");
-    stepFrames(wholeArgument(c.words[1], "frames", 0));
+    long count = wholeArgument(c.words[1], "frames", 0);
+    if (count > kMaxSteppedFrames)
+        throw CommandError(fmt::format("frames {} is more than the {} a command may step", c.words[1], kMaxSteppedFrames));
+    stepFrames(count);
 }
 
 void ScriptDriver::seconds(const Command& c) {
@@ -433,6 +441,10 @@ void ScriptDriver::advanceSeconds(double seconds) {
     // The engine counts a long frame as at most kMaxFrameDelta; count what it counts.
     const double perFrame = std::min(double(host_.frameDelta), double(Engine::kMaxFrameDelta));
     if (perFrame <= 0) throw CommandError("the frame delta is zero, so time cannot pass");
+    // A run that would step for hours is a mistake in the script or its --dt, not a plan.
+    if (seconds / perFrame > double(kMaxSteppedFrames))
+        throw CommandError(fmt::format("seconds {} at a frame delta of {} s would step {:.0f} frames, more than the {} a command may",
+                                       formatFloat(float(seconds)), formatFloat(float(perFrame)), seconds / perFrame, kMaxSteppedFrames));
     double elapsed = 0;
     while (elapsed + 1e-6 < seconds && !engine_.quitRequested()) {
         stepFrames(1);
@@ -661,7 +673,10 @@ void ScriptDriver::set(const Command& c) {
     }
     if (n >= 2 && c.words[1] == "timescale") {
         if (n != 3) throw CommandError("usage: set timescale VALUE");
-        engine_.setTimeScale(floatArgument(c.words[2], "the time scale"));
+        const float scale = floatArgument(c.words[2], "the time scale");
+        if (!(scale >= 0 && scale <= Engine::kMaxTimeScale))
+            throw CommandError(fmt::format("the time scale goes from 0 to {}, not '{}'", formatFloat(Engine::kMaxTimeScale), c.words[2]));
+        engine_.setTimeScale(scale);
         return;
     }
     if (n < 4) throw CommandError("usage: set OBJECT CLASS.FIELD VALUE");

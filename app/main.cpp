@@ -49,6 +49,14 @@ bool haveDisplay() {
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+// Saves, settings and caches in their XDG folders; --data-dir puts saves and settings in one
+// folder of the player's choosing, while caches, which hold nothing of his, stay shared.
+void setUserFolders(ws::EngineConfig& config, const std::optional<fs::path>& dataDir) {
+    config.dataDir = dataDir ? *dataDir : ws::defaultDataFolder();
+    config.configDir = dataDir ? *dataDir : ws::defaultConfigFolder();
+    config.cacheDir = ws::defaultCacheFolder();
+}
+
 int runCheck(ws::Engine& engine) {
     ws::ContentCheck result = ws::checkContent(engine);
     ws::checkModelContent(engine, result.errors);
@@ -98,11 +106,11 @@ int runGame(const ws::Options& o) {
 
     ws::EngineConfig config;
     config.contentDir = o.contentDir ? *o.contentDir : defaultContentDir();
-    config.dataDir = o.dataDir ? *o.dataDir : ws::defaultDataFolder();
+    setUserFolders(config, o.dataDir);
     config.headless = headless;
     // Errors and warnings reach the terminal, --verbose adds the rest; under a script every line
-    // reaches standard output as "log: ...".
-    if (!o.script) config.terminalLog = o.verbose ? ws::LogLevel::Debug : ws::LogLevel::Warning;
+    // reaches standard output as "log: ...", and only errors the terminal too.
+    config.terminalLog = o.script ? ws::LogLevel::Error : o.verbose ? ws::LogLevel::Debug : ws::LogLevel::Warning;
     config.platform = headless ? ws::makeHeadlessPlatform() : ws::makeNativePlatform();
     std::unique_ptr<ws::Engine> engine = ws::makeEngine(config, !headless);
     // The loopback device hands over every block it renders; the file takes it as it comes.
@@ -225,7 +233,7 @@ int main(int argc, char** argv) {
         if (options.check) {
             ws::EngineConfig config;
             config.contentDir = options.contentDir ? *options.contentDir : defaultContentDir();
-            config.dataDir = options.dataDir ? *options.dataDir : ws::defaultDataFolder();
+            setUserFolders(config, options.dataDir);
             config.headless = true;
             auto engine = ws::makeEngine(config, false);
             return runCheck(*engine);
@@ -233,7 +241,7 @@ int main(int argc, char** argv) {
         if (options.soundsDir) {
             ws::EngineConfig config;
             config.contentDir = options.contentDir ? *options.contentDir : defaultContentDir();
-            config.dataDir = options.dataDir ? *options.dataDir : ws::defaultDataFolder();
+            setUserFolders(config, options.dataDir);
             config.headless = true;
             auto engine = ws::makeEngine(config, false);
             // A tool run, not play: what it finds wrong with a recipe belongs on the terminal.

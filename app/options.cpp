@@ -80,7 +80,8 @@ const std::vector<OptionRow> kTable = {
     {"--dt", "SECONDS", "the fixed frame delta of headless and scripted runs (default 1/60)", false,
      [](Options& o, const std::string& v) -> Error {
          float dt;
-         if (!parseFloat(v, dt) || dt <= 0 || dt > 1) return "--dt needs a number of seconds above 0 and at most 1";
+         // From 10,000 frames a second to one: below that a second of play is a million frames.
+         if (!parseFloat(v, dt) || !(dt >= 1e-4f) || dt > 1) return "--dt needs a number of seconds from 0.0001 to 1";
          o.dt = dt;
          return std::nullopt;
      }},

@@ -2,6 +2,7 @@
 
 #include "engine/content/json_reader.h"
 #include "engine/platform/platform.h"
+#include "engine/save/user_file.h"
 
 #include <random>
 
@@ -107,8 +108,17 @@ LocalGameServices::Outcome LocalGameServices::signIn(SignInInteractivity mode) {
         // Already in: nothing to ask again.
     } else if (file.empty()) {
         outcome = {SignInStatus::Failed, "no data folder to keep the player profile in"};
-    } else if (std::filesystem::exists(file, ec)) {
+    } else if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
         outcome = readProfile(file);
+        // A damaged profile would fail every start: it is kept aside and a new one made.
+        if (outcome.status == SignInStatus::InternalError && engine_.savesAllowed()) {
+            std::string why;
+            const std::filesystem::path aside = moveAside(file, why);
+            if (!aside.empty()) {
+                engine_.log().warning("sign-in: {}; it is kept as {} and a new profile is made", outcome.error, aside.string());
+                outcome = createProfile(file);
+            }
+        }
     } else if (mode == SignInInteractivity::NoPrompt || (mode == SignInInteractivity::CanPromptOnce && prompted_)) {
         outcome = {SignInStatus::UiSignInRequired, "no player profile yet, and this sign-in may not prompt"};
     } else {
@@ -127,7 +137,7 @@ LocalGameServices::Outcome LocalGameServices::signIn(SignInInteractivity mode) {
 
 LocalGameServices::Outcome LocalGameServices::readProfile(const std::filesystem::path& file) {
     std::string content, error;
-    if (!readTextFile(file, content, error))
+    if (!readTextFile(file, content, error, kMaxUserFileBytes))
         return {SignInStatus::InternalError, fmt::format("player profile {} {}", file.string(), error)};
     JsonRead read = readJson(content);
     const nlohmann::json& profile = read.value;
@@ -148,9 +158,10 @@ LocalGameServices::Outcome LocalGameServices::readProfile(const std::filesystem:
 
 LocalGameServices::Outcome LocalGameServices::createProfile(const std::filesystem::path& file) {
     nlohmann::json profile = {{"id", "local-" + randomHex(16)}, {"name", kDefaultPlayerName}};
-    // Written beside and renamed, so a crash never leaves half a profile.
+    // Written beside and renamed, so a crash never leaves half a profile; a game that may not
+    // save keeps it for this run only.
     std::string error;
-    if (!writeFileAtomically(file, profile.dump(2) + "\n", error))
+    if (engine_.savesAllowed() && !writeFileAtomically(file, profile.dump(2) + "\n", error))
         return {SignInStatus::Failed, fmt::format("cannot write player profile {}: {}", file.string(), error)};
     playerId_ = profile["id"].get<std::string>();
     playerName_ = profile["name"].get<std::string>();

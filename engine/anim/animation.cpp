@@ -11,6 +11,7 @@
 #include "engine/content/json_reader.h"
 #include "engine/core/reflect.h"
 #include "engine/shape/library.h"
+#include "engine/platform/platform.h"
 
 namespace ws {
 
@@ -27,17 +28,16 @@ std::shared_ptr<const Def> loadContent(Engine& engine, const char* folder, const
                                        ParseFn parse) {
     auto file = engine.config().contentDir / folder / (name + ".json");
     std::string label = file.string();
-    std::ifstream in(file);
-    if (!in) {
+    std::string text, error;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
         engine.log().line(label + ": no such " + what + " ('" + name + "')");
         return nullptr;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
     std::shared_ptr<const Def> def;
     nlohmann::json doc;
-    if (parseContentJson(text.str(), doc, error))
+    if (!readTextFile(file, text, error)) error = label + " " + error;
+    else if (parseContentJson(text, doc, error))
         def = parse(doc, name, label, error);
     else
         error = label + ": " + error;
@@ -538,11 +538,8 @@ void checkModelContent(Engine& engine, std::vector<std::string>& errors) {
         return files;
     };
     auto read = [&](const fs::path& file, nlohmann::json& out) {
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (parseContentJson(text.str(), out, error)) return true;
+        std::string text, error;
+        if (readTextFile(file, text, error) && parseContentJson(text, out, error)) return true;
         errors.push_back(file.string() + ": " + error);
         return false;
     };

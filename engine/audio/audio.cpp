@@ -24,7 +24,7 @@ namespace ws {
 
 namespace {
 
-// ---- the rendered-sound cache: <dataDir>/soundcache/<key>.pcm
+// ---- the rendered-sound cache: <cache folder>/soundcache/<key>.pcm
 // A warm start reads the samples a first start rendered instead of synthesising every clip
 // again. The key covers the recipe's text, the mix table's, the level's space and the
 // synthesiser's sources, so any change to what a clip would sound like misses the cache.
@@ -325,8 +325,11 @@ Audio::Audio(Engine& engine, Output wanted) : engine_(engine), al_(std::make_uni
     sources_.reserve(256);
     Impl& al = *al_;
     std::string why;
+    // What OpenAL and ALSA print while they look for a device goes to the log (the terminal
+    // shows it with --verbose), not nine lines on every start of a machine without sound.
+    std::vector<std::string> libraryLines;
     if (wanted == Output::Device) {
-        al.device = alcOpenDevice(nullptr);
+        libraryLines = catchStderr([&] { al.device = alcOpenDevice(nullptr); });
         if (!al.device) why = "no audio output device could be opened";
     } else if (wanted == Output::Loopback) {
         auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
@@ -348,20 +351,26 @@ Audio::Audio(Engine& engine, Output wanted) : engine_(engine), al_(std::make_uni
         }
         if (alcIsExtensionPresent(al.device, "ALC_SOFT_HRTF")) attrs.insert(attrs.end(), {ALC_HRTF_SOFT, ALC_FALSE});
         attrs.push_back(0);
-        al.context = alcCreateContext(al.device, attrs.data());
-        // Some OpenALs (the browser's, on Web Audio) refuse hints they do not know; the rate alone then.
-        if (!al.context && wanted == Output::Device) {
-            const ALCint rateOnly[] = {ALC_FREQUENCY, SoundClip::kSampleRate, 0};
-            al.context = alcCreateContext(al.device, rateOnly);
-        }
+        auto more = catchStderr([&] {
+            al.context = alcCreateContext(al.device, attrs.data());
+            // Some OpenALs (the browser's, on Web Audio) refuse hints they do not know; the rate alone then.
+            if (!al.context && wanted == Output::Device) {
+                const ALCint rateOnly[] = {ALC_FREQUENCY, SoundClip::kSampleRate, 0};
+                al.context = alcCreateContext(al.device, rateOnly);
+            }
+        });
+        libraryLines.insert(libraryLines.end(), more.begin(), more.end());
         if (!al.context) {
             why = "OpenAL refused a context on the audio device";
             alcCloseDevice(al.device);
             al.device = nullptr;
         }
     }
+    for (const std::string& line : libraryLines) engine_.log().debug("sound device: {}", line);
     if (!al.context) {
-        engine_.log().line("sound is off: " + why + "; the game runs silent");
+        // Said once; a run that asked for a device is told on the terminal.
+        if (wanted == Output::Device) engine_.log().warning("sound is off: {}; the game runs silent", why);
+        else engine_.log().line("sound is off: " + why + "; the game runs silent");
         return;
     }
     output_ = wanted;
@@ -425,18 +434,19 @@ const SoundMix& Audio::mixTable() {
     if (mixRead_) return mix_;
     mixRead_ = true;
     auto file = engine_.config().contentDir / "sounds" / "mix.json";
-    std::ifstream in(file);
-    if (!in) {
+    std::string error;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
         engine_.log().line(file.string() + ": no mix table; sounds keep their recipes' own levels");
         return mix_;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    mixText_ = text.str();
-    std::string error;
+    if (!readTextFile(file, mixText_, error)) {
+        engine_.log().line(file.string() + " " + error + "; sounds keep their recipes' own levels");
+        return mix_;
+    }
     SoundMix mix;
     nlohmann::json table;
-    if (!parseContentJson(text.str(), table, error)) error = file.string() + ": " + error;
+    if (!parseContentJson(mixText_, table, error)) error = file.string() + ": " + error;
     else if (readSoundMix(table, file.string(), mix, error)) mix_ = std::move(mix);
     if (!error.empty()) engine_.log().line(error + " (sounds keep their recipes' own levels)");
     return mix_;
@@ -458,21 +468,21 @@ std::shared_ptr<const SoundClip> Audio::clip(std::string_view name, std::string_
     auto file = engine_.config().contentDir / "sounds" / (std::string(name) + ".json");
     std::string label = file.string();
     std::shared_ptr<SoundClip> clip;
-    std::ifstream in(file);
-    if (!in) {
+    std::string text, error;
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing)) {
         engine_.log().line(label + ": no such sound recipe (sound '" + std::string(name) + "' stays silent)");
+    } else if (!readTextFile(file, text, error)) {
+        engine_.log().line(label + " " + error + " (sound '" + std::string(name) + "' stays silent)");
     } else {
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
         nlohmann::json recipe;
-        if (parseContentJson(text.str(), recipe, error)) {
+        if (parseContentJson(text, recipe, error)) {
             std::vector<std::vector<float>> takes;
             std::filesystem::path cached;
             std::uint64_t cacheKey = 0;
             if (soundCacheOn()) {
-                cacheKey = soundCacheKey(text.str(), mixText_, space);
-                cached = engine_.config().dataDir / "soundcache" / fmt::format("{:016x}.pcm", cacheKey);
+                cacheKey = soundCacheKey(text, mixText_, space);
+                cached = engine_.cacheFolder() / "soundcache" / fmt::format("{:016x}.pcm", cacheKey);
                 std::string problem;
                 if (!readTakes(cached, cacheKey, takes, problem) && !problem.empty())
                     engine_.log().line(cached.string() + ": " + problem + "; sound '" + std::string(name) + "' is rendered again");

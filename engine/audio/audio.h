@@ -252,7 +252,7 @@ private:
 #if defined(__EMSCRIPTEN__)
         return false;
 #else
-        return !engine_.config().dataDir.empty();
+        return !engine_.cacheFolder().empty();
 #endif
     }
     float random();  // -1 .. 1, the same sequence every run

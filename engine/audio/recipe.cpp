@@ -458,6 +458,36 @@ float wave(Layer::Wave w, float phase, float dt, const std::vector<float>& harmo
     return 0;
 }
 
+// Saw and square waves are made at twice the rate and brought down through this low-pass
+// (a Blackman-windowed sinc, flat to about 16 kHz and closed by 22 kHz): what polyBLEP leaves
+// above the Nyquist frequency would otherwise fold back as aliases 35-40 dB down.
+struct HalfBand {
+    static constexpr int kTaps = 47;
+    std::array<float, kTaps> h{}, x{};
+    int at = 0;
+    HalfBand() {
+        constexpr float kCut = 17500.0f / (2 * kRate);  // cycles per sample at twice the rate
+        float sum = 0;
+        for (int k = 0; k < kTaps; ++k) {
+            const float n = float(k - kTaps / 2);
+            const float sinc = n == 0 ? 2 * kCut : std::sin(kTwoPi * kCut * n) / (std::numbers::pi_v<float> * n);
+            const float w = 0.42f - 0.5f * std::cos(kTwoPi * float(k) / float(kTaps - 1)) + 0.08f * std::cos(2 * kTwoPi * float(k) / float(kTaps - 1));
+            h[std::size_t(k)] = sinc * w;
+            sum += h[std::size_t(k)];
+        }
+        for (float& v : h) v /= sum;
+    }
+    float push(float a, float b) {
+        x[std::size_t(at)] = a;
+        at = (at + 1) % kTaps;
+        x[std::size_t(at)] = b;
+        at = (at + 1) % kTaps;
+        float y = 0;
+        for (int k = 0; k < kTaps; ++k) y += h[std::size_t(k)] * x[std::size_t((at + k) % kTaps)];
+        return y;
+    }
+};
+
 struct OnePole {
     float y = 0;
     float low(float x, float cutoff) {
@@ -515,6 +545,8 @@ void renderOnce(const Layer& l, float gain, float pitch, std::uint32_t seed, std
     std::vector<Resonator> formants(l.formants.size());
     std::vector<float> formantGain(l.formants.size());
     float phase = 0;
+    HalfBand halfBand;
+    const bool stepped = !l.noise && (l.wave == Layer::Saw || l.wave == Layer::Square);
     for (std::size_t i = 0; i < n && first + i < out.size(); ++i) {
         float t = float(i) / kRate;
         float u = l.duration > 0 ? t / l.duration : 0;
@@ -538,7 +570,12 @@ void renderOnce(const Layer& l, float gain, float pitch, std::uint32_t seed, std
             if (l.vibratoDepth > 0) f *= 1.0f + l.vibratoDepth * std::sin(kTwoPi * l.vibratoRate * t);
             if (l.jitter > 0) f *= 1.0f + l.jitter * wander.next();
             float dt = std::min(0.5f, f / kRate);
-            s = wave(l.wave, phase, dt, l.harmonics);
+            if (stepped) {
+                const float half = phase + 0.5f * dt;
+                s = halfBand.push(wave(l.wave, phase, 0.5f * dt, l.harmonics), wave(l.wave, half - std::floor(half), 0.5f * dt, l.harmonics));
+            } else {
+                s = wave(l.wave, phase, dt, l.harmonics);
+            }
             if (l.breath > 0) {
                 // Air through the glottis: noise pulsed with each cycle, loudest as it opens.
                 float pulse = 0.5f + 0.5f * std::cos(kTwoPi * phase);

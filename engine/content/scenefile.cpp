@@ -21,6 +21,7 @@
 #include "engine/world/scatter.h"
 #include "engine/core/scene.h"
 #include "engine/world/terrain.h"
+#include "engine/platform/platform.h"
 
 namespace ws {
 namespace {
@@ -47,13 +48,11 @@ bool safeName(std::string_view name) {
     return true;
 }
 
+// A FIFO or a link to /dev/zero in a content file's place is refused, not waited on or read
+// until the memory runs out.
 bool readFile(const fs::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+    std::string error;
+    return readTextFile(path, out, error);
 }
 
 // A parsed content file that remembers where each object and each key began, so that errors

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -362,15 +363,73 @@ void Engine::Impl::applyPendingSwitch() {
 Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>(*this)), config_(std::move(config)) {
     platform_ = config_.platform ? config_.platform : std::shared_ptr<Platform>(makeHeadlessPlatform());
     if (config_.terminalLog) log_.setTerminalLevel(*config_.terminalLog);
-    if (!config_.dataDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(config_.dataDir, ec);
-        log_.openFile(config_.dataDir / "wildscope.log");
-        prefs_.open(config_.dataDir / "prefs.json");
-    }
+    if (!config_.dataDir.empty()) openDataFolder();
     loadActions();
     // Without a data folder the settings live in memory only (tests, tools).
-    settings_.open(config_.dataDir.empty() ? std::filesystem::path() : config_.dataDir / "settings.json", &actions_);
+    settings_.open(config_.dataDir.empty() ? std::filesystem::path() : configFolder() / "settings.json", &actions_);
+}
+
+std::filesystem::path Engine::configFolder() const { return config_.configDir.empty() ? config_.dataDir : config_.configDir; }
+std::filesystem::path Engine::cacheFolder() const { return config_.cacheDir.empty() ? config_.dataDir : config_.cacheDir; }
+
+namespace {
+
+constexpr const char* kCacheFolders[] = {"soundcache", "navcache", "meshcache"};
+
+// Files of an older layout, where everything lived in the data folder, go to their own folders.
+void moveToOwnFolders(const std::filesystem::path& data, const std::filesystem::path& config,
+                      const std::filesystem::path& cache, Log& log) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (config != data && fs::exists(data / "settings.json", ec) && !fs::exists(config / "settings.json", ec)) {
+        fs::create_directories(config, ec);
+        fs::rename(data / "settings.json", config / "settings.json", ec);
+        if (ec) {
+            // Another file system: copied, then the old one removed.
+            ec.clear();
+            if (fs::copy_file(data / "settings.json", config / "settings.json", ec)) fs::remove(data / "settings.json", ec);
+        }
+        if (ec) log.warning("settings: cannot move {} to {}: {}", (data / "settings.json").string(), config.string(), ec.message());
+        else log.info("settings: moved from {} to {}", data.string(), config.string());
+    }
+    if (cache == data) return;
+    for (const char* name : kCacheFolders) {
+        if (!fs::is_directory(data / name, ec)) continue;
+        fs::create_directories(cache, ec);
+        if (!fs::exists(cache / name, ec)) fs::rename(data / name, cache / name, ec);
+        // Caches are rebuilt when missing: one that cannot be moved, or is there already, goes.
+        if (fs::exists(data / name, ec)) fs::remove_all(data / name, ec);
+    }
+}
+
+}  // namespace
+
+void Engine::openDataFolder() {
+    namespace fs = std::filesystem;
+    const fs::path& data = config_.dataDir;
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    std::string problem;
+    bool busy = false;
+    if (!fs::is_directory(data, ec)) problem = fs::exists(data, ec) ? "it is not a folder" : "it cannot be created";
+    else if (::access(data.c_str(), W_OK) != 0) problem = "it cannot be written";
+    else dataLock_ = lockFolder(data, busy, problem);
+    if (!dataLock_) {
+        savesAllowed_ = false;
+        prefs_.setReadOnly(true);
+        settings_.setReadOnly(true);
+        // Said once, where a player sees it: the terminal takes errors and warnings.
+        if (busy) log_.warning("another wildscope is playing from {}: this one plays on without saving", data.string());
+        else log_.error("the data folder {} cannot be used ({}): the game plays on without saving", data.string(), problem);
+    }
+    if (busy || dataLock_) log_.openFile(data / "wildscope.log");
+    if (dataLock_) {
+        moveToOwnFolders(data, configFolder(), cacheFolder(), log_);
+        removeStaleTemporaryFiles(data);
+        removeStaleTemporaryFiles(configFolder());
+        for (const char* name : kCacheFolders) removeStaleTemporaryFiles(cacheFolder() / name);
+    }
+    prefs_.open(data / "prefs.json");
 }
 
 Engine::~Engine() {
@@ -490,7 +549,7 @@ bool Engine::loadSceneFromText(std::string_view name, std::string_view jsonText)
     return impl_->switchTo(name, buildSceneFromText(*this, name, jsonText, fmt::format("{} (text)", name)), true);
 }
 
-void Engine::setTimeScale(float scale) { timeScale_ = scale > 0 && std::isfinite(scale) ? scale : 0.0f; }
+void Engine::setTimeScale(float scale) { timeScale_ = scale > 0 && std::isfinite(scale) ? std::min(scale, kMaxTimeScale) : 0.0f; }
 
 void Engine::forEachWithHook(unsigned hook, const std::function<void(Component&)>& fn) {
     if (!scene_ || hook == 0) return;

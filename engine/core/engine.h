@@ -37,13 +37,15 @@ namespace ws {
 
 struct EngineConfig {
     std::filesystem::path contentDir;  // holds scenes/, prefabs/, models/, sounds/ ...
-    std::filesystem::path dataDir;     // preferences, log, caches
+    std::filesystem::path dataDir;     // preferences, the profile, the log; no files at all when empty
     bool headless = true;
     // Which log lines reach stderr from the first one on (a damaged save is reported while the
     // engine starts); none when empty.
     std::optional<LogLevel> terminalLog;
     // The window, clock, files, jobs and links; the headless platform when empty.
     std::shared_ptr<Platform> platform;
+    std::filesystem::path configDir;  // settings; the data folder when empty
+    std::filesystem::path cacheDir;   // sound, mesh and navigation caches; the data folder when empty
 };
 
 // A subsystem hooks into the frame. Subsystems run in the order they were added.
@@ -130,6 +132,13 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     const EngineConfig& config() const { return config_; }
+    // Where settings and caches live (the data folder unless the config names others); empty
+    // when the engine keeps no files.
+    std::filesystem::path configFolder() const;
+    std::filesystem::path cacheFolder() const;
+    // False when the data folder cannot be written or another game holds it: this one then
+    // plays without saving (said once in the log).
+    bool savesAllowed() const { return savesAllowed_; }
     Registry& registry() { return registry_; }
     Log& log() { return log_; }
     Prefs& prefs() { return prefs_; }
@@ -181,7 +190,10 @@ public:
     float unscaledDeltaTime() const { return unscaledDelta_; }
     double unscaledTime() const { return unscaledTime_; }
     float timeScale() const { return timeScale_; }
-    void setTimeScale(float scale);  // negative values are taken as 0
+    // Negative values are taken as 0, values past kMaxTimeScale as that: a frame's physics steps
+    // stay countable.
+    void setTimeScale(float scale);
+    static constexpr float kMaxTimeScale = 100;
     static constexpr float kFixedDelta = 0.02f;
     static constexpr float kMaxFrameDelta = 1.0f / 3.0f;  // a long stall counts as at most this
     long frameCount() const { return frame_; }
@@ -225,8 +237,12 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 
+    void openDataFolder();
+
     EngineConfig config_;
     std::shared_ptr<Platform> platform_;
+    std::unique_ptr<FolderLock> dataLock_;
+    bool savesAllowed_ = true;
     Log log_;
     Prefs prefs_{log_};
     Settings settings_{log_};

@@ -121,11 +121,11 @@ void NavCrowd::build(Scene& scene, const NavSettings& settings, Engine& engine, 
     NavGeometry geometry = gatherNavGeometry(scene);
     if (geometry.empty()) return;
     std::uint64_t key = navCacheKey(geometry, settings);
-    const auto& dataDir = engine.config().dataDir;
+    const std::filesystem::path cacheDir = engine.cacheFolder();
     std::filesystem::path file;
     std::string error;
-    if (!dataDir.empty()) {
-        file = navCacheFile(dataDir, key);
+    if (!cacheDir.empty()) {
+        file = navCacheFile(cacheDir, key);
         std::error_code ec;
         if (std::filesystem::exists(file, ec)) {
             m.mesh = loadNavMesh(file, key, error);

@@ -4,7 +4,7 @@
 // Scene settings "navigation" tune the build: {"agentRadius": 0.5, "agentHeight": 2,
 // "maxClimb": 0.4, "maxSlope": 40, "cellSize": 0.3, "cellHeight": 0.2, "tileSize": 64}.
 // Terrains and static, non-trigger box, sphere and capsule colliders are the geometry; objects
-// under a Rigidbody are not. The ground under Water is for agents that swim. Meshes are cached as <dataDir>/navcache/<key>.bin.
+// under a Rigidbody are not. The ground under Water is for agents that swim. Meshes are cached as <cache folder>/navcache/<key>.bin.
 #pragma once
 
 #include <array>

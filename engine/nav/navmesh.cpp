@@ -73,8 +73,8 @@ std::uint64_t navCacheKey(const NavGeometry& geometry, const NavSettings& s) {
     return f.h;
 }
 
-std::filesystem::path navCacheFile(const std::filesystem::path& dataDir, std::uint64_t key) {
-    return dataDir / "navcache" / fmt::format("{:016x}.bin", key);
+std::filesystem::path navCacheFile(const std::filesystem::path& cacheDir, std::uint64_t key) {
+    return cacheDir / "navcache" / fmt::format("{:016x}.bin", key);
 }
 
 // ---------------------------------------------------------------- building
@@ -438,12 +438,22 @@ std::string tileDataProblem(const unsigned char* data, std::size_t size) {
     if (expected != size) return fmt::format("tile counts need {} bytes but it holds {}", expected, size);
 
     const unsigned char* at = data + align4(sizeof(dtMeshHeader));
+    // Queries do arithmetic on every coordinate: a NaN under a correct checksum would send
+    // agents nowhere, so the values are checked as well as the indices.
+    const auto* verts = reinterpret_cast<const float*>(at);
+    for (int i = 0; i < 3 * h.vertCount; ++i)
+        if (!std::isfinite(verts[i])) return fmt::format("vertex {} is not a finite number", i / 3);
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(h.bmin[k]) || !std::isfinite(h.bmax[k])) return "tile bounds are not finite numbers";
     at += align4(sizeof(float) * 3 * std::uint64_t(h.vertCount));
     const auto* polys = reinterpret_cast<const dtPoly*>(at);
     at += align4(sizeof(dtPoly) * std::uint64_t(h.polyCount));
     at += align4(sizeof(dtLink) * std::uint64_t(h.maxLinkCount));
     const auto* details = reinterpret_cast<const dtPolyDetail*>(at);
     at += align4(sizeof(dtPolyDetail) * std::uint64_t(h.detailMeshCount));
+    const auto* detailVerts = reinterpret_cast<const float*>(at);
+    for (int i = 0; i < 3 * h.detailVertCount; ++i)
+        if (!std::isfinite(detailVerts[i])) return fmt::format("detail vertex {} is not a finite number", i / 3);
     at += align4(sizeof(float) * 3 * std::uint64_t(h.detailVertCount));
     const unsigned char* tris = at;
     at += align4(4 * std::uint64_t(h.detailTriCount));
@@ -478,8 +488,11 @@ std::string tileDataProblem(const unsigned char* data, std::size_t size) {
         if (n >= 0 ? n >= h.polyCount : std::int64_t(i) - std::int64_t(n) > h.bvNodeCount)
             return fmt::format("bounding-volume node {} points outside the tile", i);
     }
-    for (int i = 0; i < h.offMeshConCount; ++i)
+    for (int i = 0; i < h.offMeshConCount; ++i) {
         if (cons[i].poly >= h.polyCount) return fmt::format("off-mesh connection {} names polygon {}", i, cons[i].poly);
+        for (float v : cons[i].pos)
+            if (!std::isfinite(v)) return fmt::format("off-mesh connection {} is not at a finite place", i);
+    }
     if (!std::isfinite(h.bvQuantFactor)) return "tile quantisation factor is not finite";
     return {};
 }

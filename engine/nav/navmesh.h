@@ -97,6 +97,6 @@ bool saveNavMesh(const dtNavMesh& mesh, std::uint64_t key, const std::filesystem
 // Null with `error` set when the file is missing, damaged or made for another key.
 NavMeshPtr loadNavMesh(const std::filesystem::path& file, std::uint64_t key, std::string& error);
 
-std::filesystem::path navCacheFile(const std::filesystem::path& dataDir, std::uint64_t key);
+std::filesystem::path navCacheFile(const std::filesystem::path& cacheDir, std::uint64_t key);
 
 }  // namespace ws

@@ -6,6 +6,7 @@
 
 #include "engine/content/json_reader.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/platform/platform.h"
 
 namespace ws {
 
@@ -116,13 +117,11 @@ void LayerRules::apply(const nlohmann::json& rules, std::string_view source, std
 }
 
 LayerRules readLayerRules(const std::filesystem::path& file, Log& log) {
-    std::ifstream in(file);
-    if (!in) return {};
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text, error;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
     nlohmann::json j;
-    std::string error;
-    if (!parseContentJson(text.str(), j, error)) {
+    if (!readTextFile(file, text, error) || !parseContentJson(text, j, error)) {
         log.line(fmt::format("{}: {}; physics layers keep their defaults", file.string(), error));
         return {};
     }

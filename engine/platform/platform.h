@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ws {
 
@@ -69,20 +70,47 @@ std::unique_ptr<Platform> makeNativePlatform();
 
 // --- user-data files ---
 
-// The folder for saves, settings and the log: $XDG_DATA_HOME/wildscope, else
-// ~/.local/share/wildscope, else ./wildscope-data.
+// Where the player's files live, after the XDG base directories: saves and the log in
+// $XDG_DATA_HOME/wildscope (else ~/.local/share/wildscope), settings in
+// $XDG_CONFIG_HOME/wildscope (else ~/.config/wildscope), caches that are rebuilt when missing in
+// $XDG_CACHE_HOME/wildscope (else ~/.cache/wildscope); ./wildscope-data without a home.
 std::filesystem::path defaultDataFolder();
 // The folder the running program's file is in; empty where there is none (the browser).
 std::filesystem::path executableFolder();
-// The whole file; false with `error` when it cannot be read.
-bool readTextFile(const std::filesystem::path& file, std::string& out, std::string& error);
+std::filesystem::path defaultConfigFolder();
+std::filesystem::path defaultCacheFolder();
+
+// What a text file may hold before a reader refuses it: content and user files are small, and a
+// link to /dev/zero must not fill the memory.
+inline constexpr std::size_t kMaxTextFileBytes = 64u << 20;
+
+// The whole file; false with `error` when it cannot be read, is not a regular file (a FIFO, a
+// device, a folder: refused without waiting on it) or holds more than `maxBytes`.
+bool readTextFile(const std::filesystem::path& file, std::string& out, std::string& error,
+                  std::size_t maxBytes = kMaxTextFileBytes);
 // Writes `text` to a temporary file beside `file` whose name is unique to this process and
-// call, flushes it to disk, renames it over `file` and flushes the folder. Readers see the old
-// file or the new one, never a part of either. Creates missing folders. On failure returns
-// false, leaves `file` as it was, removes the temporary file and says why in `error`.
-// `durable` false skips both flushes: for caches, which are checked when read and rebuilt
-// when a crash has left one short.
+// call (NAME.PID-N.tmp), flushes it to disk, renames it over `file` and flushes the folder.
+// Readers see the old file or the new one, never a part of either. Creates missing folders. On
+// failure returns false, leaves `file` as it was, removes the temporary file and says why in
+// `error`. `durable` false skips both flushes: for caches, which are checked when read and
+// rebuilt when a crash has left one short.
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view text, std::string& error, bool durable = true);
+// Removes the temporary files that writeFileAtomically left in `folder` (not below it) when its
+// process died in mid-write; those of live processes stay. Returns how many went.
+int removeStaleTemporaryFiles(const std::filesystem::path& folder);
+
+// An exclusive hold on a folder for as long as the object lives, so that two games never save
+// over each other. The system lets go when the process ends, however it ends.
+class FolderLock {
+public:
+    virtual ~FolderLock() = default;
+};
+// The hold, or nullptr with `error` saying why: `busy` is set when another process holds it.
+std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder, bool& busy, std::string& error);
+
+// Runs `work` with whatever it writes on stderr (a library's own messages) caught, and returns
+// those lines.
+std::vector<std::string> catchStderr(const std::function<void()>& work);
 
 // --- fonts ---
 

@@ -70,6 +70,7 @@ Uniforms::Uniforms(GLuint p) {
     top = at("uTop"), horizon = at("uHorizon"), towardSun = at("uTowardSun"), rotation = at("uRotation");
     right = at("uRight"), up = at("uUp"), screen = at("uScreen"), texture = at("uTexture"), time = at("uTime");
     rect = at("uRect"), level = at("uLevel"), deep = at("uDeep"), shallow = at("uShallow");
+    ground = at("uGround");
 }
 
 const PassProgram::Slot* PassProgram::slot(std::string_view name) const {

@@ -34,7 +34,7 @@ public:
 
     // What the frame's cameras may draw, with the scene's look and lights; blob shadows only
     // with `shadows`.
-    void gather(RenderSystem& system, SceneLook& look, bool shadows);
+    void gather(RenderSystem& system, SceneLook& look, bool shadows, bool groundDetail);
     // `cam`'s view of the gathered world into `into`. Coarser forms are chosen as if drawn
     // at the screen's size, `renderScale` times the target's.
     void draw(Camera& cam, Target& into, float renderScale);
@@ -104,6 +104,7 @@ private:
     std::vector<Water*> waters_;
     std::vector<ParticleSystem*> particles_;
     std::vector<Blob> blobs_;
+    bool groundDetail_ = false;  // the ground's close-up detail, by the graphics quality
     std::vector<Body> bodies_;  // one entry per shadow-casting part, merged per key after sorting
     std::vector<float> scratchFloats_;
     LightSet lights_;

@@ -73,7 +73,8 @@ WorldPass::~WorldPass() {
     glDeleteVertexArrays(1, &emptyVao_);
 }
 
-void WorldPass::gather(RenderSystem& system, SceneLook& look, bool shadows) {
+void WorldPass::gather(RenderSystem& system, SceneLook& look, bool shadows, bool groundDetail) {
+    groundDetail_ = groundDetail;
     system_ = &system;
     look_ = &look;
     if (!classes_.meshRenderer) {
@@ -214,7 +215,9 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
             glUniform3fv(litU_.lightColor, lights_.count, &lights_.color[0].x);
         }
         setFog(litU_, eye);
+        glUniform1f(litU_.ground, groundDetail_ ? 1.0f : 0.0f);
         drawTerrains(cam, frustum);
+        glUniform1f(litU_.ground, 0.0f);
         // Pixels per metre at one metre away: what a sphere's radius covers on this target.
         float pixelsPerRadius = float(img.height()) / (2 * std::tan(glm::radians(std::clamp(cam.fieldOfView, 0.1f, 179.0f)) * 0.5f));
         // Forms are chosen at the screen's own size: the graphics quality's render scale

@@ -11,6 +11,7 @@
 #include "engine/ui/ui.h"
 #include "engine/fx/particles.h"
 #include "engine/render/backend.h"
+#include "engine/platform/platform.h"
 
 namespace ws {
 
@@ -221,13 +222,12 @@ Shader* RenderSystem::findShader(std::string_view name) {
     if (key.empty() || key.find_first_of("/\\") != std::string::npos || key.find("..") != std::string::npos)
         return fail("not a shader name");
     std::filesystem::path file = engine_.config().contentDir / "shaders" / (key + ".frag");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("no file " + file.string());
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return fail("cannot read " + file.string());
+    std::string text, error;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return fail("no file " + file.string());
+    if (!readTextFile(file, text, error)) return fail(file.string() + " " + error);
     auto& slot = shaders_[key];
-    slot = std::make_unique<Shader>(key, text.str());
+    slot = std::make_unique<Shader>(key, std::move(text));
     return slot.get();
 }
 

@@ -1,15 +1,10 @@
 #include "engine/save/prefs.h"
 
-#include <cerrno>
 #include <algorithm>
-#include <cstring>
 #include <cmath>
-#include <ctime>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +12,7 @@
 #include "engine/platform/platform.h"
 #include "engine/content/json_reader.h"
 #include "engine/core/log.h"
+#include "engine/save/user_file.h"
 
 namespace ws {
 
@@ -109,21 +105,6 @@ std::optional<std::string> readPrefsText(std::string_view text, std::map<std::st
     return std::nullopt;
 }
 
-// `prefs.json.damaged-20261224-045600`, with a counter when that name is taken.
-fs::path asideName(const fs::path& file) {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    std::error_code ec;
-    for (int n = 1;; ++n) {
-        fs::path aside = file;
-        aside += std::string(".damaged-") + stamp + (n == 1 ? "" : "-" + std::to_string(n));
-        if (!fs::exists(aside, ec)) return aside;
-    }
-}
-
 }  // namespace
 
 void Prefs::open(const fs::path& file) {
@@ -132,38 +113,32 @@ void Prefs::open(const fs::path& file) {
     dirty_ = false;
 
     std::error_code ec;
-    auto status = fs::status(file, ec);
-    if (status.type() == fs::file_type::not_found) return;
+    if (!fs::exists(fs::symlink_status(file, ec))) return;
 
-    std::string problem;
+    std::string problem, text;
     std::map<std::string, std::int32_t, std::less<>> good;
     std::vector<BadKey> bad;
-    std::string text;
-    if (ec) {
-        problem = "cannot be read: " + ec.message();
-    } else if (status.type() != fs::file_type::regular) {
-        problem = "is not a regular file";
-    } else {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream buffer;
-        if (in) buffer << in.rdbuf();
-        if (!in || in.bad()) {
-            problem = std::string("cannot be read: ") + std::strerror(errno);
-        } else {
-            text = buffer.str();
-            if (auto wrong = readPrefsText(text, good, bad)) problem = *wrong;
-        }
+    if (!readTextFile(file, text, problem, kMaxUserFileBytes)) {
+    } else if (auto wrong = readPrefsText(text, good, bad)) {
+        problem = *wrong;
     }
     if (problem.empty() && bad.empty()) {
         values_ = std::move(good);
         return;
     }
+    // A game that may not save leaves the file as it found it, for the one that may.
+    if (readOnly_) {
+        if (!problem.empty()) log_.warning("prefs: {} {}; starting from defaults", file.string(), problem);
+        for (const auto& b : bad) log_.warning("prefs: {}: \"{}\" {}; that key is dropped", file.string(), printable(b.key), b.problem);
+        values_ = std::move(good);
+        return;
+    }
 
-    fs::path aside = asideName(file);
-    fs::rename(file, aside, ec);
+    std::string why;
+    const fs::path aside = moveAside(file, why);
     if (!problem.empty()) {
-        if (ec)
-            log_.warning("prefs: {} {}; could not move it aside ({}); starting from defaults", file.string(), problem, ec.message());
+        if (aside.empty())
+            log_.warning("prefs: {} {}; could not move it aside ({}); starting from defaults", file.string(), problem, why);
         else
             log_.warning("prefs: {} {}; moved aside to {}; starting from defaults", file.string(), problem, aside.string());
         return;
@@ -175,14 +150,12 @@ void Prefs::open(const fs::path& file) {
         log_.warning("prefs: {}: \"{}\" {}; that key is dropped, the others are kept", file.string(),
                   printable(b.key), b.problem);
     values_ = std::move(good);
-    if (ec) {
-        log_.warning("prefs: could not keep the damaged {} aside ({}); it is replaced at the next save", file.string(),
-                  ec.message());
-        dirty_ = true;
+    dirty_ = true;
+    if (aside.empty()) {
+        log_.warning("prefs: could not keep the damaged {} aside ({}); it is replaced at the next save", file.string(), why);
         return;
     }
     log_.warning("prefs: the damaged original of {} is kept as {}", file.string(), aside.string());
-    dirty_ = true;
     save();
 }
 
@@ -224,8 +197,9 @@ void Prefs::deleteAll() {
 }
 
 bool Prefs::save() {
-    // A store that was never given a file lives in memory only (tests, tools).
-    if (file_.empty()) {
+    // A store that was never given a file lives in memory only (tests, tools), as does one of a
+    // game that may not save.
+    if (file_.empty() || readOnly_) {
         dirty_ = false;
         return true;
     }

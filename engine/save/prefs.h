@@ -36,6 +36,9 @@ public:
     // Writes now; false when the file could not be written (logged once until a save succeeds).
     bool save();
     bool dirty() const { return dirty_; }
+    // Reads but never writes, moves or repairs the file: another game holds the data folder, or
+    // it cannot be written. Values still change for this run.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     // End of frame and exit: writes when something changed since the last save.
     void saveIfDirty() {
         if (dirty_) save();
@@ -46,6 +49,7 @@ private:
     std::filesystem::path file_;
     std::map<std::string, std::int32_t, std::less<>> values_;
     bool dirty_ = false;
+    bool readOnly_ = false;
     bool lastSaveFailed_ = false;  // a failing disk is reported once, not every frame
     std::set<std::string, std::less<>> refusedKeys_;  // reported once each
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
+#include "engine/save/user_file.h"
 
 namespace ws {
 
@@ -121,51 +124,82 @@ const std::vector<std::string_view>& Settings::keys() {
 }
 
 void Settings::open(const std::filesystem::path& file, ActionMap* actions) {
+    namespace fs = std::filesystem;
     file_ = file;
     actions_ = actions;
     values_ = {};
     dirty_ = false;
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return;
+    if (!fs::exists(fs::symlink_status(file, ec))) return;
     const std::string where = file.filename().string();
-    std::string text, error;
-    if (!readTextFile(file, text, error)) {
-        log_.warning("settings: {} {}; using the defaults", file.string(), error);
+    std::string text, error, unusable;
+    JsonRead read;
+    if (!readTextFile(file, text, error, kMaxUserFileBytes)) {
+        unusable = error;
+    } else if (read = readJson(text); !read.ok) {
+        unusable = "is not valid JSON (" + read.error + ")";
+    } else if (read.value.is_null() && !read.faults.empty()) {
+        unusable = "is not valid JSON (" + read.faults.front().message() + ")";
+    } else if (!read.value.is_object()) {
+        unusable = "is not an object";
+    }
+    // A damaged file is kept aside, as a damaged progress file is, unless this game may not
+    // touch it; the defaults replace it at the next save.
+    auto keepAside = [&]() -> std::string {
+        if (readOnly_) return {};
+        std::string why;
+        fs::path aside = moveAside(file, why);
+        return aside.empty() ? fmt::format(" (it could not be kept aside: {})", why) : "; the damaged original is kept as " + aside.string();
+    };
+    if (!unusable.empty()) {
+        log_.warning("settings: {} {}; using the defaults{}", file.string(), unusable, keepAside());
         return;
     }
-    JsonRead read = readJson(text);
-    if (!read.ok || !read.faults.empty()) {
-        log_.warning("settings: {} is not valid JSON ({}); using the defaults", file.string(),
-                  read.ok ? read.faults.front().message() : read.error);
-        return;
+
+    // A value the reader could not hold costs only the entry, or the action's binding, it is under.
+    std::set<std::string, std::less<>> badEntries, badBindings;
+    std::string aside = read.faults.empty() ? std::string() : keepAside();
+    for (const JsonFault& f : read.faults) {
+        if (f.path.size() >= 2 && f.path[0] == "bindings") {
+            if (!badBindings.insert(f.path[1]).second) continue;
+            log_.warning("settings: {}: bindings.{}: {}; the default binding stays{}", where, printable(f.path[1]), f.message(),
+                         std::exchange(aside, {}));
+        } else if (!f.path.empty()) {
+            if (!badEntries.insert(f.path[0]).second) continue;
+            log_.warning("settings: {}: {}: {}; using the default{}", where, printable(f.path[0]), f.message(), std::exchange(aside, {}));
+        }
     }
     const nlohmann::json& doc = read.value;
-    if (!doc.is_object()) {
-        log_.warning("settings: {} is not an object; using the defaults", file.string());
-        return;
-    }
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         const std::string& key = it.key();
-        if (key == "version") continue;
+        if (key == "version" || badEntries.count(key)) continue;
         if (key == "bindings") {
             if (!actions_) continue;
+            nlohmann::json bindings = *it;
+            if (bindings.is_object())
+                for (const std::string& name : badBindings) bindings.erase(name);
             std::vector<std::string> errors;
-            actions_->applyChangedBindings(*it, where + ": bindings", errors);
+            actions_->applyChangedBindings(bindings, where + ": bindings", errors);
             for (auto& e : errors) log_.warning("settings: {}; the default binding stays", e);
             continue;
         }
         const Entry* e = entryOf(key);
         if (!e) {
-            log_.warning("settings: {}: unknown setting '{}'; ignored", where, key);
+            log_.warning("settings: {}: unknown setting '{}'; ignored", where, printable(key));
             continue;
         }
         if (!parseEntry(*e, *it, values_, error)) log_.warning("settings: {}: {}; using the default", where, error);
     }
     ++revision_;
+    // What could be read is written back at once, so the next start reads a sound file.
+    if (!read.faults.empty() && !readOnly_) {
+        dirty_ = true;
+        save();
+    }
 }
 
 bool Settings::save() {
-    if (file_.empty()) {
+    if (file_.empty() || readOnly_) {
         dirty_ = false;
         return true;
     }

@@ -24,15 +24,17 @@ class ActionMap;
 enum class Quality { Low, Medium, High };
 
 // What each graphics quality costs: ground shadows on or off, the share of the scene's far
-// clip plane that is drawn, and the share of the window's pixels the 3D view is drawn at
-// (then scaled up; the interface is always drawn at full size).
+// clip plane that is drawn, the share of the window's pixels the 3D view is drawn at
+// (then scaled up; the interface is always drawn at full size), and the ground's close-up
+// detail on or off.
 struct QualityLevel {
     bool shadows;
     float drawDistance;
     float renderScale;
+    bool groundDetail;
 };
 constexpr QualityLevel qualityLevel(Quality q) {
-    constexpr QualityLevel levels[] = {{false, 0.5f, 0.6f}, {true, 0.75f, 0.8f}, {true, 1.0f, 1.0f}};
+    constexpr QualityLevel levels[] = {{false, 0.5f, 0.6f, false}, {true, 0.75f, 0.8f, true}, {true, 1.0f, 1.0f, true}};
     return levels[int(q)];
 }
 
@@ -74,6 +76,8 @@ public:
     // Changes whenever any setting does, so that appliers can tell cheaply.
     std::uint32_t revision() const { return revision_; }
     bool dirty() const { return dirty_; }
+    // Reads but never writes or moves the file (another game holds the data folder).
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
 private:
     Log& log_;
@@ -81,6 +85,7 @@ private:
     ActionMap* actions_ = nullptr;
     SettingValues values_;
     bool dirty_ = false;
+    bool readOnly_ = false;
     bool lastSaveFailed_ = false;
     std::uint32_t revision_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "engine/content/json_reader.h"
 #include "engine/world/mesh_renderer.h"
+#include "engine/platform/platform.h"
 
 namespace ws {
 
@@ -29,15 +30,15 @@ std::shared_ptr<const ShapeDef> ShapeLibrary::shape(std::string_view name) {
         problem = "mesh 'model:" + key + "': no such part with a shape (its model is read when a Model uses it)";
     } else {
         auto file = engine_.config().contentDir / "meshes" / (key + ".json");
-        std::ifstream in(file);
-        if (!in) {
+        std::string text, error;
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) {
             problem = file.string() + ": no such mesh ('model:" + key + "')";
+        } else if (!readTextFile(file, text, error)) {
+            problem = file.string() + " " + error;
         } else {
-            std::stringstream text;
-            text << in.rdbuf();
             nlohmann::json doc;
-            std::string error;
-            if (!parseContentJson(text.str(), doc, error)) {
+            if (!parseContentJson(text, doc, error)) {
                 problem = file.string() + ": " + error;
             } else {
                 try {
@@ -72,8 +73,8 @@ std::shared_ptr<const ShapeMesh> ShapeLibrary::mesh(std::string_view name, int c
     auto mesh = std::make_shared<ShapeMesh>();
     std::filesystem::path file;
     bool have = false;
-    if (!engine_.config().dataDir.empty()) {
-        file = shapeCacheFile(engine_.config().dataDir / "meshcache", key);
+    if (!engine_.cacheFolder().empty()) {
+        file = shapeCacheFile(engine_.cacheFolder() / "meshcache", key);
         std::string error;
         if (loadShapeMesh(file, key, *mesh, error)) {
             have = true;

@@ -1,5 +1,5 @@
 // Generated meshes by name, built once per process and kept on disk under
-// <dataDir>/meshcache, so a level loads its animals' meshes from the cache after the first run.
+// <cache folder>/meshcache, so a level loads its animals' meshes from the cache after the first run.
 //
 // Names (a MeshRenderer's mesh "model:<name>"): "<model>/<part>" is a part of
 // content/models/<model>.json, which the animation system registers when it reads that model;

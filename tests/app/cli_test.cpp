@@ -1,7 +1,10 @@
 // The built executable, run as a player or a script would run it.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +17,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct Outcome {
     int code;
@@ -73,6 +78,7 @@ TEST_F(CliTest, OptionsAndUsage) {
         {"--version", 0, "wildscope 0.1.0\n", ""},
         {"--bogus", 2, "", "unknown option '--bogus'"},
         {"--dt abc --headless", 2, "", "--dt needs a number"},
+        {"--dt 1e-30 --headless", 2, "", "--dt needs a number of seconds from 0.0001 to 1"},
         {"--frames", 2, "", "--frames needs a whole number"},
         {"--frames=-3 --headless", 2, "", "--frames needs a whole number"},
         {"--headless --frames 1 --screenshot a.png", 2, "", "--screenshot needs a window"},
@@ -162,7 +168,7 @@ TEST_F(CliTest, DamagedSettingsAndContentFilesAreNamedAndTheGameStillRuns) {
     EXPECT_EQ(play.code, 0) << play.err;
     const std::string log = slurp(dir_ / "data" / "wildscope.log");
     EXPECT_THAT(play.err, HasSubstr("warning: settings: ")) << "a damaged user file is worth a line on the terminal";
-    EXPECT_THAT(log, HasSubstr("settings.json is not valid JSON"));
+    EXPECT_THAT(log, HasSubstr("settings.json: audio.master: number overflow parsing '1e400' at line 1, column 18; using the default"));
     EXPECT_THAT(log, HasSubstr("physics.json: number overflow parsing '1e400' at line 1, column 18; physics layers keep their defaults"));
     EXPECT_THAT(log, HasSubstr("actions.json is not valid JSON: number overflow parsing '7e775'"));
     Outcome check = wildscope("check " + isolated());
@@ -184,6 +190,39 @@ std::vector<FrameFigures> statsLines(const std::string& out) {
             found.push_back(f);
     }
     return found;
+}
+
+// What a player must know reaches the terminal once, and nothing else does: a data folder
+// that cannot be used, a second game on the same folder, a machine without a sound device (no
+// lines of OpenAL's or ALSA's, which go to the log).
+TEST_F(CliTest, TheTerminalSaysOnceWhatThePlayerMustKnow) {
+    write("data-file", "a file where the data folder should be");
+    Outcome unusable = wildscope("--headless --frames 3 --data-dir '" + (dir_ / "data-file").string() + "'");
+    EXPECT_EQ(unusable.code, 0) << unusable.err;
+    EXPECT_EQ(std::count(unusable.err.begin(), unusable.err.end(), '\n'), 1) << unusable.err;
+    EXPECT_THAT(unusable.err, HasSubstr("cannot be used (it is not a folder): the game plays on without saving"));
+
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    int held = ::open((data / "wildscope.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    Outcome second = wildscope("--headless --frames 3 --data-dir '" + data.string() + "'");
+    ::close(held);
+    EXPECT_EQ(second.code, 0) << second.err;
+    EXPECT_THAT(second.err, HasSubstr("another wildscope is playing from " + data.string() + ": this one plays on without saving"));
+    EXPECT_FALSE(fs::exists(data / "player_profile.json")) << "the second game wrote nothing";
+
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display for the windowed run";
+    Outcome windowed = wildscope("--frames 3 --data-dir '" + (dir_ / "windowed").string() + "'");
+    if (windowed.err.find("cannot open") != std::string::npos) GTEST_SKIP() << windowed.err;
+    EXPECT_EQ(windowed.code, 0) << windowed.err;
+    EXPECT_THAT(windowed.err, Not(HasSubstr("ALSA lib")));
+    EXPECT_THAT(windowed.err, Not(HasSubstr("AL lib")));
+    const std::string log = slurp(dir_ / "windowed" / "wildscope.log");
+    if (log.find("sound is off") != std::string::npos) {
+        EXPECT_EQ(windowed.err.find("sound is off"), windowed.err.rfind("sound is off")) << windowed.err;
+        EXPECT_THAT(windowed.err, HasSubstr("warning: sound is off"));
+    }
 }
 
 TEST_F(CliTest, StatsOfAHeadlessFrameAreZero) {

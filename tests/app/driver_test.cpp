@@ -436,6 +436,11 @@ TEST_F(DriverTest, ACommandThatCannotRunStopsWithItsLine) {
         {"set Hunter Probe.count 1e30", "cannot set Probe.count (int) to '1e30'"},
         {"set Hunter Probe.speed 1e300", "cannot set Probe.speed (float) to '1e300'"},
         {"frames 1e30", "expected a whole number of at least 0"},
+        // What would step for ever is refused at once rather than hanging the run.
+        {"set timescale 1e30", "the time scale goes from 0 to 100, not '1e30'"},
+        {"set timescale -1", "the time scale goes from 0 to 100"},
+        {"frames 6000000", "frames 6000000 is more than the 5184000 a command may step"},
+        {"seconds 1e9", "frames, more than the 5184000 a command may"},
     };
     for (const Case& c : cases) {
         Result r = run(std::string("frames 1\n# a comment\n") + c.line + "\nget scene\n");

@@ -297,14 +297,19 @@ TEST(Synthesiser, APitchContourGlidesThroughItsPoints) {
 }
 
 TEST(Synthesiser, SawAndSquareAreBandLimited) {
-    // A 4.7 kHz wave's 10th partial (47 kHz) would fold back to 2.9 kHz.
-    for (auto* wave : {"saw", "square"}) {
-        std::string text = std::string(R"({"layers": [{"type": "tone", "wave": ")") + wave +
-                           R"(", "freq": 4700, "duration": 0.5, "envelope": {"attack": 0, "release": 0}}]})";
+    // A 4.7 kHz wave's 10th partial (47 kHz) would fold back to 2.9 kHz; a 3 kHz saw's 8th and
+    // 9th (24 and 27 kHz) to 20.1 and 17.1 kHz, just under the Nyquist frequency.
+    struct Case {
+        const char* wave;
+        double freq, alias, atMostDb;
+    } cases[] = {{"saw", 4700, 2900, -45}, {"square", 4700, 2900, -45}, {"saw", 3000, 20100, -42}, {"saw", 3000, 17100, -42}};
+    for (auto& c : cases) {
+        std::string text = std::string(R"({"layers": [{"type": "tone", "wave": ")") + c.wave + R"(", "freq": )" +
+                           std::to_string(c.freq) + R"(, "duration": 0.5, "envelope": {"attack": 0.05, "release": 0.05}}]})";
         auto clip = render(text);
         ASSERT_TRUE(clip);
-        double alias = power(clip->samples, 2900), fundamental = power(clip->samples, 4700);
-        EXPECT_LT(10 * std::log10(alias / fundamental), -45) << wave;
+        double alias = power(clip->samples, c.alias), fundamental = power(clip->samples, c.freq);
+        EXPECT_LT(10 * std::log10(alias / fundamental), c.atMostDb) << c.wave << " at " << c.freq << " Hz, alias at " << c.alias;
     }
 }
 

@@ -52,18 +52,40 @@ TEST(SignIn, LocalProfileSignsInOnTheNextFrame) {
     EXPECT_EQ(dynamic_cast<LocalGameServices&>(gameServices(again.engine())).playerId(), local->playerId());
 }
 
-TEST(SignIn, DamagedProfileIsReportedAndTheGameGoesOn) {
-    World w;
-    std::ofstream(w.dataDir() / "player_profile.json") << "{\"id\": ";
-    std::size_t before = w.engine().log().lines().size();
-    w.load(kSignInMenu);
-    w.frames(2);
-    EXPECT_EQ(w.get<Text>("Status").text, "Sign in not successful");
-    auto lines = gameLines(w, before);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "Login Failed");
-    EXPECT_TRUE(lines[1].starts_with("Error:internal error: player profile ")) << lines[1];
-    EXPECT_NE(lines[1].find("player_profile.json"), std::string::npos);
+// A damaged profile would fail every start: it is kept aside, one line says so, and the player
+// signs in with a new one.
+TEST(SignIn, DamagedProfileIsKeptAsideAndANewOneSignsIn) {
+    const std::string cases[] = {
+        "{\"id\": ",                                                              // cut short
+        "[\"local-1\", \"Hunter\"]",                                               // not an object
+        "{\"id\": NaN, \"name\": \"Hunter\"}",                                      // no text id
+        "{\"id\": \"local-1\", \"name\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+        "{\"id\": \"local-\xff\", \"name\": \"Hunter\"}",                             // not UTF-8
+    };
+    for (const std::string& damage : cases) {
+        SCOPED_TRACE(damage.substr(0, 40));
+        World w;
+        const std::filesystem::path file = w.dataDir() / "player_profile.json";
+        std::ofstream(file) << damage;
+        std::size_t before = w.engine().log().lines().size();
+        w.load(kSignInMenu);
+        w.frames(2);
+        EXPECT_EQ(w.get<Text>("Status").text, "Signed in successfully using playgames");
+        auto lines = gameLines(w, before);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_TRUE(lines[0].starts_with("sign-in: player profile ")) << lines[0];
+        EXPECT_NE(lines[0].find(".damaged-"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1], "Login Success");
+        std::size_t kept = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(w.dataDir()))
+            if (entry.path().filename().string().starts_with("player_profile.json.damaged-")) {
+                ++kept;
+                std::ifstream in(entry.path(), std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damage);
+            }
+        EXPECT_EQ(kept, 1u);
+        EXPECT_TRUE(nlohmann::json::parse(std::ifstream(file))["id"].is_string()) << "the new profile is whole";
+    }
 }
 
 TEST(SignIn, LocalServiceRefusesOutOfOrderCallsAndSilentPrompts) {

@@ -592,6 +592,14 @@ TEST_F(NavTest, ForgedTilesWithMatchingChecksumsAreRebuilt) {
         {"negative polygon count", [&](auto& b) { intAt(b, tile + kPolyCount) = -1; }},
         {"no links", [&](auto& b) { intAt(b, tile + kMaxLinks) = 0; }},
         {"one more bounding-volume node", [&](auto& b) { intAt(b, tile + kBvNodes) += 1; }},
+        {"a vertex that is not a number", [&](auto& b) {
+             const float nan = std::numeric_limits<float>::quiet_NaN();
+             std::memcpy(b.data() + tile + kHeaderSize + 4, &nan, 4);
+         }},
+        {"infinite tile bounds", [&](auto& b) {
+             const float inf = std::numeric_limits<float>::infinity();
+             std::memcpy(b.data() + tile + 72, &inf, 4);
+         }},
         {"polygon vertex past the vertices",
          [&](auto& b) {
              std::size_t polys = tile + kHeaderSize + 12 * std::size_t(intAt(b, tile + kVertCount));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,6 +188,10 @@ TEST_F(PrefsTest, ABadValueLosesOnlyItsOwnKey) {
         {"beyond double range, unknown key", R"("other": 1e400)", "\"other\" is out of range: 1e400"},
         {"nested 100000 arrays", R"("prefcash": )" + std::string(100000, '[') + std::string(100000, ']'),
          "\"prefcash\" is not an integer: [[[["},
+        {"NaN", R"("prefcash": NaN)", "\"prefcash\" is out of range: NaN"},
+        {"Infinity", R"("prefcash": Infinity)", "\"prefcash\" is out of range: Infinity"},
+        {"-Infinity", R"("prefcash": -Infinity)", "\"prefcash\" is out of range: -Infinity"},
+        {"a string with a NUL", std::string("\"prefcash\": \"a\0b\"", 17), "\"prefcash\" is not an integer"},
         {"key not UTF-8", "\"\xff\xfe\": 3", "\"\\xff\\xfe\" is not valid UTF-8"},
         {"key with a lone surrogate", R"("\ud800x": 3)", "is not valid UTF-8"},
     };
@@ -221,6 +226,51 @@ TEST_F(PrefsTest, ABadValueLosesOnlyItsOwnKey) {
         EXPECT_TRUE(againLog.lines().empty());
         EXPECT_EQ(again.getInt("levelAt", 2), 5);
         EXPECT_EQ(again.getInt("CurrentL", 1), 11);
+    }
+}
+
+// A byte-order mark, as some editors write, is not damage.
+TEST_F(PrefsTest, AByteOrderMarkInFrontIsSkipped) {
+    writeFile("\xEF\xBB\xBF{\"version\": 1, \"ints\": {\"levelAt\": 9, \"prefcash\": 400}}");
+    Prefs p(log);
+    p.open(file);
+    EXPECT_EQ(p.getInt("levelAt", 2), 9);
+    EXPECT_EQ(p.getInt("prefcash"), 400);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    EXPECT_TRUE(asides().empty());
+}
+
+// What is not a regular file is refused at once (a FIFO would hold up the start, /dev/zero
+// fill the memory), as is a file far larger than a save: one line, defaults, the thing kept aside.
+TEST_F(PrefsTest, SpecialFilesAndHugeFilesAreRefusedAtOnce) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path&);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "is not a regular file"},
+        {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "is not a regular file"},
+        {"a link to /dev/urandom", [](const fs::path& f) { fs::create_symlink("/dev/urandom", f); }, "is not a regular file"},
+        {"a folder", [](const fs::path& f) { fs::create_directories(f); }, "is not a regular file"},
+        {"5 MB", [](const fs::path& f) { std::ofstream(f) << std::string(5u << 20, ' '); }, "more than the"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        Log caseLog;
+        Prefs p(caseLog);
+        const auto start = std::chrono::steady_clock::now();
+        p.open(file);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(p.getInt("levelAt", 2), 2);
+        ASSERT_EQ(caseLog.lines().size(), 1u);
+        EXPECT_NE(caseLog.lines()[0].find(c.says), std::string::npos) << caseLog.lines()[0];
+        EXPECT_EQ(asides().size(), 1u);
+        p.setInt("levelAt", 3);
+        EXPECT_TRUE(p.save());
     }
 }
 

@@ -167,18 +167,24 @@ TEST_F(SettingsFile, DamagedEntriesFallBackAloneWithOneLineEach) {
     EXPECT_EQ(log.lines()[2], "settings: settings.json: look.invertY takes true or false, not \"yes\"; using the default");
 }
 
-TEST_F(SettingsFile, NotJsonMeansDefaultsAndTheNextSaveRepairsIt) {
-    // Cut short; numbers beyond double range, which the JSON reader reports apart from syntax.
-    for (const char* text : {"{\"audio.master\": 0.5,", "{\"audio.master\": 1e400}", "7e775"}) {
+TEST_F(SettingsFile, NotJsonMeansDefaultsTheFileKeptAsideAndTheNextSaveRepairsIt) {
+    // Cut short; a document that is one number beyond double range.
+    for (const char* text : {"{\"audio.master\": 0.5,", "7e775"}) {
         SCOPED_TRACE(text);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
         write(text);
         Log quiet;
-        quiet.setEchoToStderr(false);
         Settings s(quiet);
         s.open(dir / "settings.json", nullptr);
         EXPECT_EQ(get(s, "audio.master"), "1");
         ASSERT_EQ(quiet.lines().size(), 1u);
         EXPECT_NE(quiet.lines()[0].find("settings.json is not valid JSON"), std::string::npos);
+        EXPECT_NE(quiet.lines()[0].find("the damaged original is kept as"), std::string::npos) << quiet.lines()[0];
+        EXPECT_FALSE(fs::exists(dir / "settings.json"));
+        ASSERT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+        std::ifstream kept(fs::directory_iterator(dir)->path());
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
     }
     write("{\"audio.master\": 0.5,");
     Settings s(log);
@@ -190,7 +196,63 @@ TEST_F(SettingsFile, NotJsonMeansDefaultsAndTheNextSaveRepairsIt) {
     Settings again(log);
     again.open(dir / "settings.json", nullptr);
     EXPECT_EQ(get(again, "audio.master"), "0.5");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file left";
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << "no temporary file left: " << entry.path();
+}
+
+// A value the reader cannot hold, under any key and bindings included, costs only that entry:
+// one log line, the rest of the file counts, the original is kept aside and a sound file
+// replaces it at once.
+TEST_F(SettingsFile, AValueThatCannotBeReadCostsOnlyItsEntry) {
+    struct Case {
+        const char* what;
+        std::string value;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"beyond double range", "1e400", "number overflow parsing '1e400'"},
+        {"NaN", "NaN", "NaN is not a number"},
+        {"a byte that is not UTF-8", "\"lo\xffw\"", "not valid UTF-8"},
+        {"a NUL", std::string("\"lo\0w\"", 6), "U+0000"},
+        {"100000 arrays deep", std::string(100000, '[') + std::string(100000, ']'), "nested deeper than 256 levels"},
+    };
+    for (const Case& c : cases)
+        for (const char* key : {"video.quality", "bindings"}) {
+            SCOPED_TRACE(std::string(c.what) + " under " + key);
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            const std::string entry = std::string(key) == "bindings" ? R"("bindings": {"Fire": {"keys": [)" + c.value + R"(]}, "Pause": {"keys": ["P"]}})"
+                                                                     : R"("video.quality": )" + c.value;
+            const std::string text = R"({"version": 1, "audio.master": 0.25, )" + entry + R"(, "video.fov": 90})";
+            write(text);
+            ActionMap actions = mapOf(kActions);
+            Log quiet;
+            Settings s(quiet);
+            s.open(dir / "settings.json", &actions);
+            EXPECT_EQ(get(s, "audio.master"), "0.25");
+            EXPECT_EQ(get(s, "video.fov"), "90");
+            EXPECT_EQ(get(s, "video.quality"), "high");
+            EXPECT_EQ(actions.describe(actions.find("Fire")), "F, RT, L-click") << "the damaged binding keeps its default";
+            if (std::string(key) == "bindings") EXPECT_EQ(actions.describe(actions.find("Pause")), "P");
+            ASSERT_EQ(quiet.lines().size(), 1u);
+            EXPECT_NE(quiet.lines()[0].find(c.says), std::string::npos) << quiet.lines()[0];
+            EXPECT_NE(quiet.lines()[0].find(std::string(key) == "bindings" ? "bindings.Fire: " : "video.quality: "), std::string::npos)
+                << quiet.lines()[0];
+            std::size_t kept = 0;
+            for (const auto& file : fs::directory_iterator(dir))
+                if (file.path().filename().string().starts_with("settings.json.damaged-")) {
+                    ++kept;
+                    std::ifstream in(file.path(), std::ios::binary);
+                    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+                }
+            EXPECT_EQ(kept, 1u);
+            ActionMap again = mapOf(kActions);
+            Log clean;
+            Settings reread(clean);
+            reread.open(dir / "settings.json", &again);
+            EXPECT_TRUE(clean.lines().empty()) << clean.lines().front();
+            EXPECT_EQ(get(reread, "audio.master"), "0.25");
+        }
 }
 
 TEST_F(SettingsFile, SetTakesTextAndRefusesWhatDoesNotFit) {

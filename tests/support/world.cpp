@@ -50,6 +50,7 @@ World::World() : dataDir_(freshDataDir()) {
     EngineConfig config;
     config.contentDir = fixtureContent(dataDir_);
     config.dataDir = dataDir_;
+    config.cacheDir = WS_TEST_CACHE_DIR;  // warm across test worlds, as a player's is across starts
     config.headless = true;
     engine_ = makeEngine(config, false);
     engine_->log().setEchoToStderr(false);

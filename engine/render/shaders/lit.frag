@@ -1,6 +1,7 @@
 #version 300 es
 precision highp float;
 #include "fog.glsl"
+#include "ground.glsl"
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
@@ -12,12 +13,14 @@ uniform int uLightCount;
 uniform vec4 uLightPos[4];    // xyz, range
 uniform vec4 uLightDir[4];    // xyz, cosine of the half angle (-2 for a point light)
 uniform vec3 uLightColor[4];
+uniform float uGround;  // 1 while the terrain is drawn at a quality that details it
 out vec4 fragColor;
 void main() {
     vec3 base = vColor.rgb;
     vec3 c = base;
     if (vUnlit < 0.5) {
         vec3 n = normalize(vNormal);
+        if (uGround > 0.5) base = groundDetail(base, n, vWorld, length(vWorld - uCameraPos));
         // Wrapped diffuse and a sky/ground ambient keep the shaded side readable.
         float sun = max((dot(n, -uSunDir) + 0.2) / 1.2, 0.0);
         vec3 ambient = uAmbient * mix(0.65, 1.1, 0.5 + 0.5 * n.y);

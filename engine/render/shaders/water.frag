@@ -13,19 +13,29 @@ uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform float uTime;
 out vec4 fragColor;
+// A wave's slope: direction, wavenumber, height, speed.
+vec2 wave(vec2 p, vec2 d, float k, float a, float w) { return d * (k * a * cos(dot(p, d) * k + uTime * w)); }
 void main() {
     vec2 p = vWorld.xz;
-    vec3 n = normalize(vec3(0.05 * sin(p.x * 0.9 + uTime * 1.3) + 0.03 * sin(p.y * 2.1 + p.x * 0.7 - uTime * 1.7), 1.0,
-                            0.05 * cos(p.y * 0.8 + uTime * 1.1) + 0.03 * cos(p.x * 1.9 - p.y * 0.6 + uTime * 1.9)));
+    float dist = length(vWorld - uCameraPos);
+    // Long swells everywhere; the short chop only near the eye, where it does not shimmer.
+    vec2 g = wave(p, vec2(0.8, 0.6), 0.55, 0.09, 1.1) + wave(p, vec2(-0.5, 0.87), 0.9, 0.05, 1.5);
+    float near = 1.0 - smoothstep(15.0, 60.0, dist);
+    g += near * (wave(p, vec2(0.17, -0.98), 2.3, 0.018, 2.6) + wave(p, vec2(-0.94, -0.34), 3.7, 0.01, 3.4));
+    vec3 n = normalize(vec3(-g.x, 1.0, -g.y));
     vec3 view = normalize(vWorld - uCameraPos);
     float facing = clamp(-dot(view, n), 0.0, 1.0);
-    float fresnel = 0.04 + 0.96 * pow(1.0 - facing, 5.0);
+    float fresnel = 0.03 + 0.8 * pow(1.0 - facing, 5.0);
     vec3 r = reflect(view, n);
     vec3 sky = mix(uHorizon, uTop, pow(clamp(r.y, 0.0, 1.0), 0.55));
+    // Low reflections meet the far shore: its banks and trees, greyed by the haze.
+    vec3 shore = mix(uShallow * 0.45, uFogColor, 0.4);
+    sky = mix(sky, shore, (1.0 - smoothstep(0.0, 0.14, r.y)) * 0.75);
     float light = clamp(dot(uAmbient, vec3(0.33)) * 1.4 + max(-uSunDir.y, 0.0) * dot(uSunColor, vec3(0.33)), 0.0, 1.2);
-    vec3 body = mix(uShallow, uDeep, 0.6 + 0.4 * facing) * light;
+    // Looking down the water shows its depth; farther off and at a slant the deep colour.
+    vec3 body = mix(uShallow, uDeep, 0.55 + 0.45 * (1.0 - facing)) * light;
     vec3 c = mix(body, sky, fresnel);
-    c += uSunColor * pow(max(dot(r, -uSunDir), 0.0), 180.0) * 1.5;
-    float alpha = mix(0.72, 0.97, fresnel);
+    c += uSunColor * pow(max(dot(r, -uSunDir), 0.0), 220.0) * 1.6;
+    float alpha = mix(0.8, 0.97, fresnel);
     fragColor = vec4(applyFog(c, vWorld), alpha);
 }
