@@ -40,7 +40,7 @@ void Footing::awake() {
     steps_ = object().getComponent<AudioSource>();
     land_ = ground.empty() ? groundOf(engine(), scene().name()) : ground;
     if (AudioSource* s = steps_.get()) volume_ = s->volume;
-    water_ = scene().componentsOf<Water>();
+    water_ = scene().allComponentsOf<Water>();
     if (auto* audio = engine().subsystem<Audio>(); audio && !water_.empty()) audio->clip("footstep_water");
     use(land_);
 }

@@ -4,6 +4,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/nav/navigation.h"
+#include "flow/hunt_outcome.h"
 #include "progress/levels.h"
 
 namespace ws {
@@ -148,7 +149,7 @@ void FollowScript::fixedUpdate() {
 
 void FollowScript::onTriggerEnter(Collider&) {
     // A won level stays won: a touch after the kill target was reached changes nothing.
-    if (!scene().claimOutcome(SceneOutcome::Lost)) return;
+    if (!claimHuntOutcome(scene(), HuntOutcome::Lost)) return;
     if (AudioSource* s = sound(PredatorField::AttackSound)) s->play();
     if (!row_.attackClip.empty()) play(row_.attackClip);
     startSequence(Attacked());
@@ -186,10 +187,10 @@ void FollowScript::abandonAttacks() {
     if (pending_ == 0) return;
     pending_ = 0;
     if (!scene().running()) return;
-    for (FollowScript* other : scene().componentsOf<FollowScript>())
+    for (FollowScript* other : scene().allComponentsOf<FollowScript>())
         if (other != this && other->pending_ > 0 && other->object().activeInHierarchy()) return;
     // No attack will end the level now: it is open again for a win or another touch.
-    scene().reopenOutcome(SceneOutcome::Lost);
+    reopenHuntOutcome(scene(), HuntOutcome::Lost);
     if (engine().timeScale() == kSlowMotion) engine().setTimeScale(1);
 }
 

@@ -49,11 +49,11 @@ std::string PredatorWarning::callOf(const std::string& species) {
 
 void PredatorWarning::start() {
     if (banner) banner->setActive(false);
-    for (LionSoundOnTrigger* t : scene().componentsOf<LionSoundOnTrigger>())
+    for (LionSoundOnTrigger* t : scene().allComponentsOf<LionSoundOnTrigger>())
         if (Image* i = t->LionWarningImage.get()) pictures_.push_back(&i->object());
-    for (WolfTriggerWarning* t : scene().componentsOf<WolfTriggerWarning>())
+    for (WolfTriggerWarning* t : scene().allComponentsOf<WolfTriggerWarning>())
         if (Image* i = t->WolfWarningImage.get()) pictures_.push_back(&i->object());
-    for (FollowScript* p : scene().componentsOf<FollowScript>()) {
+    for (FollowScript* p : scene().allComponentsOf<FollowScript>()) {
         const std::string species = speciesOf(p->object());
         watched_.push_back({p, std::abs(p->EnemyDistRun), false, fmt::format(N_("{} IS NEAR"), withArticle(species == "croc" ? "crocodile" : species)),
                             callOf(species)});
@@ -100,8 +100,8 @@ void WoundedCharge::describe(Describe<WoundedCharge>& d) {
 }
 
 void WoundedCharge::start() {
-    for (FollowScript* p : scene().componentsOf<FollowScript>()) {
-        auto* health = static_cast<EnemyScript*>(p->object().getComponent("EnemyScript"));
+    for (FollowScript* p : scene().allComponentsOf<FollowScript>()) {
+        auto* health = static_cast<EnemyScript*>(p->object().getComponentNamed("EnemyScript"));
         watched_.push_back({p, health, health ? health->health : 0, false});
     }
 }
@@ -127,8 +127,8 @@ void StartleOnShot::describe(Describe<StartleOnShot>& d) {
 }
 
 void StartleOnShot::start() {
-    for (Flee* f : scene().componentsOf<Flee>()) watched_.push_back({f, f->EnemyDistRun, -1});
-    auto guns = scene().componentsOf<GunHit>();
+    for (Flee* f : scene().allComponentsOf<Flee>()) watched_.push_back({f, f->EnemyDistRun, -1});
+    auto guns = scene().allComponentsOf<GunHit>();
     if (!guns.empty()) gun_ = guns.front();
 }
 

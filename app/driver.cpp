@@ -462,7 +462,7 @@ namespace {
 
 GameObject* firstActiveCarrying(Scene& scene, const ClassInfo& info) {
     for (auto& o : scene.objects())
-        if (!o->pendingDestroy() && o->activeInHierarchy() && o->getComponent(info)) return o.get();
+        if (!o->pendingDestroy() && o->activeInHierarchy() && o->getComponentOfClass(info)) return o.get();
     return nullptr;
 }
 
@@ -489,7 +489,7 @@ GameObject* findObject(Engine& engine, std::string_view ref, const ClassInfo* co
         std::string_view className = ref.substr(1, dot - 1), fieldName = ref.substr(dot + 1);
         const ClassInfo* info = engine.registry().find(className);
         if (!info) throw CommandError(fmt::format("unknown class '{}'", className));
-        auto components = scene->componentsOf(*info);
+        auto components = scene->allComponentsOf(*info);
         if (components.empty()) {
             why = fmt::format("no {} in scene '{}'", className, scene->name());
             return nullptr;
@@ -527,7 +527,7 @@ GameObject& ScriptDriver::resolve(std::string_view ref, const ClassInfo* command
 }
 
 Component& ScriptDriver::componentOf(GameObject& object, const ClassInfo& info, std::string_view ref) const {
-    Component* c = object.getComponent(info);
+    Component* c = object.getComponentOfClass(info);
     if (!c) {
         if (object.path() == ref) throw CommandError(fmt::format("'{}' has no {}", ref, info.name));
         throw CommandError(fmt::format("'{}' (object '{}') has no {}", ref, object.path(), info.name));
@@ -782,7 +782,7 @@ ScriptDriver::QueryResult ScriptDriver::query(const std::vector<std::string>& w)
         needs(2, "count CLASS");
         const ClassInfo& info = classNamed(w[1]);
         Scene* scene = engine_.scene();
-        return {"count " + w[1], std::to_string(scene ? scene->componentsOf(info).size() : 0)};
+        return {"count " + w[1], std::to_string(scene ? scene->allComponentsOf(info).size() : 0)};
     }
     if (kind == "objects") {
         // Lets a bot find what to hunt without reading scene files.
@@ -791,7 +791,7 @@ ScriptDriver::QueryResult ScriptDriver::query(const std::vector<std::string>& w)
         std::string paths;
         if (Scene* scene = engine_.scene()) {
             GameObject* last = nullptr;
-            for (Component* c : scene->componentsOf(info)) {
+            for (Component* c : scene->allComponentsOf(info)) {
                 if (&c->object() == last) continue;
                 last = &c->object();
                 if (!paths.empty()) paths += ' ';
@@ -912,7 +912,7 @@ void ScriptDriver::teleport(const Command& c) {
         float above = y.size() > 6 && y[6] == '+' ? floatArgument(y.substr(7), "Y") : 0.0f;
         if (y.size() > 6 && y[6] != '+') throw CommandError(fmt::format("Y: expected a number, ground or ground+H, got '{}'", y));
         Terrain* terrain = nullptr;
-        for (Terrain* t : engine_.scene()->componentsOf<Terrain>())
+        for (Terrain* t : engine_.scene()->allComponentsOf<Terrain>())
             if (t->isActiveAndEnabled()) terrain = t;
         if (!terrain) throw CommandError("teleport: Y is ground, but the scene has no terrain");
         p.y = terrain->heightAt(p.x, p.z) + above;

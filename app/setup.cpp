@@ -87,7 +87,7 @@ public:
     explicit GroundOcclusion(Engine& engine) : engine_(engine) {}
     const char* name() const override { return "ground occlusion"; }
     void sceneStarted(Scene& scene) override {
-        auto terrains = scene.componentsOf<Terrain>();
+        auto terrains = scene.allComponentsOf<Terrain>();
         terrain_ = terrains.empty() ? nullptr : terrains.front();
         if (auto* audio = engine_.subsystem<Audio>())
             audio->setOccluder(terrain_ ? Audio::Occluder([this](vec3 from, vec3 to) { return hidden(from, to); }) : nullptr);

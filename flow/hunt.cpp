@@ -44,15 +44,15 @@ void HuntParts::find(Scene& scene) {
     if (GameObject* kco = scene.find("KCO"))
         for (auto& c : kco->components())
             if (auto* s = dynamic_cast<ScoreScript*>(c.get())) counter = s;
-    auto clocks = scene.componentsOf<Countdown>();
+    auto clocks = scene.allComponentsOf<Countdown>();
     if (!clocks.empty()) clock = clocks.front();
-    auto guns = scene.componentsOf<GunHit>();
+    auto guns = scene.allComponentsOf<GunHit>();
     if (!guns.empty()) gun = guns.front();
 }
 
 Quarry quarryOf(Scene& scene, const GunHit* gun) {
     std::set<std::string> kinds;
-    for (EnemyScript* animal : scene.componentsOf<EnemyScript>()) {
+    for (EnemyScript* animal : scene.allComponentsOf<EnemyScript>()) {
         if (animal->classInfo().name != "EnemyScript") continue;  // its look-alikes take no shots
         if (gun && !gun->accepts(animal->object().tag)) continue;
         kinds.insert(speciesOf(animal->object()));
@@ -131,7 +131,7 @@ void HuntBriefing::drawPortraits(const std::vector<std::string>& kinds) {
         showOnPausePanel(i, raw->texture);
         // Framed by the size of the animal as the level has it.
         vec3 size(1, 1, 2), centre(0, 0.5f, 0);
-        for (EnemyScript* animal : scene().componentsOf<EnemyScript>())
+        for (EnemyScript* animal : scene().allComponentsOf<EnemyScript>())
             if (speciesOf(animal->object()) == kind)
                 if (auto* box = animal->object().getComponent<BoxCollider>()) {
                     size = box->size, centre = box->center;
@@ -232,7 +232,7 @@ void HuntFeedback::placeScopeBar() {
     vec2 position = scopeBarHome_;
     const Lens lens = shownLens(engine(), *screen);
     vec3 top = animal->transform.position() + vec3(0, 1.5f, 0);
-    auto* health = static_cast<EnemyScript*>(animal->getComponent("EnemyScript"));
+    auto* health = static_cast<EnemyScript*>(animal->getComponentNamed("EnemyScript"));
     if (HealthBar* floating = health && health->slider ? health->slider->object().getComponent<HealthBar>() : nullptr)
         top = animal->transform.position() + floating->offset;
     if (lens.camera) {
@@ -280,7 +280,7 @@ void HuntFeedback::onShot() {
     hitMarkerUntil_ = now + hitMarkerSeconds;
     if (GameObject* animal = shot.animal.get()) {
         wounded_ = animal;
-        if (auto* health = static_cast<EnemyScript*>(animal->getComponent("EnemyScript")))
+        if (auto* health = static_cast<EnemyScript*>(animal->getComponentNamed("EnemyScript")))
             woundedFullHealth_ = std::max(1.0f, health->slider ? health->slider->maxValue : health->health + 1);
         if (shot.killed) {
             kills += 1;
@@ -296,7 +296,7 @@ void HuntFeedback::showScopeBar() {
     // The floating bars sit under the scope's shade, so the scope shows the wounded one itself.
     const bool scoped = scopeOverlay && scopeOverlay->activeInHierarchy();
     GameObject* animal = wounded_.get();
-    auto* health = animal ? static_cast<EnemyScript*>(animal->getComponent("EnemyScript")) : nullptr;
+    auto* health = animal ? static_cast<EnemyScript*>(animal->getComponentNamed("EnemyScript")) : nullptr;
     const bool show = scoped && health && health->health > 0;
     setActive(scopeBar, show);
     if (!show) return;

@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "flow/countdown.h"
+#include "flow/hunt_outcome.h"
 #include "progress/levels.h"
 
 namespace ws {
@@ -67,12 +68,12 @@ Sequence ScoreScript::LvlComplte() {
     // At or past the target wins: two carcasses counted in one frame must not cost the level.
     if (kills < level_.killTarget) co_return;
     // A predator's touch that came first has decided the level.
-    if (!scene().claimOutcome(SceneOutcome::Won)) co_return;
+    if (!claimHuntOutcome(scene(), HuntOutcome::Won)) co_return;
     if (hasBgSounds_ && bgSounds) bgSounds->setActive(false);
     // A won level is not lost to the clock during the wait.
     if (!countdownsStopped_) {
         countdownsStopped_ = true;
-        for (Countdown* timer : scene().componentsOf<Countdown>()) timer->freeze();
+        for (Countdown* timer : scene().allComponentsOf<Countdown>()) timer->freeze();
     }
     co_await wait(3);
     engine().loadScene(level_.levelComplete);
@@ -84,7 +85,7 @@ void ScoreCount::describe(Describe<ScoreCount>& d) {
 
 void ScoreCount::start() {
     GameObject* kco = scene().find("KCO");
-    Component* counter = kco ? kco->getComponent(row_.counter) : nullptr;
+    Component* counter = kco ? kco->getComponentNamed(row_.counter) : nullptr;
     if (!counter) {
         log(std::string(row_.name) + ": no active object \"KCO\" with a " + std::string(row_.counter) +
             "; the kill is not counted");

@@ -6,6 +6,7 @@
 #include "hunter/foliage.h"
 #include "hunter/health.h"
 #include "hunter/health_bar.h"
+#include "hunter/loadout.h"
 #include "hunter/night_vision.h"
 #include "hunter/rifle.h"
 #include "hunter/shot.h"
@@ -27,6 +28,7 @@ Module hunterModule() {
         registerRifle(registry);
         registerControls(registry);
         registerNightVisionAndMap(registry);
+        registerLoadout(registry);
     };
     return m;
 }

@@ -81,11 +81,16 @@ void GunHit::shoot() {
     for (const AcceptedTag& accepted : row_.accepted) {
         if (hit.object->tag != accepted.tag) continue;
         if (auto& sound = hitSounds[std::size_t(accepted.sound)]) sound->play();
-        auto* animal = static_cast<EnemyScript*>(hit.object->getComponent("EnemyScript"));
+        auto* animal = static_cast<EnemyScript*>(hit.object->getComponentNamed("EnemyScript"));
         if (animal) {
             if (row_.keepsLastHit) enemyScript = animal;
             animal->health -= 1.0f;
             if (animal->slider) animal->slider->setValue(animal->slider->value - 1);
+            // A heavier rifle carried into the level takes more (hunter/loadout.h).
+            if (extraDamage > 0) {
+                animal->health -= extraDamage;
+                if (animal->slider) animal->slider->setValue(animal->slider->value - extraDamage);
+            }
             log(formatFloat(animal->health));
             report_.damaged = true;
             report_.killed = animal->health <= 0;

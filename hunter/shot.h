@@ -58,6 +58,9 @@ public:
     Ref<FixedButton> ReloadButton;
     Ref<GameObject> impactEffect;
     Ref<ParticleSystem> muzzleFlash;
+    // Health a hit takes beyond its one point: none for the level's own rifle, more for a
+    // heavier one carried (set by the loadout, never by a scene).
+    float extraDamage = 0;
 
     void start() override { currentAmmo = maxAmmo; }
     void update() override;

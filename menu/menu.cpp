@@ -3,6 +3,7 @@
 #include "engine/core/reflect.h"
 
 #include "menu/dressing.h"
+#include "menu/gun_shop.h"
 #include "menu/level_select.h"
 #include "menu/level_stars.h"
 #include "menu/links.h"
@@ -25,6 +26,7 @@ Module menuModule() {
         registerDressing(registry);
         registerMenuPanel(registry);
         registerSettingsScreen(registry);
+        registerGunShop(registry);
     };
     return m;
 }

@@ -54,6 +54,11 @@ void CashManager::start() {
     if (chapterCAt(engine().prefs()) >= kChapterCOpenFrom) setActive(Spend6000Button, false);
 }
 
+void CashManager::reloadBalance() {
+    currentCash = engine().prefs().getInt(prefCash, kCashDefault);
+    showBalance();
+}
+
 void CashManager::showBalance() {
     if (CashText) CashText->text = std::to_string(currentCash);
 }

@@ -47,6 +47,9 @@ public:
     void Spend8000L9();
     void Spend6000();
     void Refresh();
+    // Reads the balance from the store again, after a purchase elsewhere (the gun shop), so
+    // the wallet's own spends start from it.
+    void reloadBalance();
 
     std::int32_t balance() const { return currentCash; }
     std::int32_t lastCredit() const { return cashToAdd; }

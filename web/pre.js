@@ -66,6 +66,51 @@ Module.preRun.push(function () {
     };
   }
 
+  // A record without its time stamp is left out of IDBFS's index: its file would not load and
+  // the next save would replace it unseen. It gets the time of this start, so it reads like the
+  // others, and one line says so.
+  function repairStore(done) {
+    var open;
+    try {
+      open = indexedDB.open(folder);
+    } catch (e) {
+      done();
+      return;
+    }
+    open.onerror = function () { done(); };
+    open.onsuccess = function () {
+      var db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) {
+        db.close();
+        done();
+        return;
+      }
+      var repaired = [];
+      var tx = db.transaction('FILE_DATA', 'readwrite');
+      tx.objectStore('FILE_DATA').openCursor().onsuccess = function (event) {
+        var cursor = event.target.result;
+        if (!cursor) return;
+        var record = cursor.value;
+        if (record && typeof record === 'object' && !(record.timestamp instanceof Date)) {
+          record.timestamp = new Date();
+          if (typeof record.mode !== 'number') record.mode = record.contents ? 33206 : 16895;  // a file 0666, a folder 0777
+          cursor.update(record);
+          repaired.push(String(cursor.key));
+        }
+        cursor.continue();
+      };
+      tx.oncomplete = function () {
+        db.close();
+        if (repaired.length) note = 'saved data: ' + repaired.join(', ') + ' had no time stamp in the browser store; read with the time of this start';
+        done();
+      };
+      tx.onerror = tx.onabort = function () {
+        db.close();
+        done();
+      };
+    };
+  }
+
   FS.mkdir(folder);
   try {
     FS.mount(IDBFS, {}, folder);
@@ -74,14 +119,16 @@ Module.preRun.push(function () {
     return;
   }
   addRunDependency('saved-data');
-  FS.syncfs(true, function (err) {
-    if (err) {
-      // A store that cannot be read whole is not trusted in part: start from the defaults.
-      try { clearFolder(folder); } catch (e) { }
-      note = 'saved data: the browser store could not be read (' + err + '); starting from the defaults';
-    }
-    if (note) arguments_.push('--note', note);
-    watch();
-    removeRunDependency('saved-data');
+  repairStore(function () {
+    FS.syncfs(true, function (err) {
+      if (err) {
+        // A store that cannot be read whole is not trusted in part: start from the defaults.
+        try { clearFolder(folder); } catch (e) { }
+        note = 'saved data: the browser store could not be read (' + err + '); starting from the defaults';
+      }
+      if (note) arguments_.push('--note', note);
+      watch();
+      removeRunDependency('saved-data');
+    });
   });
 });

@@ -55,7 +55,7 @@ void BM_WrapperFrame32Sources(benchmark::State& state) {
     }
     engine.step(1.0f / 60);
     std::vector<Transform*> moving;
-    for (auto* s : engine.scene()->componentsOf<AudioSource>()) moving.push_back(&s->object().transform);
+    for (auto* s : engine.scene()->allComponentsOf<AudioSource>()) moving.push_back(&s->object().transform);
     float t = 0;
     for (auto _ : state) {
         t += 1.0f / 60;

@@ -79,13 +79,13 @@ double loadOnce(const fs::path& data, const char* scene, benchmark::State& state
     if (!ok) state.SkipWithError("the scene does not load");
     engine->step(1.0f / 60.0f);  // creation hooks: the models build their parts
     std::set<std::string> meshes;
-    auto drawn = engine->scene()->componentsOf<ws::MeshRenderer>();
+    auto drawn = engine->scene()->allComponentsOf<ws::MeshRenderer>();
     std::erase_if(drawn, [](ws::MeshRenderer* r) { return !r->object().activeInHierarchy() || r->mesh == "terrain"; });
     for (auto* r : drawn) meshes.insert(r->mesh);
     // Instanced per mesh: each camera makes one draw per distinct mesh on the layers it shows
     // (an upper bound: a mesh whose every instance is culled costs nothing).
     int meshDraws = 0;
-    for (auto* cam : engine->scene()->componentsOf<ws::Camera>()) {
+    for (auto* cam : engine->scene()->allComponentsOf<ws::Camera>()) {
         if (!cam->object().activeInHierarchy() || !cam->enabled()) continue;
         std::set<std::string> seen;
         for (auto* r : drawn)

@@ -58,7 +58,7 @@ void BM_ParticleFrames(benchmark::State& state) {
     engine->loadSceneFromText("Bench", forest(0, int(state.range(0))));
     for (int i = 0; i < 120; ++i) engine->step(1.0f / 60.0f);  // reach a steady particle count
     for (auto _ : state) engine->step(1.0f / 60.0f);
-    state.counters["particles"] = double(engine->scene()->componentsOf<ws::ParticleSystem>()[0]->particleCount()) * double(state.range(0));
+    state.counters["particles"] = double(engine->scene()->allComponentsOf<ws::ParticleSystem>()[0]->particleCount()) * double(state.range(0));
 }
 BENCHMARK(BM_ParticleFrames)->Arg(1)->Arg(20);
 

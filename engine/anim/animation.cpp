@@ -456,7 +456,7 @@ void AnimationSystem::reportOnce(const std::string& key, const std::string& mess
 
 void AnimationSystem::prepareScene(Scene& staged) {
     auto* shapes = engine_.subsystem<ShapeLibrary>();
-    for (auto* m : staged.componentsOf<Model>()) {
+    for (auto* m : staged.allComponentsOf<Model>()) {
         if (m->model.empty()) continue;
         auto def = model(m->model);
         // The parts' meshes are made here, off the game thread, when something will draw them.
@@ -464,7 +464,7 @@ void AnimationSystem::prepareScene(Scene& staged) {
             for (const PartDef& p : def->parts)
                 if (p.shape) shapes->prepareForms(m->model + "/" + p.name);
     }
-    for (auto* a : staged.componentsOf<Animator>())
+    for (auto* a : staged.allComponentsOf<Animator>())
         if (!a->controller.empty()) controller(a->controller);
 }
 

@@ -429,6 +429,25 @@ Audio::~Audio() {
     alcCloseDevice(al.device);
 }
 
+void Audio::checkContent(std::vector<std::string>& errors) {
+    namespace fs = std::filesystem;
+    const auto& lines = engine_.log().lines();
+    auto since = [&](std::size_t from) { errors.insert(errors.end(), lines.begin() + std::ptrdiff_t(from), lines.end()); };
+    std::size_t mark = lines.size();
+    std::error_code ec;
+    const bool haveMix = fs::exists(contentSoundsDir() / "mix.json", ec);
+    mixTable();
+    if (haveMix) since(mark);
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(contentSoundsDir(), ec))
+        if (e.path().extension() == ".json" && e.path().stem() != "mix") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        mark = lines.size();
+        if (!clip(name)) since(mark);
+    }
+}
+
 const SoundMix& Audio::mixTable() {
     std::lock_guard lock(cacheMutex_);
     if (mixRead_) return mix_;
@@ -834,7 +853,7 @@ void Audio::placeListener(const AudioListener* l, float dt) {
 
 void Audio::prepareScene(Scene& staged) {
     std::string space = spaceOf(staged, false);
-    for (auto* s : staged.componentsOf<AudioSource>()) {
+    for (auto* s : staged.allComponentsOf<AudioSource>()) {
         if (s->clip.empty()) continue;
         // The clips its events play too: made here, on the loader's thread, not mid-frame.
         if (auto c = clip(s->clip, space))
@@ -848,7 +867,7 @@ void Audio::sceneStarted(Scene& scene) {
     if (!live()) return;
     // The scene's sounds go to the device as it starts, not at their first play in a frame.
     al_->makeCurrent();
-    for (auto* s : scene.componentsOf<AudioSource>()) {
+    for (auto* s : scene.allComponentsOf<AudioSource>()) {
         if (s->clip.empty()) continue;
         auto c = clip(s->clip, space_);
         if (!c) continue;

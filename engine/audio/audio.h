@@ -173,6 +173,8 @@ public:
     // `wanted` Device opens the default output; Loopback renders in memory at the end of
     // each frame. Either falls back to Silent with one log line when OpenAL cannot give it.
     Audio(Engine& engine, Output wanted);
+    // Reads the mix table and renders every recipe as the game would; the faults they log.
+    void checkContent(std::vector<std::string>& errors) override;
     ~Audio() override;
     const char* name() const override { return "audio"; }
 

@@ -6,6 +6,7 @@
 #include "engine/content/scenefile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -139,6 +140,29 @@ const std::set<std::string, std::less<>> kInstanceKeys = {"prefab", "name", "tag
                                                            "rotation", "scale", "overrides", "add"};
 const std::set<std::string, std::less<>> kAddKeys = {"path", "components", "children"};
 
+// Where in a field's value its reader's message points: "item 2: unknown key 'cuont'" is the
+// 'cuont' of the third element, not the field's first line.
+std::size_t placeInValue(const Document& doc, const json& value, std::string_view message, std::size_t fieldAt) {
+    const json* at = &value;
+    std::size_t found = fieldAt;
+    while (message.starts_with("item ")) {
+        std::size_t end = message.find(": ");
+        std::size_t index = 0;
+        auto [p, ec] = std::from_chars(message.data() + 5, message.data() + std::min(end, message.size()), index);
+        if (ec != std::errc() || end == std::string_view::npos || !at->is_array() || index >= at->size()) break;
+        at = &(*at)[index];
+        if (std::size_t o = doc.offsetOf(*at); o != Document::npos) found = o;
+        message.remove_prefix(end + 2);
+    }
+    if (std::size_t k = message.find("key '"); k != std::string_view::npos && at->is_object()) {
+        std::string_view rest = message.substr(k + 5);
+        std::string key(rest.substr(0, rest.find('\'')));
+        if (at->contains(key))
+            if (std::size_t o = doc.offsetOf(*at, key); o != Document::npos) found = o;
+    }
+    return found;
+}
+
 class Builder {
 public:
     Builder(Engine& engine, Scene& scene, std::vector<std::string>& errors, bool standalone)
@@ -261,7 +285,7 @@ public:
             try {
                 p.field->read(*p.component, *p.value, ctx);
             } catch (const std::exception& e) {
-                error(p.file, p.place, p.via, e.what(), p.doc, p.offset);
+                error(p.file, p.place, p.via, e.what(), p.doc, p.doc ? placeInValue(*p.doc, *p.value, e.what(), p.offset) : p.offset);
             }
         }
     }
@@ -269,9 +293,9 @@ public:
     // Each Scatter's rules become prefab instances under its object, built like hand-placed
     // ones; their fields are read at once, and a rule's tint multiplies their colours.
     void expandScatters() {
-        std::vector<Scatter*> scatters = scene_.componentsOf<Scatter>();
+        std::vector<Scatter*> scatters = scene_.allComponentsOf<Scatter>();
         if (scatters.empty()) return;
-        std::vector<Terrain*> terrains = scene_.componentsOf<Terrain>();
+        std::vector<Terrain*> terrains = scene_.allComponentsOf<Terrain>();
         Terrain* terrain = terrains.empty() ? nullptr : terrains.front();
         if (terrain && !terrain->built()) terrain->build();
         std::map<std::string, int> numbers;
@@ -625,7 +649,7 @@ private:
                     error(src, here, "unknown class '" + className + "'", &classes, className);
                     continue;
                 }
-                Component* component = target->getComponent(*info);
+                Component* component = target->getComponentOfClass(*info);
                 if (!component) {
                     error(src, here, "object '" + target->path() + "' has no " + className, &classes, className);
                     continue;
@@ -829,6 +853,16 @@ ContentCheck checkContent(Engine& engine) {
 
     for (const std::string& name : catalogue)
         if (!withFile.count(name)) check.missingScenes.push_back(name);
+    for (const std::string& e : engine.actionLoadErrors()) check.errors.push_back(e);
+    for (const auto& subsystem : engine.subsystems()) subsystem->checkContent(check.errors);
+
+    // A level's fault is its own: the outcome scenes that stand in its world repeat it.
+    std::set<std::string, std::less<>> seen;
+    for (std::string& e : check.errors) {
+        if (auto w = e.find("; the world of "); w != std::string::npos) e.erase(w, e.find(')', w) - w);
+        else if (auto w2 = e.find(" (the world of "); w2 != std::string::npos) e.erase(w2, e.find(')', w2) + 1 - w2);
+    }
+    std::erase_if(check.errors, [&](const std::string& e) { return !seen.insert(e).second; });
     return check;
 }
 

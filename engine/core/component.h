@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/core/object.h"
 #include "engine/core/sequence.h"
@@ -76,37 +77,45 @@ private:
     std::uint64_t serial_ = 0;   // creation order, which keeps those lists in scene order
 };
 
+// Every hook once: its name, its member in Component and that member's type. The bits, the
+// engine's per-hook lists and the compile-time check of which hooks a class overrides all come
+// from this table, so a new hook is a virtual above and a row here.
+#define WS_HOOKS(X)                                                           \
+    X(Awake, awake, void (Component::*)())                                    \
+    X(OnEnable, onEnable, void (Component::*)())                              \
+    X(Start, start, void (Component::*)())                                    \
+    X(FixedUpdate, fixedUpdate, void (Component::*)())                        \
+    X(Update, update, void (Component::*)())                                  \
+    X(LateUpdate, lateUpdate, void (Component::*)())                          \
+    X(OnDisable, onDisable, void (Component::*)())                            \
+    X(OnDestroy, onDestroy, void (Component::*)())                            \
+    X(TriggerEnter, onTriggerEnter, void (Component::*)(Collider&))           \
+    X(PointerDown, onPointerDown, void (Component::*)(const PointerEvent&))   \
+    X(PointerUp, onPointerUp, void (Component::*)(const PointerEvent&))       \
+    X(RenderImage, onRenderImage, void (Component::*)(RenderImage&, RenderImage&))
+
+// Each hook's place in the table, and the number of hooks.
+enum HookIndex : unsigned {
+#define WS_HOOK_INDEX(name, member, type) HookIndex##name,
+    WS_HOOKS(WS_HOOK_INDEX)
+#undef WS_HOOK_INDEX
+    kHookCount
+};
+
 // Hook bits, detected at compile time from which virtuals a class overrides.
 enum Hook : unsigned {
-    HookAwake = 1u << 0,
-    HookOnEnable = 1u << 1,
-    HookStart = 1u << 2,
-    HookFixedUpdate = 1u << 3,
-    HookUpdate = 1u << 4,
-    HookLateUpdate = 1u << 5,
-    HookOnDisable = 1u << 6,
-    HookOnDestroy = 1u << 7,
-    HookTriggerEnter = 1u << 8,
-    HookPointerDown = 1u << 9,
-    HookPointerUp = 1u << 10,
-    HookRenderImage = 1u << 11,
+#define WS_HOOK_BIT(name, member, type) Hook##name = 1u << HookIndex##name,
+    WS_HOOKS(WS_HOOK_BIT)
+#undef WS_HOOK_BIT
 };
 
 template <class T>
 constexpr unsigned hooksOf() {
     unsigned h = 0;
-    if constexpr (!std::is_same_v<decltype(&T::awake), void (Component::*)()>) h |= HookAwake;
-    if constexpr (!std::is_same_v<decltype(&T::onEnable), void (Component::*)()>) h |= HookOnEnable;
-    if constexpr (!std::is_same_v<decltype(&T::start), void (Component::*)()>) h |= HookStart;
-    if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) h |= HookFixedUpdate;
-    if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) h |= HookUpdate;
-    if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) h |= HookLateUpdate;
-    if constexpr (!std::is_same_v<decltype(&T::onDisable), void (Component::*)()>) h |= HookOnDisable;
-    if constexpr (!std::is_same_v<decltype(&T::onDestroy), void (Component::*)()>) h |= HookOnDestroy;
-    if constexpr (!std::is_same_v<decltype(&T::onTriggerEnter), void (Component::*)(Collider&)>) h |= HookTriggerEnter;
-    if constexpr (!std::is_same_v<decltype(&T::onPointerDown), void (Component::*)(const PointerEvent&)>) h |= HookPointerDown;
-    if constexpr (!std::is_same_v<decltype(&T::onPointerUp), void (Component::*)(const PointerEvent&)>) h |= HookPointerUp;
-    if constexpr (!std::is_same_v<decltype(&T::onRenderImage), void (Component::*)(RenderImage&, RenderImage&)>) h |= HookRenderImage;
+#define WS_HOOK_OVERRIDDEN(name, member, type) \
+    if constexpr (!std::is_same_v<decltype(&T::member), type>) h |= Hook##name;
+    WS_HOOKS(WS_HOOK_OVERRIDDEN)
+#undef WS_HOOK_OVERRIDDEN
     return h;
 }
 

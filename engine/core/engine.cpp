@@ -454,7 +454,8 @@ void Engine::loadActions() {
         else
             errors.push_back(fmt::format("content/input/actions.json is not valid JSON: {}", error));
     }
-    for (auto& e : errors) log_.line(e);
+    for (auto& e : errors) log_.warning("{}", e);
+    actionErrors_ = std::move(errors);
 }
 
 void Engine::addSubsystem(std::unique_ptr<Subsystem> subsystem) { subsystems_.push_back(std::move(subsystem)); }

@@ -65,6 +65,8 @@ public:
     virtual void frameStep(float dt) { (void)dt; }  // after sequences resume
     virtual void render() {}                      // after lateUpdate hooks
     virtual void endFrame() {}
+    // `wildscope check`: the faults of the content files this subsystem reads, each once.
+    virtual void checkContent(std::vector<std::string>& errors) { (void)errors; }
 };
 
 // What the renderer drew in its last finished frame, over every camera and the interface:
@@ -147,6 +149,9 @@ public:
     // The player's settings (settings.json in the data folder).
     Settings& settings() { return settings_; }
     const Settings& settings() const { return settings_; }
+    // What was wrong with content/input/actions.json when it was read (`wildscope check` says it).
+    const std::vector<std::string>& actionLoadErrors() const { return actionErrors_; }
+    const std::vector<std::unique_ptr<Subsystem>>& subsystems() const { return subsystems_; }
     // The key, pad and mouse bindings of content/input/actions.json.
     ActionMap& actions() { return actions_; }
     const ActionMap& actions() const { return actions_; }
@@ -217,6 +222,8 @@ public:
     // The engine keeps these lists as components switch on and off, so systems that visit
     // them every frame (cameras, lights, drawables ...) never scan the scene.
     const std::vector<Component*>& enabledComponents(const ClassInfo& info) const;
+    // T's registered class: for a family that is its first member only (Scene::allComponentsOf
+    // visits every member, and disabled ones).
     template <class T>
     EnabledList<T> enabledComponents() const {
         return EnabledList<T>(enabledComponents(registry_.of<T>()));
@@ -228,6 +235,7 @@ public:
 
 private:
     void loadActions();
+    std::vector<std::string> actionErrors_;
     // (implementation detail; see engine.cpp)
     friend class Scene;
     friend class GameObject;

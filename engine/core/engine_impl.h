@@ -14,8 +14,6 @@
 
 namespace ws {
 
-inline constexpr std::size_t kHookCount = 12;
-
 struct Engine::Impl {
     explicit Impl(Engine& e) : engine(e) {}
 

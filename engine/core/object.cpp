@@ -84,20 +84,20 @@ std::string GameObject::path() const {
     return p;
 }
 
-Component* GameObject::getComponent(const ClassInfo& info) const {
+Component* GameObject::getComponentOfClass(const ClassInfo& info) const {
     for (auto& c : components_)
         if (&c->classInfo() == &info) return c.get();
     return nullptr;
 }
 
-Component* GameObject::getComponent(std::string_view className) const {
+Component* GameObject::getComponentNamed(std::string_view className) const {
     for (auto& c : components_)
         if (c->classInfo().name == className) return c.get();
     return nullptr;
 }
 
 Component* GameObject::getComponentOfFamily(std::string_view name) const {
-    if (Component* exact = getComponent(name)) return exact;
+    if (Component* exact = getComponentNamed(name)) return exact;
     for (auto& c : components_)
         if (c->classInfo().family == name) return c.get();
     return nullptr;

@@ -48,6 +48,10 @@ public:
     std::string path() const;
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Lookups: by C++ type (a family's members are all one type, so any member counts), by
+    // registered class (exactly that class or member), by registered name (exactly that name)
+    // and by family (the name or any member of the family with that stem).
+    //
     // The first component that is a T (or derives from it).
     template <class T>
     T* getComponent() const {
@@ -60,10 +64,10 @@ public:
     template <class T>
     T* getComponentInParent() const;
     // The first component of the registered class (or family member) `info`.
-    Component* getComponent(const ClassInfo& info) const;
+    Component* getComponentOfClass(const ClassInfo& info) const;
     // The first component registered under exactly `className`; another member of the same
     // family does not count ("EnemyScript" never finds an "EnemyScriptLvl5").
-    Component* getComponent(std::string_view className) const;
+    Component* getComponentNamed(std::string_view className) const;
     // The first component registered as `name` or belonging to the family with stem `name`.
     Component* getComponentOfFamily(std::string_view name) const;
 

@@ -65,7 +65,7 @@ std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
     return out;
 }
 
-std::vector<Component*> Scene::componentsOf(const ClassInfo& info) const {
+std::vector<Component*> Scene::allComponentsOf(const ClassInfo& info) const {
     std::vector<Component*> out;
     for (auto& o : objects_)
         if (!o->pendingDestroy_)

@@ -24,10 +24,6 @@ public:
     virtual ~SceneData() = default;
 };
 
-// How a play scene has been decided: by its win (the kill target reached) or its loss (a
-// predator's touch). The first to claim it decides; the other then leaves the scene alone.
-enum class SceneOutcome { Open, Won, Lost };
-
 class Scene {
 public:
     Scene(Engine& engine, std::string name);
@@ -41,17 +37,6 @@ public:
     // The scene file's "settings" object (sky, fog, light, physics layers, navigation ...);
     // each subsystem reads its own keys.
     nlohmann::json settings = nlohmann::json::object();
-
-    SceneOutcome outcome() const { return outcome_; }
-    // Claims the outcome; true when it was open or already `o`. Giving a claim back (an attack
-    // that will not end the level after all) opens it again.
-    bool claimOutcome(SceneOutcome o) {
-        if (outcome_ == SceneOutcome::Open) outcome_ = o;
-        return outcome_ == o;
-    }
-    void reopenOutcome(SceneOutcome o) {
-        if (outcome_ == o) outcome_ = SceneOutcome::Open;
-    }
 
     // A new object at the root (or under `parent`). In a running scene its components'
     // hooks run as they are added; in a scene being staged they wait for activation.
@@ -78,9 +63,10 @@ public:
     void destroy(GameObject& object, float delaySeconds = 0);
     void destroy(Component& component);
 
-    // Live components that are a T (or derive from it), in creation order.
+    // Every live component that is a T (or derives from it), in creation order: disabled ones
+    // and those on inactive objects too, unlike Engine::enabledComponents.
     template <class T>
-    std::vector<T*> componentsOf() const {
+    std::vector<T*> allComponentsOf() const {
         std::vector<T*> out;
         for (auto& o : objects_)
             if (!o->pendingDestroy())
@@ -88,8 +74,8 @@ public:
                     if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
-    // Live components of one registered class or family member.
-    std::vector<Component*> componentsOf(const ClassInfo& info) const;
+    // Every live component of one registered class or family member, enabled or not.
+    std::vector<Component*> allComponentsOf(const ClassInfo& info) const;
 
     // Subsystem state, created on first use.
     template <class T>
@@ -120,7 +106,6 @@ private:
     };
     std::vector<PendingDestroy> delayed_;
     bool running_ = false;
-    SceneOutcome outcome_ = SceneOutcome::Open;
 };
 
 }  // namespace ws

@@ -265,7 +265,7 @@ void Navigation::ensureMesh(Scene& scene, NavSceneData& d) {
     }
     if (!d.terrainsFound) {
         d.terrains.clear();
-        for (Terrain* t : scene.componentsOf<Terrain>()) d.terrains.emplace_back(t);
+        for (Terrain* t : scene.allComponentsOf<Terrain>()) d.terrains.emplace_back(t);
         d.terrainsFound = true;
     }
 }

@@ -41,10 +41,15 @@ public:
 
     void prepareScene(Scene& staged) override {
         // The heights are the heavy part of a terrain's shape; make them off the game thread.
-        for (auto* collider : staged.componentsOf<TerrainCollider>())
+        for (auto* collider : staged.allComponentsOf<TerrainCollider>())
             if (auto* terrain = collider->object().getComponent<Terrain>(); terrain && !terrain->built()) terrain->build();
     }
     void sceneStarted(Scene& scene) override { physicsWorldOf(scene); }
+    void checkContent(std::vector<std::string>& errors) override {
+        Log quiet;
+        readLayerRules(engine_.config().contentDir / "physics.json", quiet);
+        errors.insert(errors.end(), quiet.lines().begin(), quiet.lines().end());
+    }
     void sceneEnding(Scene& scene) override {
         if (auto* world = scene.findData<PhysicsWorld>()) world->close();
     }

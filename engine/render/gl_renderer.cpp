@@ -63,7 +63,7 @@ struct GlRenderer::Impl {
         }
         shownSizes.clear();
         for (RawImage* raw : system.rawImages())
-            if (auto* rect = rectClass ? static_cast<RectTransform*>(raw->object().getComponent(*rectClass)) : nullptr)
+            if (auto* rect = rectClass ? static_cast<RectTransform*>(raw->object().getComponentOfClass(*rectClass)) : nullptr)
                 shownSizes.emplace_back(&raw->texture, rect->screenRect().size());
     }
 

@@ -102,7 +102,7 @@ void ShapeLibrary::prepareForms(std::string_view name) {
 
 void ShapeLibrary::prepareScene(Scene& staged) {
     if (!prepareOnLoad_) return;
-    for (auto* r : staged.componentsOf<MeshRenderer>())
+    for (auto* r : staged.allComponentsOf<MeshRenderer>())
         if (std::string_view(r->mesh).starts_with(kModelMeshPrefix)) prepareForms(std::string_view(r->mesh).substr(kModelMeshPrefix.size()));
 }
 

@@ -218,7 +218,7 @@ void invokeBindings(Engine& engine, const std::vector<Binding>& bindings, float 
             skip("the call is not of the form Class.handler");
             continue;
         }
-        Component* component = target->getComponent(cls);
+        Component* component = target->getComponentNamed(cls);
         if (!component) {
             skip(fmt::format("object '{}' has no {}", target->path(), cls));
             continue;

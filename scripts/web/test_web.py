@@ -343,6 +343,28 @@ new Promise((resolve, reject) => {
 })
 """
 
+# Takes the time stamp off the stored /data/prefs.json, as a store written by another program
+# may hold it.
+STRIP_TIMESTAMP = """
+new Promise((resolve, reject) => {
+  const open = indexedDB.open('/data');
+  open.onerror = () => reject('cannot open the store');
+  open.onsuccess = () => {
+    const db = open.result;
+    const store = db.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+    const get = store.get('/data/prefs.json');
+    get.onsuccess = () => {
+      const record = get.result;
+      if (!record) { reject('no saved prefs.json in the store'); return; }
+      delete record.timestamp;
+      const put = store.put(record, '/data/prefs.json');
+      put.onsuccess = () => { db.close(); resolve(true); };
+      put.onerror = () => reject('cannot write the store');
+    };
+  };
+})
+"""
+
 MEASURE_FRAMES = """
 new Promise((resolve) => {
   const stats = () => Object.assign({frames: 0, ms: 0}, Module.frameStats);
@@ -522,6 +544,14 @@ def main():
                 result = run_script(browser, base, "/webtests/saved_progress.script")
                 if not run.check(result["title"] == "PASS 4 FAIL 0", "the won level survives a page reload", result["title"]):
                     print(result["output"] or "", flush=True)
+
+                browser.evaluate(STRIP_TIMESTAMP)
+                result = run_script(browser, base, "/webtests/saved_progress.script")
+                run.check(result["title"] == "PASS 4 FAIL 0", "a saved record without its time stamp keeps the progress",
+                          result["title"])
+                lines = [l for l in (result["log"] or "").splitlines() if "no time stamp" in l]
+                run.check(len(lines) == 1, "the record without a time stamp is reported in one log line",
+                          lines[0] if lines else "none")
 
                 browser.evaluate(DAMAGE_STORE)
                 result = run_script(browser, base, "/webtests/damaged_store.script")

@@ -16,6 +16,7 @@
 #include "animals/threats.h"
 #include "engine/core/math.h"
 #include "engine/nav/navigation.h"
+#include "flow/hunt_outcome.h"
 #include "hunter/buttons.h"
 #include "hunter/health.h"
 #include "hunter/shot.h"
@@ -160,7 +161,7 @@ Drill run(const Predator& p, Plan plan) {
             d.leftAtKill = before;
             break;
         }
-        if (chase.pendingAttacks() > 0 || w.scene().outcome() == SceneOutcome::Lost) {
+        if (chase.pendingAttacks() > 0 || huntOutcome(w.scene()) == HuntOutcome::Lost) {
             d.reached = true;
             if (chargeStart >= 0) d.chargeSeconds = float(t - chargeStart);
             break;

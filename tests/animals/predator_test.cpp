@@ -8,6 +8,7 @@
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/nav/navigation.h"
+#include "flow/hunt_outcome.h"
 #include "tests/animals/fixture.h"
 
 namespace ws {
@@ -242,7 +243,7 @@ TEST(FollowScript, KillingThePredatorInTheSlowMotionCancelsTheGameOverAndTheSlow
         EXPECT_FALSE(scratchShown(w));
         EXPECT_TRUE(w.engine().requestedScene().empty());
         EXPECT_TRUE(sound(w, "Background").isPlaying());
-        EXPECT_EQ(w.scene().outcome(), SceneOutcome::Open);  // the level can still be won
+        EXPECT_EQ(huntOutcome(w.scene()), HuntOutcome::Open);  // the level can still be won
     }
 }
 
@@ -251,7 +252,7 @@ TEST(FollowScript, KillingThePredatorInTheSlowMotionCancelsTheGameOverAndTheSlow
 TEST(FollowScript, TheFirstOfTheWinAndTheTouchDecidesTheLevel) {
     World w;
     w.load(predatorScene(kMembers[7], {.hunterZ = 14}));
-    ASSERT_TRUE(w.scene().claimOutcome(SceneOutcome::Won));
+    ASSERT_TRUE(claimHuntOutcome(w.scene(), HuntOutcome::Won));
     w.seconds(8);
     EXPECT_FLOAT_EQ(w.engine().timeScale(), 1);
     EXPECT_FALSE(scratchShown(w));
@@ -261,8 +262,8 @@ TEST(FollowScript, TheFirstOfTheWinAndTheTouchDecidesTheLevel) {
     World lost;
     lost.load(predatorScene(kMembers[7], {.hunterZ = 14}));
     ASSERT_TRUE(stepUntil(lost, [&] { return lost.engine().timeScale() != 1; }, 10));
-    EXPECT_EQ(lost.scene().outcome(), SceneOutcome::Lost);
-    EXPECT_FALSE(lost.scene().claimOutcome(SceneOutcome::Won));
+    EXPECT_EQ(huntOutcome(lost.scene()), HuntOutcome::Lost);
+    EXPECT_FALSE(claimHuntOutcome(lost.scene(), HuntOutcome::Won));
 }
 
 TEST(FollowScript, AnotherPredatorsAttackKeepsTheSlowMotionWhenOneIsKilled) {

@@ -225,6 +225,64 @@ TEST_F(CliTest, TheTerminalSaysOnceWhatThePlayerMustKnow) {
     }
 }
 
+// `check` reads every content file the game reads with the game's own readers, and names each
+// fault once, where it is.
+TEST_F(CliTest, CheckNamesDamagedActionsSoundsAndEachFaultOnceAtItsPlace) {
+    const fs::path content = dir_ / "shipped";
+    fs::copy(WS_CONTENT_DIR, content, fs::copy_options::recursive);
+    const std::string args = "check --content '" + content.string() + "' --data-dir '" + (dir_ / "data").string() + "'";
+    ASSERT_EQ(wildscope(args).code, 0);
+
+    // A typo in a level's scatter rule, which its three outcome screens stand in the world of.
+    const fs::path level = content / "scenes" / "10Level.json";
+    const std::string good = slurp(level);
+    std::string typo = good;
+    const std::size_t count = typo.find("\"count\": 60");
+    ASSERT_NE(count, std::string::npos);
+    typo.replace(count, 7, "\"cuont\"");
+    std::ofstream(level, std::ios::trunc) << typo;
+    Outcome scatter = wildscope(args);
+    EXPECT_EQ(scatter.code, 1) << scatter.out;
+    EXPECT_EQ(scatter.out.find("unknown key 'cuont'"), scatter.out.rfind("unknown key 'cuont'")) << scatter.out;
+    const std::size_t line = 1 + std::size_t(std::count(typo.begin(), typo.begin() + std::ptrdiff_t(count), '\n'));
+    EXPECT_THAT(scatter.out, HasSubstr("10Level.json: objects[1] \"Dressing\" > components[0] Scatter.rules: item 0: unknown key 'cuont'"));
+    EXPECT_THAT(scatter.out, HasSubstr("(line " + std::to_string(line) + ", column ")) << "at the rule's own key";
+    EXPECT_THAT(scatter.out, HasSubstr("1 error in"));
+    std::ofstream(level, std::ios::trunc) << good;
+
+    const std::string damages[] = {
+        R"({"actions": {"Fire": {"keys": ["F"])",
+        R"({"actions": {"Fire": {"keys": [NaN]}}})",
+        R"({"actions": {"Fire": {"keys": )" + std::string(1000, '[') + std::string(1000, ']') + "}}}",
+        R"({"actions": ["Fire"]})",
+        R"({"actions": {"Fire": {"keys": "F"}}})",
+        "{\"actions\": {\"Fire\": {\"keys\": [\"F\xff\"]}}}",
+        [] {
+            std::string s = R"({"actions": {"Fire": {"keys": ["F"]}}})";
+            s.insert(s.find("F\"]") + 1, 1, '\0');
+            return s;
+        }(),
+        R"({"actions": {"Fire": {"keys": [7]}}})",
+        R"({"actions": {"Fire": {"feet": ["F"]}}})",
+    };
+    const fs::path actions = content / "input" / "actions.json";
+    const std::string shippedActions = slurp(actions);
+    for (const std::string& damage : damages) {
+        SCOPED_TRACE(damage.substr(0, 50));
+        std::ofstream(actions, std::ios::trunc | std::ios::binary) << damage;
+        Outcome o = wildscope(args);
+        EXPECT_EQ(o.code, 1) << o.out;
+        EXPECT_THAT(o.out, HasSubstr("content/input/actions.json"));
+        EXPECT_THAT(o.out, HasSubstr("1 error in")) << o.out;
+    }
+    std::ofstream(actions, std::ios::trunc) << shippedActions;
+
+    std::ofstream(content / "sounds" / "bad.json") << R"({"layers": [{"wave": "saww"}]})";
+    Outcome sound = wildscope(args);
+    EXPECT_EQ(sound.code, 1) << sound.out;
+    EXPECT_THAT(sound.out, HasSubstr("bad.json: layers[0]"));
+}
+
 TEST_F(CliTest, StatsOfAHeadlessFrameAreZero) {
     Outcome o = wildscope("--script - --data-dir '" + (dir_ / "data").string() + "'", "", "load 1Level\nframes 3\nget stats\nexpect stats draws == 0\n");
     EXPECT_EQ(o.code, 0) << o.out << o.err;

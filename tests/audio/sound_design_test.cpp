@@ -388,10 +388,10 @@ public:
         return *o->getComponent<AudioSource>();
     }
     AudioSource& firstWithClip(const char* clip) {
-        for (auto* s : engine->scene()->componentsOf<AudioSource>())
+        for (auto* s : engine->scene()->allComponentsOf<AudioSource>())
             if (s->clip == clip) return *s;
         ADD_FAILURE() << "no source plays " << clip;
-        return *engine->scene()->componentsOf<AudioSource>().front();
+        return *engine->scene()->allComponentsOf<AudioSource>().front();
     }
     void seconds(float s) {
         for (int i = 0; i < int(s * 60); ++i) engine->step(1.0f / 60);
@@ -474,7 +474,7 @@ TEST(LevelSounds, PreyCallTheAlarmAndAreHeardRunningAndHurt) {
     GameObject* hunter = level.engine->scene()->find("Hunter");
     ASSERT_TRUE(hunter);
     AnimalSounds* prey = nullptr;
-    for (AnimalSounds* a : level.engine->scene()->componentsOf<AnimalSounds>())
+    for (AnimalSounds* a : level.engine->scene()->allComponentsOf<AnimalSounds>())
         if (a->object().child("Hoofbeats")) prey = a;
     ASSERT_TRUE(prey) << "level 4 has prey";
     GameObject& animal = prey->object();

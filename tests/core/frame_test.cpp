@@ -66,7 +66,7 @@ TEST_F(CoreTest, FrameRunsInTheDocumentedOrderAndSceneSwitchesAtTheNextBoundary)
                                        "sys:endFrame"));
 
     scene().find("A")->addComponent(*engine().registry().find("LoadOnUpdate"));
-    auto* loader = static_cast<LoadOnUpdate*>(scene().find("A")->getComponent("LoadOnUpdate"));
+    auto* loader = static_cast<LoadOnUpdate*>(scene().find("A")->getComponentNamed("LoadOnUpdate"));
     loader->first = "Next";
     journal().clear();
     engine().step(Engine::kFixedDelta);

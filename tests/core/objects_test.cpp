@@ -99,12 +99,12 @@ TEST_F(ObjectsTest, LookupByNameTagAndClass) {
     EXPECT_EQ(scene().findWithTag("Lion"), lion);
     EXPECT_EQ(scene().findAllWithTag("Lion").size(), 1u);
     EXPECT_EQ(scene().findWithTag("Bear"), nullptr);
-    EXPECT_EQ(scene().componentsOf<Marker>().size(), 2u);
+    EXPECT_EQ(scene().allComponentsOf<Marker>().size(), 2u);
     GameObject* hunter = scene().findWithTag("Player");
     EXPECT_EQ(hunter->getComponent<Marker>()->id, 3);
-    EXPECT_EQ(hunter->getComponent("Marker"), hunter->getComponent<Marker>());
-    EXPECT_EQ(hunter->getComponent(engine().registry().of<Recorder>()), hunter->getComponent<Recorder>());
-    EXPECT_EQ(lion->getComponent("Recorder"), nullptr);
+    EXPECT_EQ(hunter->getComponentNamed("Marker"), hunter->getComponent<Marker>());
+    EXPECT_EQ(hunter->getComponentOfClass(engine().registry().of<Recorder>()), hunter->getComponent<Recorder>());
+    EXPECT_EQ(lion->getComponentNamed("Recorder"), nullptr);
     EXPECT_EQ(lion->getComponentOfFamily("Recorder"), nullptr);
     EXPECT_EQ(hunter->getComponentOfFamily("Marker"), hunter->getComponent<Marker>());
 }

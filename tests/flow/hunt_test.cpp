@@ -154,7 +154,7 @@ TEST(HuntBriefing, ShowsAPictureOfEachKindHuntedDrawnOnlyWhileTheCardIsUp) {
     // Centred: two pictures sit either side of the middle.
     EXPECT_FLOAT_EQ(w.get<RectTransform>(slots + "0").position.x, -w.get<RectTransform>(slots + "1").position.x);
     std::vector<Camera*> portraits;
-    for (Camera* c : w.scene().componentsOf<Camera>())
+    for (Camera* c : w.scene().allComponentsOf<Camera>())
         if (c->targetTexture.rfind("portrait:", 0) == 0) portraits.push_back(c);
     ASSERT_EQ(portraits.size(), 2u);
     for (Camera* c : portraits) {

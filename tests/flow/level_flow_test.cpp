@@ -3,6 +3,7 @@
 
 #include "engine/physics/colliders.h"
 #include "flow/countdown.h"
+#include "flow/hunt_outcome.h"
 #include "flow/kill_counter.h"
 #include "flow/tutorial.h"
 #include "tests/support/world.h"
@@ -90,7 +91,7 @@ TEST(KillCounter, ALevelAlreadyLostIsNotWon) {
     World w;
     w.load(levelScene("ScoreScriptLvl2", "ScoreCount", "TimerLvl2", 300));
     w.frames(1);
-    ASSERT_TRUE(w.scene().claimOutcome(SceneOutcome::Lost));
+    ASSERT_TRUE(claimHuntOutcome(w.scene(), HuntOutcome::Lost));
     kill(w);
     kill(w);
     w.seconds(4);

@@ -55,7 +55,9 @@ void addSeeds(const fs::path& p, std::vector<std::string>& seeds) {
 const char* const kTokens[] = {"[", "]", "{", "}", "\"", ",", ":", "1e400", "-1e39", "7e775", "2147483648",
                                "-0", "0.5", "null", "true", "\\u0000", "\\ud800", "\xff", "\n", " ", "#",
                                "\"children\": [", "\"prefab\": \"", "\"class\": \"", "frames ", "seconds ",
-                               "key down ", "down ", "1e30", "\"name\": \"", "NaN", "\"version\": 1"};
+                               "key down ", "down ", "1e30", "\"name\": \"", "NaN", "\"version\": 1",
+                               "Infinity", "-Infinity", "\xef\xbb\xbf", "\"bindings\": {", "\"keys\": [",
+                               "\"Jump\": {", "\"audio.master\": "};
 
 void mutate(std::string& s, std::mt19937_64& rng) {
     auto pick = [&](std::size_t n) { return n ? std::size_t(rng() % n) : 0; };

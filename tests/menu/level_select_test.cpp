@@ -192,7 +192,7 @@ TEST(ProgressActions, LevelFourButtonLoadsAtOnceWithoutABar) {
     Engine& e = *lw.engine;
     ASSERT_TRUE(e.loadSceneFromText("Main Menu", R"({"objects": [{"name": "Cheat", "components": [{"class": "UnlockLvl4"}]}]})"));
     e.step(World::kFrame);
-    Component& c = *e.scene()->find("Cheat")->getComponent("UnlockLvl4");
+    Component& c = *e.scene()->find("Cheat")->getComponentNamed("UnlockLvl4");
     c.classInfo().handler("LoadLvl4")->invoke(c, 0);
     EXPECT_EQ(e.requestedScene(), "4Level");
     e.step(World::kFrame);

@@ -96,7 +96,7 @@ GameObject& World::object(std::string_view path) {
 }
 
 Component& World::get(std::string_view path, std::string_view className) {
-    Component* c = object(path).getComponent(className);
+    Component* c = object(path).getComponentNamed(className);
     if (!c) throw std::runtime_error("no " + std::string(className) + " on " + std::string(path));
     return *c;
 }

@@ -34,7 +34,7 @@ constexpr Size kSizes[] = {{1280, 720, "1280x720"}, {800, 400, "800x400"}, {400,
 
 bool isControl(const GameObject& o) {
     for (const char* cls : {"Button", "FixedButton", "ScopeFixedButton", "Joystick"})
-        if (o.getComponent(cls)) return true;
+        if (o.getComponentNamed(cls)) return true;
     auto* slider = o.getComponent<Slider>();  // a health bar is a slider nobody drags
     return slider && slider->enabled() && slider->interactable;
 }
@@ -373,9 +373,9 @@ TEST_P(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
             checkShown(world, size, true);
             world.object("Hunter/HUD/PausePanel").setActive(false);
             std::vector<GameObject*> warnings;
-            for (auto* zone : world.scene().componentsOf<LionSoundOnTrigger>())
+            for (auto* zone : world.scene().allComponentsOf<LionSoundOnTrigger>())
                 if (zone->LionWarningImage) warnings.push_back(&zone->LionWarningImage->object());
-            for (auto* zone : world.scene().componentsOf<WolfTriggerWarning>())
+            for (auto* zone : world.scene().allComponentsOf<WolfTriggerWarning>())
                 if (zone->WolfWarningImage) warnings.push_back(&zone->WolfWarningImage->object());
             GameObject& card = world.object("Hunter/HUD/Briefing");
             card.setActive(false);

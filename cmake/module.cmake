@@ -1,0 +1,88 @@
+# ws_module(TARGET SOURCES ... [DEPENDS module ...] [LIBS lib ...] [PRIVATE_LIBS lib ...] [WRAPS family ...])
+#
+# One folder, one static library. A module sees only its own folder and the folders of the
+# modules it depends on (and of theirs): its include root holds links to exactly those folders,
+# so including any other folder of the repository fails to compile. The system headers of the
+# libraries the engine wraps are masked by headers that stop the build, except in the modules
+# that name their family in WRAPS (gl, sdl, openal, emscripten); Bullet and Recast are reachable
+# only where a module adds their include folders itself.
+#
+# Programs, tests and benchmarks are not modules: they include from the repository root.
+
+set(WS_MASKED_FAMILIES gl sdl openal emscripten)
+set(ws_masked_gl GLES3/gl3.h GLES3/gl3ext.h GLES2/gl2.h GLES2/gl2ext.h GL/gl.h EGL/egl.h)
+set(ws_masked_sdl SDL.h SDL2/SDL.h)
+set(ws_masked_openal AL/al.h AL/alc.h AL/alext.h AL/efx.h)
+set(ws_masked_emscripten emscripten.h emscripten/html5.h)
+foreach(family ${WS_MASKED_FAMILIES})
+  foreach(header ${ws_masked_${family}})
+    set(path "${CMAKE_BINARY_DIR}/masked-headers/${family}/${header}")
+    if(NOT EXISTS "${path}")
+      file(WRITE "${path}"
+           "#error \"<${header}> is wrapped by the engine: this module sees engine types only (its WRAPS in cmake/module.cmake)\"\n")
+    endif()
+  endforeach()
+endforeach()
+
+function(ws_module target)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPENDS;LIBS;PRIVATE_LIBS;WRAPS" ${ARGN})
+  add_library(${target} STATIC ${M_SOURCES})
+  file(RELATIVE_PATH dir "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set_target_properties(${target} PROPERTIES WS_MODULE_DIR "${dir}" WS_MODULE_DEPENDS "${M_DEPENDS}")
+  target_link_libraries(${target} PUBLIC ${M_DEPENDS} ${M_LIBS} PRIVATE ${M_PRIVATE_LIBS})
+  target_include_directories(${target} PRIVATE "${CMAKE_BINARY_DIR}/module-roots/${target}")
+  foreach(family ${WS_MASKED_FAMILIES})
+    if(NOT family IN_LIST M_WRAPS)
+      target_include_directories(${target} BEFORE PRIVATE "${CMAKE_BINARY_DIR}/masked-headers/${family}")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY WS_MODULES ${target})
+endfunction()
+
+# Once every module is declared (dependencies may name modules declared later), each module's
+# include root gets a link to its own folder and to the folders of everything it depends on.
+function(ws_link_module_roots)
+  get_property(modules GLOBAL PROPERTY WS_MODULES)
+  foreach(module ${modules})
+    set(seen ${module})
+    set(queue ${module})
+    while(queue)
+      list(POP_FRONT queue current)
+      get_target_property(deps ${current} WS_MODULE_DEPENDS)
+      if(NOT deps)
+        set(deps "")
+      endif()
+      foreach(dep ${deps})
+        if(TARGET ${dep} AND NOT dep IN_LIST seen)
+          get_target_property(dep_dir ${dep} WS_MODULE_DIR)
+          if(dep_dir)
+            list(APPEND seen ${dep})
+            list(APPEND queue ${dep})
+          endif()
+        endif()
+      endforeach()
+    endwhile()
+    set(root "${CMAKE_BINARY_DIR}/module-roots/${module}")
+    set(wanted "")
+    foreach(visible ${seen})
+      get_target_property(visible_dir ${visible} WS_MODULE_DIR)
+      list(APPEND wanted "${root}/${visible_dir}")
+    endforeach()
+    # Links left from an earlier configuration with other dependencies go (the link only).
+    file(GLOB_RECURSE old_links LIST_DIRECTORIES true "${root}/*")
+    foreach(link ${old_links})
+      if(IS_SYMLINK "${link}" AND NOT link IN_LIST wanted)
+        file(REMOVE "${link}")
+      endif()
+    endforeach()
+    foreach(link ${wanted})
+      if(NOT IS_SYMLINK "${link}")
+        file(RELATIVE_PATH rel "${root}" "${link}")
+        get_filename_component(parent "${link}" DIRECTORY)
+        file(MAKE_DIRECTORY "${parent}")
+        file(CREATE_LINK "${CMAKE_SOURCE_DIR}/${rel}" "${link}" SYMBOLIC)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL ws_link_module_roots)
