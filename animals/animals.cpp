@@ -10,6 +10,7 @@
 #include "animals/threats.h"
 #include "animals/triggers.h"
 #include "animals/voices.h"
+#include "animals/wildlife.h"
 
 namespace ws {
 
@@ -25,6 +26,7 @@ Module animalsModule() {
         registerThreats(registry);
         registerAnimalSounds(registry);
         registerFooting(registry);
+        registerWildlife(registry);
     };
     return m;
 }

@@ -9,6 +9,7 @@
 #include "animals/triggers.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/nav/navigation.h"
 #include "hunter/health.h"
 #include "hunter/shot.h"
 #include "hunter/species.h"
@@ -117,6 +118,61 @@ void WoundedCharge::update() {
     }
 }
 
+// --- a hit rocks a charging predator --------------------------------------------------------
+
+void ChargeStagger::describe(Describe<ChargeStagger>& d) {
+    d.field("staggerSeconds", &ChargeStagger::staggerSeconds)
+        .field("slowSeconds", &ChargeStagger::slowSeconds)
+        .field("slowShare", &ChargeStagger::slowShare)
+        .field("commitMargin", &ChargeStagger::commitMargin)
+        .field("staggers", &ChargeStagger::staggers);
+}
+
+void ChargeStagger::start() {
+    for (FollowScript* p : scene().allComponentsOf<FollowScript>()) {
+        auto* health = static_cast<EnemyScript*>(p->object().getComponentNamed("EnemyScript"));
+        auto* agent = p->object().getComponent<NavMeshAgent>();
+        if (!health || !agent) continue;
+        watched_.push_back({p, health, agent, health->health, agent->speed, -1, -1, std::abs(p->EnemyDistRun), false});
+    }
+}
+
+void ChargeStagger::update() {
+    const double now = engine().timeAsDouble();
+    for (Watched& w : watched_) {
+        NavMeshAgent* agent = w.agent.get();
+        EnemyScript* health = w.health.get();
+        FollowScript* p = w.predator.get();
+        if (!agent || !health || !p) continue;
+        if (p->Player) {
+            const float d2 = squaredDistance(p->transform().position(), p->Player->transform.position());
+            const float committedRange = w.range + commitMargin;
+            if (!w.committed && d2 < w.range * w.range) {
+                w.committed = true;
+                p->EnemyDistRun = std::max(p->EnemyDistRun, committedRange);
+                agent->autoBraking = false;  // a charge runs through him, it does not pull up short
+            } else if (w.committed && d2 > committedRange * committedRange) {
+                w.committed = false;
+                agent->autoBraking = true;
+                if (p->EnemyDistRun == committedRange) p->EnemyDistRun = w.range;
+            }
+        }
+        if (health->health < w.lastHealth) {
+            w.lastHealth = health->health;
+            staggers += 1;
+            w.stoodUntil = now + staggerSeconds;
+            w.slowUntil = w.stoodUntil + slowSeconds;
+        }
+        // Held every frame: whatever else sets its pace, a rocked animal stands.
+        if (now < w.stoodUntil) {
+            agent->speed = 0;
+        } else if (w.slowUntil >= 0) {
+            agent->speed = now < w.slowUntil ? w.speed * slowShare : w.speed;
+            if (now >= w.slowUntil) w.slowUntil = -1;
+        }
+    }
+}
+
 // --- prey startles at a shot -----------------------------------------------------------------
 
 void StartleOnShot::describe(Describe<StartleOnShot>& d) {
@@ -175,6 +231,7 @@ void registerThreats(Registry& registry) {
     registry.add<PredatorWarning>("PredatorWarning");
     registry.add<WoundedCharge>("WoundedCharge");
     registry.add<StartleOnShot>("StartleOnShot");
+    registry.add<ChargeStagger>("ChargeStagger");
 }
 
 }  // namespace ws

@@ -73,6 +73,35 @@ private:
     std::vector<Watched> watched_;
 };
 
+// A charge is a fight: a predator that has begun its charge keeps at it until the hunter is
+// `commitMargin` beyond its range, and it runs faster than he does, so walking away does not
+// save him. A hit rocks it: it stands for `staggerSeconds`, then comes on at `slowShare` of
+// its pace for `slowSeconds` more, so steady shooting stops it and one miss is not the end.
+class ChargeStagger : public Component {
+public:
+    static void describe(Describe<ChargeStagger>& d);
+    float staggerSeconds = 1.4f;
+    float slowSeconds = 1.0f;
+    float slowShare = 0.4f;
+    float commitMargin = 20;
+    int staggers = 0;  // hits that rocked a predator, for tests
+
+    void start() override;
+    void update() override;
+
+private:
+    struct Watched {
+        Ref<FollowScript> predator;
+        Ref<class EnemyScript> health;
+        Ref<class NavMeshAgent> agent;
+        float lastHealth = 0, speed = 0;
+        double stoodUntil = -1, slowUntil = -1;
+        float range = 0;         // as the level set it
+        bool committed = false;
+    };
+    std::vector<Watched> watched_;
+};
+
 // Prey within `earshot` of the hunter when he fires runs from him for `seconds`, and so does
 // prey within `herdRadius` of one that runs.
 class StartleOnShot : public Component {

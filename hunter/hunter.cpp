@@ -10,6 +10,7 @@
 #include "hunter/night_vision.h"
 #include "hunter/rifle.h"
 #include "hunter/shot.h"
+#include "hunter/stalk.h"
 
 namespace ws {
 
@@ -29,6 +30,7 @@ Module hunterModule() {
         registerControls(registry);
         registerNightVisionAndMap(registry);
         registerLoadout(registry);
+        registerStalk(registry);
     };
     return m;
 }

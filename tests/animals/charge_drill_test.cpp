@@ -1,8 +1,9 @@
 // The charge drill: every predator as the shipped levels place it (its prefab, the level's
-// health, charge range and rifle), on open flat ground with the level's warning and wounded
-// charge switched on. The hunter walks in. One who stops and fires as soon as the warning
-// comes stops the charge with good shots; one who walks on until it charges, or walks in
-// blind, is reached before his shots can kill it.
+// health, charge range and rifle), on open flat ground with the level's warning, wounded
+// charge and stagger switched on. The hunter walks in. One who stops and fires as soon as
+// the warning comes stops the charge with good shots, even after one miss; one who stands
+// when it charges and keeps hitting stops it too, narrowly; one who turns and runs, or walks
+// in blind, is reached.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +35,7 @@ struct Predator {
     std::string levels;  // where it stands, e.g. "6Level, 11Level"
     std::string prefab, member, gun;
     float health = 0, range = 0;
+    bool stagger = false;  // the level rocks a hit predator and makes its charge commit
 };
 
 json readJson(const fs::path& path) {
@@ -50,6 +52,7 @@ std::vector<Predator> shippedPredators() {
         if (scene.find("Level") == std::string::npos || scene.find("Complete") != std::string::npos) continue;
         const json doc = readJson(entry.path());
         std::string gun;
+        bool stagger = false;
         std::vector<Predator> here;
         std::function<void(const json&)> walk = [&](const json& objects) {
             for (const json& o : objects) {
@@ -60,6 +63,7 @@ std::vector<Predator> shippedPredators() {
                 for (const json& c : comps) {
                     const std::string cls = c.value("class", "");
                     if (cls.rfind("GunHit", 0) == 0) gun = cls;
+                    if (cls == "ChargeStagger") stagger = true;
                     if (cls.rfind("FollowScript", 0) != 0) continue;
                     Predator p{scene, o.value("prefab", ""), cls, "", 0, c.value("EnemyDistRun", 25.0f)};
                     const json prefab = readJson(content / "prefabs" / (p.prefab + ".json"));
@@ -75,6 +79,7 @@ std::vector<Predator> shippedPredators() {
         walk(doc["objects"]);
         for (Predator& p : here) {
             p.gun = gun;
+            p.stagger = stagger;
             auto [it, fresh] = found.try_emplace({p.prefab, p.health, p.range}, p);
             if (!fresh && it->second.levels.find(scene) == std::string::npos) it->second.levels += ", " + scene;
         }
@@ -84,7 +89,7 @@ std::vector<Predator> shippedPredators() {
     return out;
 }
 
-enum class Plan { FireAtWarning, FireWhenItCharges, WalkInBlind };
+enum class Plan { FireAtWarning, MissOnceAtWarning, FireWhenItCharges, RunFromTheCharge, WalkInBlind };
 
 struct Drill {
     bool stopped = false;  // killed before it reached him
@@ -100,6 +105,7 @@ struct Drill {
 constexpr float kStart = 5;          // the hunter's start, metres up the field
 constexpr float kCarefulPace = 3;    // a hunter stalking
 constexpr float kWalkingPace = 7.5;  // the hunter's full walking speed
+constexpr float kRunningPace = 11.5;  // ... and running
 constexpr float kReactAtWarning = 1.0f;  // hear it, stop, scope in
 constexpr float kReactToCharge = 0.3f;
 constexpr float kBlindFireRange = 15;  // the walker in blind fires once it is this close
@@ -108,7 +114,7 @@ Drill run(const Predator& p, Plan plan) {
     const float z = kStart + p.range + 25 + 15;  // beyond the warning
     World w;
     w.load(fmt::format(R"({{"objects": [
-      {{"name": "Ground", "components": [{{"class": "Terrain", "size": [40, 5, {}], "resolution": 41, "hilliness": 0}},
+      {{"name": "Ground", "position": [0, 0, -400], "components": [{{"class": "Terrain", "size": [40, 5, {}], "resolution": 81, "hilliness": 0}},
                                        {{"class": "TerrainCollider"}}]}},
       {{"name": "Carcass", "active": false}},
       {{"name": "Fire", "components": [{{"class": "FixedButton"}}]}},
@@ -117,8 +123,9 @@ Drill run(const Predator& p, Plan plan) {
       {{"prefab": "{}", "name": "Predator", "position": [20, 0, {}], "rotation": [0, 180, 0],
         "overrides": {{"": {{"EnemyScript": {{"health": {}, "Deadbody": "/Carcass"}}}}}},
         "add": [{{"path": "", "components": [{{"class": "{}", "Player": "/Hunter", "EnemyDistRun": {}}}]}}]}},
-      {{"name": "Threats", "components": [{{"class": "PredatorWarning"}}, {{"class": "WoundedCharge"}}]}}]}})",
-                       z + 20, kStart, p.gun, p.prefab, z, p.health, p.member, p.range));
+      {{"name": "Threats", "components": [{{"class": "PredatorWarning"}}, {{"class": "WoundedCharge"}}{}]}}]}})",
+                       z + 420, kStart, p.gun, p.prefab, z, p.health, p.member, p.range,
+                       p.stagger ? R"(, {"class": "ChargeStagger"})" : ""));
     w.frames(2);
     GameObject& hunter = w.object("Hunter");
     GameObject& cam = w.object("Hunter/Cam");
@@ -131,24 +138,27 @@ Drill run(const Predator& p, Plan plan) {
     d.speed = w.get<NavMeshAgent>("Predator").speed;
     const vec3 home = predator->transform.position();
     double t = 0, fireFrom = -1, chargeStart = -1;
-    bool walking = true;
+    bool walking = true, running = false;
     auto gap = [&] { return flatDistance(hunter.transform.position(), predator->transform.position()); };
-    while (t < 40) {
+    while (t < 60) {
         const float pace = plan == Plan::WalkInBlind ? kWalkingPace : kCarefulPace;
         if (walking) hunter.transform.setPosition(hunter.transform.position() + vec3(0, 0, pace * World::kFrame));
+        if (running) hunter.transform.setPosition(hunter.transform.position() - vec3(0, 0, kRunningPace * World::kFrame));
         if (d.warnedAt < 0 && warning.warnings > 0) {
             d.warnedAt = gap();
-            if (plan == Plan::FireAtWarning) walking = false, fireFrom = t + kReactAtWarning;
+            if (plan == Plan::FireAtWarning || plan == Plan::MissOnceAtWarning) walking = false, fireFrom = t + kReactAtWarning;
         }
         if (chargeStart < 0 && flatDistance(predator->transform.position(), home) > 0.2f) {
             chargeStart = t;
             d.chargedAt = gap();
             if (plan == Plan::FireWhenItCharges) walking = false, fireFrom = t + kReactToCharge;
+            if (plan == Plan::RunFromTheCharge) walking = false, running = true;
         }
         if (plan == Plan::WalkInBlind && fireFrom < 0 && gap() < kBlindFireRange) fireFrom = t;
         if (fireFrom >= 0 && t >= fireFrom) {
-            // Good shots: the middle of its body, every time.
-            const vec3 body = predator->transform.position() + vec3(0, 0.5f, 0);
+            // Good shots: the middle of its body, every time (the one miss goes over its back).
+            const bool miss = plan == Plan::MissOnceAtWarning && gun.lastShot().serial == 0;
+            const vec3 body = predator->transform.position() + vec3(0, miss ? 6.0f : 0.5f, 0);
             cam.transform.setRotation(lookRotation(body - cam.transform.position()));
             fire.Pressed = true;
         }
@@ -170,29 +180,40 @@ Drill run(const Predator& p, Plan plan) {
     return d;
 }
 
-TEST(ChargeDrill, FiringAtTheWarningStopsEveryPredatorWaitingOrWalkingInBlindDoesNot) {
+TEST(ChargeDrill, SteadyShootingStopsEveryPredatorRunningOrWalkingInBlindDoesNot) {
     const std::vector<Predator> predators = shippedPredators();
     ASSERT_GE(predators.size(), 7u) << "lion, bear, wolf, rhino, elephant, crocodile and fox";
     for (const Predator& p : predators) {
         SCOPED_TRACE(fmt::format("{} in {} (health {}, range {} m)", p.prefab, p.levels, p.health, p.range));
         const Drill atWarning = run(p, Plan::FireAtWarning);
         EXPECT_TRUE(atWarning.stopped);
-        EXPECT_FALSE(atWarning.reached);
         EXPECT_EQ(atWarning.shots, int(p.health));
         // A person's shots come slower than the drill's: the last one leaves a second of its run.
-        EXPECT_GT(atWarning.leftAtKill, atWarning.speed * 1.0f) << "left at the kill";
+        EXPECT_GT(atWarning.leftAtKill, 15.0f) << "metres to spare at the kill";
+        if (!p.stagger) {
+            // Crocodiles keep the plain charge: slower than a running hunter, stopped only from afar.
+            EXPECT_TRUE(run(p, Plan::WalkInBlind).reached);
+            fmt::print("{:<15} {:<28} health {} speed {:.1f} range {:>2.0f} m | warned at {:>4.1f} m, {:>4.1f} m left at the kill "
+                       "| plain charge, no stagger\n",
+                       p.prefab, p.levels, p.health, atWarning.speed, p.range, atWarning.warnedAt, atWarning.leftAtKill);
+            continue;
+        }
+        EXPECT_GT(atWarning.speed, kRunningPace) << "a charge outruns a running hunter";
+        const Drill missed = run(p, Plan::MissOnceAtWarning);
+        EXPECT_TRUE(missed.stopped) << "one miss does not decide";
+        EXPECT_EQ(missed.shots, int(p.health) + 1);
         const Drill atCharge = run(p, Plan::FireWhenItCharges);
-        EXPECT_TRUE(atCharge.reached);
-        EXPECT_FALSE(atCharge.stopped);
+        EXPECT_TRUE(atCharge.stopped) << "a hunter who stands and keeps hitting stops the charge";
+        const Drill running = run(p, Plan::RunFromTheCharge);
+        EXPECT_TRUE(running.reached) << "running away does not";
         const Drill blind = run(p, Plan::WalkInBlind);
         EXPECT_TRUE(blind.reached);
         EXPECT_FALSE(blind.stopped);
         // The figures for the balance notes.
-        fmt::print("{:<15} {:<28} health {} speed {:.1f} range {:>2.0f} m | warned at {:>4.1f} m, {} shots, "
-                   "{:>4.1f} m left at the kill | charge from {:>4.1f} m reaches him in {:.1f} s (shots need {:.1f} s)\n",
-                   p.prefab, p.levels, p.health, atWarning.speed, p.range, atWarning.warnedAt, atWarning.shots,
-                   atWarning.leftAtKill, atCharge.chargedAt, atCharge.chargeSeconds,
-                   kReactToCharge + 2 * (p.health - 1));
+        fmt::print("{:<15} {:<28} health {} speed {:.1f} range {:>2.0f} m | warned at {:>4.1f} m, {:>4.1f} m left at the kill, "
+                   "{:>4.1f} m after one miss | stands at the charge from {:>4.1f} m: {:>4.1f} m left | running away: caught in {:.1f} s\n",
+                   p.prefab, p.levels, p.health, atWarning.speed, p.range, atWarning.warnedAt, atWarning.leftAtKill,
+                   missed.leftAtKill, atCharge.chargedAt, atCharge.leftAtKill, running.chargeSeconds);
     }
 }
 

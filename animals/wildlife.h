@@ -1,0 +1,145 @@
+// Animals that live between the moments the hunter makes them act: they graze with their heads
+// down, look up, turn and drift a few metres; a herd moves as a loose group round its leader.
+// They sense the hunter (sight, hearing, smell on the wind), stand alert, call and step away
+// before they flee, and the herd flees with them. A level switches this on by carrying
+// `Wildlife` (and a `Wind`) on one of its objects; the flight and chase of each animal remain
+// those of its own flight or chase component, which this only feeds.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/ui/ui.h"
+
+namespace ws {
+
+template <class T>
+class Describe;
+class Animation;
+class AudioSource;
+class NavMeshAgent;
+class GunHit;
+class Stalk;
+
+// The level's wind: where it blows toward and how hard. It carries the hunter's scent to the
+// animals downwind of him.
+class Wind : public Component {
+public:
+    static void describe(Describe<Wind>& d);
+    float direction = 0;  // degrees of yaw it blows toward: 0 north (+z), 90 east (+x)
+    float strength = 3;   // metres per second; 0 is still air
+
+    vec3 blowing() const;  // unit, horizontal
+    // "WIND NE 3 m/s": where it comes from, as a hunter says it.
+    std::string describeFrom() const;
+    static Wind* of(Scene& scene);
+};
+
+// A small HUD mark of the wind relative to the hunter's view: an arrow showing where it blows
+// and its strength.
+class WindIndicator : public Component {
+public:
+    static void describe(Describe<WindIndicator>& d);
+    Ref<GameObject> view;  // the hunter's camera; its yaw turns the arrow
+    Ref<Text> label;
+    void start() override;
+    void update() override;
+
+private:
+    Ref<Wind> wind_;
+    int shownArrow_ = -1;
+};
+
+// How well a species senses a hunter in open daylight, in metres.
+struct Senses {
+    std::string_view species;
+    float sight;      // a running hunter in plain view
+    float hearing;    // his running feet
+    float smell;      // his scent straight down a moderate wind
+    float coneDegrees;  // the whole field of view; behind it the animal is blind
+};
+
+const Senses& sensesOf(std::string_view species);
+
+class Wildlife : public Component {
+public:
+    static void describe(Describe<Wildlife>& d);
+
+    int seed = 1;
+    float walkSpeed = 1.3f;       // grazing drift
+    float roam = 10;              // a leader drifts this far round where the herd began
+    float predatorRoam = 5;       // predators keep nearer their lair
+    float herdRadius = 60;        // animals of a kind this close at the start form one herd
+    float keepTogether = 9;       // followers drift within this of their leader
+    float alertSeconds = 2.5f;
+    float fleeSeconds = 8;
+    float fleeMargin = 45;        // a fleeing animal keeps running till it is this much farther
+    float shotEarshot = 150;
+    bool sensing = true;  // off: they live but sense nothing (set pieces, drills)
+
+    // For tests and bots.
+    int noticed = 0;   // animals that have sensed the hunter
+    int fled = 0;      // animals sent running
+    int herds = 0;
+
+    enum class Mood : std::uint8_t { Graze, Look, Walk, Alert, Flee, Busy };
+    struct Animal {
+        Ref<GameObject> object;
+        Ref<NavMeshAgent> agent;
+        Ref<Animation> anim;
+        Ref<Component> part;  // its flight or chase component, whose range this reads and widens
+        float* range = nullptr;  // that component's EnemyDistRun
+        float baseRange = 0, baseSpeed = 0, writtenRange = -1;
+        const Senses* senses = nullptr;
+        std::string call;
+        bool predator = false;
+        int herd = -1, leader = -1;  // index of its herd's leader; its own index for a leader
+        Mood mood = Mood::Look;
+        double until = 0, nextSense = 0, steppedAway = 0;
+        int sensedInRow = 0;
+        bool sensedWhileAlert = false;
+        bool led = false;  // its agent's pace and stop are ours, to be handed back within range  // it saw, heard or smelt him again while it stood alert
+        float turnRate = 0;  // degrees a second while it looks round
+        vec3 home{0};
+    };
+
+    // Whether the animal on `object` senses the hunter now, and by what; tests and the figures.
+    enum class Sense : std::uint8_t { None, Sight, Hearing, Smell };
+    Sense senses(const GameObject& animal) const;
+    const std::vector<Animal>& animals() const { return animals_; }
+    const Animal* find(const GameObject& animal) const;
+
+    void start() override;
+    void update() override;
+
+private:
+    struct HunterState {
+        vec3 position{0}, previous{0};
+        float speed = 0;  // metres a second on the ground
+        bool stalking = false, reloading = false, valid = false;
+    };
+    Sense sense(const Animal& a, vec3 me) const;
+    void live(Animal& a, int index, double now, float dt);
+    void alert(int index, double now);
+    void flee(int index, double now);
+    void walkTo(Animal& a, vec3 target);
+    void hold(Animal& a);
+    float random(float lo, float hi);
+
+    std::vector<Animal> animals_;
+    Ref<GameObject> hunter_;
+    Ref<Stalk> stalk_;
+    Ref<GunHit> gun_;
+    Ref<Wind> wind_;
+    HunterState h_;
+    int seenShot_ = 0;
+    float sceneSight_ = 150;
+    std::minstd_rand rng_;
+};
+
+void registerWildlife(class Registry& registry);
+
+}  // namespace ws
