@@ -273,9 +273,11 @@ bool readPo(const std::filesystem::path& file, std::vector<PoEntry>& entries, st
 std::vector<std::string> piecesOf(std::string_view id) {
     std::vector<std::string> pieces(1);
     for (std::size_t i = 0; i < id.size(); ++i) {
-        if (id.substr(i, 2) == "{}") {
+        // "{}" or a formatted "{:.0f}" stands for a part the code fills in.
+        const std::size_t close = id[i] == '{' ? id.find('}', i) : std::string_view::npos;
+        if (close != std::string_view::npos && (close == i + 1 || id[i + 1] == ':')) {
             pieces.emplace_back();
-            ++i;
+            i = close;
         } else {
             pieces.back() += id[i];
         }
@@ -326,7 +328,7 @@ bool Catalogue::load(const std::filesystem::path& file, std::string& error) {
         bool translated = !e.fuzzy && !e.forms.empty();
         for (const std::string& f : e.forms) translated = translated && !f.empty();
         if (!translated) continue;
-        if (e.id.find("{}") != std::string::npos) {
+        if (e.id.find("{}") != std::string::npos || e.id.find("{:") != std::string::npos) {
             Pattern p;
             p.pieces = piecesOf(e.id);
             p.forms = e.forms;
