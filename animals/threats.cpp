@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "animals/predator.h"
 #include "animals/prey.h"
@@ -12,6 +13,7 @@
 #include "engine/nav/navigation.h"
 #include "hunter/health.h"
 #include "hunter/shot.h"
+#include "progress/hunt_record.h"
 #include "hunter/species.h"
 #include "engine/ui/catalogue.h"
 
@@ -33,7 +35,9 @@ void PredatorWarning::describe(Describe<PredatorWarning>& d) {
         .field("bannerText", &PredatorWarning::bannerText)
         .field("sound", &PredatorWarning::sound)
         .field("margin", &PredatorWarning::margin)
+        .field("marks", &PredatorWarning::marks)
         .field("bannerSeconds", &PredatorWarning::bannerSeconds)
+        .field("ring", &PredatorWarning::ring)
         .field("warnings", &PredatorWarning::warnings);
 }
 
@@ -49,6 +53,7 @@ std::string PredatorWarning::callOf(const std::string& species) {
 }
 
 void PredatorWarning::start() {
+    engine().prefs().setInt(std::string(kKilledByKey), 0);
     if (banner) banner->setActive(false);
     for (LionSoundOnTrigger* t : scene().allComponentsOf<LionSoundOnTrigger>())
         if (Image* i = t->LionWarningImage.get()) pictures_.push_back(&i->object());
@@ -56,9 +61,12 @@ void PredatorWarning::start() {
         if (Image* i = t->WolfWarningImage.get()) pictures_.push_back(&i->object());
     for (FollowScript* p : scene().allComponentsOf<FollowScript>()) {
         const std::string species = speciesOf(p->object());
-        watched_.push_back({p, std::abs(p->EnemyDistRun), false, fmt::format(N_("{} IS NEAR"), withArticle(species == "croc" ? "crocodile" : species)),
-                            callOf(species)});
+        const std::string named = withArticle(species == "croc" ? "crocodile" : species);
+        watched_.push_back({p, std::abs(p->EnemyDistRun), false, fmt::format(N_("{} IS NEAR"), named),
+                            fmt::format(N_("{} IS CHARGING"), named), callOf(species)});
     }
+    if (marks)
+        for (GameObject* mark : marks->children()) mark->setActive(false);
 }
 
 bool PredatorWarning::pictureShown() const {
@@ -70,7 +78,34 @@ bool PredatorWarning::pictureShown() const {
 void PredatorWarning::update() {
     const double now = engine().unscaledTime();
     const bool picture = pictureShown();
-    if (banner && banner->activeSelf() && (now >= hideAt_ || picture || !named_)) banner->setActive(false);
+    // The nearest charging predator holds the banner for as long as it charges.
+    const Watched* charger = nullptr;
+    float chargerD2 = 0;
+    shown_.clear();
+    for (const Watched& w : watched_) {
+        const FollowScript* p = w.predator.get();
+        if (!p || !p->Player || !p->object().activeInHierarchy()) continue;
+        const float d2 = squaredDistance(p->transform().position(), p->Player->transform.position());
+        const bool charging = d2 < p->EnemyDistRun * p->EnemyDistRun;
+        if (charging && (!charger || d2 < chargerD2)) charger = &w, chargerD2 = d2;
+        if (charging || w.warned) shown_.push_back(&w);
+    }
+    if (charger) {
+        if (bannerText && bannerText->text != charger->charging) bannerText->text = charger->charging;
+        named_ = charger->predator;
+        if (banner && !banner->activeSelf()) banner->setActive(true);
+        hideAt_ = now + 1;  // a moment longer once the charge ends
+    } else if (banner && banner->activeSelf() && (now >= hideAt_ || picture || !named_)) {
+        banner->setActive(false);
+    }
+    placeMarks(shown_);
+    if (!struck_)
+        for (const Watched& w : watched_)
+            if (const FollowScript* p = w.predator.get(); p && p->pendingAttacks() > 0) {
+                struck_ = true;
+                engine().prefs().setInt(std::string(kKilledByKey), speciesNumber(speciesOf(p->object())));
+                break;
+            }
     for (Watched& w : watched_) {
         FollowScript* p = w.predator.get();
         if (!p || !p->Player) continue;
@@ -79,7 +114,7 @@ void PredatorWarning::update() {
         if (!w.warned && d2 < warnAt * warnAt) {
             w.warned = true;
             warnings += 1;
-            if (picture) continue;  // the level's own picture says it already
+            if (picture || charger) continue;  // the level's own picture, or a charge, says it already
             if (bannerText) bannerText->text = w.message;
             named_ = w.predator;
             if (banner) banner->setActive(true);
@@ -92,6 +127,34 @@ void PredatorWarning::update() {
             w.warned = false;  // he backed off; warn him again next time
         }
     }
+}
+
+void PredatorWarning::placeMarks(const std::vector<const Watched*>& shown) {
+    if (!marks) return;
+    GameObject* hunter = nullptr;
+    for (const Watched* w : shown)
+        if (FollowScript* p = w->predator.get()) hunter = p->Player.get();
+    const auto& slots = marks->children();
+    std::size_t used = 0;
+    if (hunter) {
+        // The ring in the marks' own units: the screen over the canvas's scale.
+        auto* rect = marks->getComponent<RectTransform>();
+        Canvas* canvas = rect ? rect->canvas() : nullptr;
+        const vec2 screen = engine().input().screenSize() / (canvas ? std::max(canvas->scaleFactor(), 1e-3f) : 1.0f);
+        const vec3 f = hunter->transform.forward(), r = hunter->transform.right();
+        for (const Watched* w : shown) {
+            if (used >= slots.size()) break;
+            const vec3 to = w->predator->transform().position() - hunter->transform.position();
+            // Clockwise from straight ahead, as the player turns toward it: behind is at the bottom.
+            const float bearing = std::atan2(to.x * r.x + to.z * r.z, to.x * f.x + to.z * f.z);
+            GameObject* mark = slots[used++];
+            if (auto* mr = mark->getComponent<RectTransform>())
+                mr->position = vec2(std::sin(bearing) * ring.x * screen.x, std::cos(bearing) * ring.y * screen.y) * 0.5f;
+            if (!mark->activeSelf()) mark->setActive(true);
+        }
+    }
+    for (; used < slots.size(); ++used)
+        if (slots[used]->activeSelf()) slots[used]->setActive(false);
 }
 
 // --- wounded predators charge --------------------------------------------------------------

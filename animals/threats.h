@@ -19,16 +19,22 @@ class Flee;
 class GunHit;
 
 // A growl and a banner ("A BEAR IS NEAR") when the hunter comes within `margin` metres of a
-// predator's charge range; again only after he has backed well away. One warning at a time:
-// while a level's own warning picture is up, the banner stays down and the call is not doubled.
+// predator's charge range; again only after he has backed well away. While a level's own
+// warning picture is up, the banner stays down and the call is not doubled. Once a predator
+// charges, the banner names it ("A FOX IS CHARGING", the nearest when several do) and stays
+// up until the charge ends, picture or not. Each warned or charging predator has a mark on a
+// ring round the middle of the screen, toward where it is (at the bottom: behind him), so a
+// player who cannot hear the call sees where it comes from.
 class PredatorWarning : public Component {
 public:
     static void describe(Describe<PredatorWarning>& d);
     Ref<GameObject> banner;
     Ref<Text> bannerText;
     Ref<AudioSource> sound;  // its clip is set to the species' call before it plays
+    Ref<GameObject> marks;   // its children are the marks, one a predator at a time
     float margin = 25;
     float bannerSeconds = 4;
+    vec2 ring{0.8f, 0.42f};  // the marks' ring, as fractions of half the screen's width and height
 
     int warnings = 0;  // how many have been given, for tests and bots
 
@@ -43,12 +49,15 @@ private:
         Ref<FollowScript> predator;
         float range = 0;  // as the level set it, before any wound widened it
         bool warned = false;
-        std::string message, call;
+        std::string message, charging, call;
     };
     bool pictureShown() const;
+    void placeMarks(const std::vector<const Watched*>& shown);
+    std::vector<const Watched*> shown_;  // the warned or charging ones this frame
     std::vector<Watched> watched_;
     std::vector<Ref<GameObject>> pictures_;  // the level's warning pictures
     Ref<FollowScript> named_;  // the predator the banner is about; gone, the banner goes too
+    bool struck_ = false;
     double hideAt_ = 0;
 };
 

@@ -219,7 +219,10 @@ void HuntFeedback::start() {
     if (auto* rect = scopeBar ? scopeBar->getComponent<RectTransform>() : nullptr) scopeBarHome_ = rect->position;
 }
 
-void HuntFeedback::lateUpdate() { placeScopeBar(); }
+void HuntFeedback::lateUpdate() {
+    placeScopeBar();
+    handOverWin();
+}
 
 void HuntFeedback::placeScopeBar() {
     // Over the animal in the lens, after the cameras moved this frame, like the floating bars;
@@ -261,7 +264,7 @@ void HuntFeedback::update() {
     // A pause ends the kill's message: the pause panel's buttons sit where it shows.
     if (killBanner && killBanner->activeSelf() && (now >= bannerUntil_ || engine().timeScale() == 0)) killBanner->setActive(false);
     showScopeBar();
-    if (!won && parts_.counter && parts_.counter->kills >= parts_.counter->killTarget()) recordWin();
+    if (!won && parts_.counter && parts_.counter->kills >= parts_.counter->killTarget()) claimWin();
 }
 
 void HuntFeedback::onShot() {
@@ -307,14 +310,16 @@ void HuntFeedback::showScopeBar() {
         if (left != lastLabelHealth_ || animal != lastLabelAnimal_) {
             lastLabelHealth_ = left;
             lastLabelAnimal_ = animal;
-            scopeBarLabel->text = fmt::format(N_("{}  {}"), upper(speciesOf(*animal)), left);
+            const std::string name = upper(speciesOf(*animal));
+            scopeBarLabel->text = left == 1 ? fmt::format(NP_("{}  {} HIT LEFT", "{}  {} HITS LEFT"), name, left)
+                                            : fmt::format("{}  {} HITS LEFT", name, left);
         }
     }
 }
 
-void HuntFeedback::recordWin() {
+void HuntFeedback::claimWin() {
     won = true;
-    HuntFigures f;
+    HuntFigures& f = figures_;
     f.shots = shots;
     f.hits = hits;
     f.longestShot = int(std::lround(longestShot));
@@ -326,7 +331,16 @@ void HuntFeedback::recordWin() {
         f.stars = starsFor(1, 1, shots, hits);
     }
     stars = f.stars;
-    ws::recordWin(engine().prefs(), parts_.counter->levelInfo().id, f);
+}
+
+void HuntFeedback::handOverWin() {
+    // After the sequences of this frame: the level's completion asks for its screen in one.
+    if (!won || handedOver_ || !parts_.counter) return;
+    const LevelInfo& level = parts_.counter->levelInfo();
+    if (engine().requestedScene() != level.levelComplete) return;
+    handedOver_ = true;
+    const HuntFigures& f = figures_;
+    recordHunt(engine().prefs(), level.id, f);
     log(fmt::format("hunt won: {} shots, {} hits, longest {} m, {} s of {} left, {} stars", f.shots, f.hits, f.longestShot,
                     f.timeLeft, f.timeLimit, f.stars));
 }
@@ -335,16 +349,78 @@ void HuntFeedback::recordWin() {
 
 namespace {
 
-constexpr const char* kLessons[] = {
-    N_("WALK: drag the stick on the left, or press W A S D"),
-    N_("LOOK: drag on the right, or use the arrow keys"),
-    N_("AIM: hold SCOPE (Q) to look through the scope"),
-    N_("SHOOT: hold FIRE (F) with the red dot on an animal"),
-    N_("RELOAD: hold RELOAD (R) when the rounds run out"),
-};
-constexpr int kLessonCount = int(std::size(kLessons));
+constexpr int kLessonCount = 5;
+
+// The first key, or pad button, the action is bound to now, as the settings screen names it.
+std::string boundKey(const ActionMap& actions, std::string_view action, bool pad) {
+    const ActionId id = actions.find(action);
+    if (id == kNoAction) return "?";
+    const ActionBinding& b = actions.binding(id);
+    if (pad) return b.pads.empty() ? std::string("?") : std::string(ActionMap::padShortName(b.pads.front()));
+    return b.keys.empty() ? std::string("?") : std::string(keyName(b.keys.front()));
+}
 
 }  // namespace
+
+std::string FirstHuntHints::lesson(int step, Device device, const ActionMap& actions) {
+    const auto key = [&](std::string_view action) { return boundKey(actions, action, false); };
+    const auto pad = [&](std::string_view action) { return boundKey(actions, action, true); };
+    switch (device) {
+        case Device::Touch: {
+            constexpr const char* kTouch[] = {N_("WALK: drag the stick on the left"), N_("LOOK: drag on the right of the screen"),
+                                              N_("AIM: hold SCOPE; the ZOOM slider magnifies"), N_("SHOOT: hold FIRE with the red dot on an animal"),
+                                              N_("RELOAD: hold RELOAD when the rounds run out")};
+            return kTouch[step];
+        }
+        case Device::Pad:
+            switch (step) {
+                case 0: return N_("WALK: push the left stick");
+                case 1: return N_("LOOK: push the right stick");
+                case 2: return fmt::format(N_("AIM: hold {} to look through the scope"), pad("Scope"));
+                case 3: return fmt::format(N_("SHOOT: hold {} with the red dot on an animal"), pad("Fire"));
+                default: return fmt::format(N_("RELOAD: press {} when the rounds run out"), pad("Reload"));
+            }
+        case Device::CapturedMouse:
+            switch (step) {
+                case 0: return N_("WALK: press W A S D");
+                case 1: return N_("LOOK: move the mouse");
+                case 2: return N_("AIM: hold the right button; the wheel zooms");
+                case 3: return N_("SHOOT: click with the red dot on an animal");
+                default: return fmt::format(N_("RELOAD: press {} when the rounds run out"), key("Reload"));
+            }
+        case Device::Keyboard:
+            switch (step) {
+                case 0: return N_("WALK: press W A S D, or drag the stick on the left");
+                case 1: return N_("LOOK: click the view for mouse look, or arrow keys");
+                case 2: return fmt::format(N_("AIM: hold SCOPE ({}) to look through the scope"), key("Scope"));
+                case 3: return fmt::format(N_("SHOOT: hold FIRE ({}) with the red dot on an animal"), key("Fire"));
+                default: return fmt::format(N_("RELOAD: hold RELOAD ({}) when the rounds run out"), key("Reload"));
+            }
+    }
+    return {};
+}
+
+void FirstHuntHints::noticeDevice() {
+    // The device used last: a touch, the captured mouse, a pad's buttons or sticks, or keys.
+    const Input& in = engine().input();
+    if (in.touchCount() > 0) device_ = Device::Touch;
+    else if (in.pointerCaptured()) device_ = Device::CapturedMouse;
+    else if (std::abs(in.axis("Horizontal")) + std::abs(in.axis("Vertical")) + std::abs(in.axis("LookX")) + std::abs(in.axis("LookY")) > 0.3f)
+        device_ = Device::Pad;
+    else {
+        for (int b = 0; b < int(PadButton::Count); ++b)
+            if (in.padButton(PadButton(b))) device_ = Device::Pad;
+        for (int k = 1; k < int(Key::Count); ++k)
+            if (in.key(Key(k))) device_ = Device::Keyboard;
+    }
+    if (step < 0 || step >= kLessonCount) return;
+    const std::uint32_t revision = engine().settings().revision();
+    if (device_ == shownDevice_ && revision == shownRevision_ && step == shownStep_) return;
+    shownStep_ = step;
+    shownDevice_ = device_;
+    shownRevision_ = revision;
+    setText(text, lesson(step, device_, engine().actions()));
+}
 
 void FirstHuntHints::describe(Describe<FirstHuntHints>& d) {
     d.field("panel", &FirstHuntHints::panel)
@@ -382,7 +458,8 @@ void FirstHuntHints::show(int next) {
         return;
     }
     setActive(panel, true);
-    setText(text, kLessons[step]);
+    shownRevision_ = ~0u;  // the words are written by noticeDevice, for the device in use
+    noticeDevice();
     if (player) {
         startPosition_ = player->transform.position();
         const vec3 f = player->transform.forward();
@@ -413,6 +490,7 @@ bool FirstHuntHints::done() const {
 
 void FirstHuntHints::update() {
     if (step < 0 || step >= kLessonCount) return;
+    noticeDevice();
     // While the game stands still (paused) the lesson gives way to the pause panel, and its
     // time waits with the game.
     const bool still = engine().timeScale() == 0;
@@ -430,6 +508,13 @@ void FirstHuntHints::update() {
 
 void HuntSummary::describe(Describe<HuntSummary>& d) {
     d.field("levelId", &HuntSummary::levelId).field("figures", &HuntSummary::figures).field("stars", &HuntSummary::stars);
+    d.handler("keepStars", &HuntSummary::keepStars);
+}
+
+void HuntSummary::keepStars() {
+    bool found = false;
+    const HuntFigures f = lastHunt(engine().prefs(), levelId, found);
+    if (found) keepBestStars(engine().prefs(), levelId, f.stars);
 }
 
 void HuntSummary::start() {
@@ -447,11 +532,19 @@ void HuntSummary::start() {
     if (stars) paintStars(*stars, f.stars);
 }
 
+void KilledBy::describe(Describe<KilledBy>& d) { d.field("label", &KilledBy::label); }
+
+void KilledBy::start() {
+    const std::string species = speciesOfNumber(int(engine().prefs().getInt(kKilledByKey, 0)));
+    if (label && !species.empty()) label->text = fmt::format(N_("KILLED BY {}"), withArticle(species == "croc" ? "crocodile" : species));
+}
+
 void registerHunt(Registry& registry) {
     registry.add<HuntBriefing>("HuntBriefing");
     registry.add<HuntFeedback>("HuntFeedback");
     registry.add<FirstHuntHints>("FirstHuntHints");
     registry.add<HuntSummary>("HuntSummary");
+    registry.add<KilledBy>("KilledBy");
 }
 
 }  // namespace ws

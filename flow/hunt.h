@@ -64,7 +64,10 @@ private:
 };
 
 // Hit marker, blood, dust, kill message and the wounded animal's bar in the scope; counts the
-// hunt's figures and records the win with its stars once the kill target is reached.
+// hunt's figures and works out the stars once the kill target is reached. The figures are
+// handed to the level-complete screen only when that screen is the outcome the level goes to
+// (a predator's attack or a pause's exit may claim it first); the screen keeps the stars
+// together with the unlock.
 class HuntFeedback : public Component {
 public:
     static void describe(Describe<HuntFeedback>& d);
@@ -97,9 +100,12 @@ private:
     void onShot();
     void showScopeBar();
     void placeScopeBar();
-    void recordWin();
+    void claimWin();
+    void handOverWin();
 
     HuntParts parts_;
+    HuntFigures figures_;
+    bool handedOver_ = false;
     int seenSerial_ = 0;
     double hitMarkerUntil_ = 0, bannerUntil_ = 0;
     Ref<GameObject> wounded_;  // the animal hit last, while it lives
@@ -128,9 +134,19 @@ public:
     void start() override;
     void update() override;
 
+    // What the player holds: the lessons name its controls and, for keys and pads, the bound ones.
+    enum class Device { Keyboard, CapturedMouse, Touch, Pad };
+    // The words of lesson `step` for `device`, with the keys and pad buttons bound now.
+    static std::string lesson(int step, Device device, const class ActionMap& actions);
+
 private:
     void show(int next);
     bool done() const;
+    void noticeDevice();
+    Device device_ = Device::Keyboard;
+    Device shownDevice_ = Device::Keyboard;
+    std::uint32_t shownRevision_ = ~0u;
+    int shownStep_ = -1;
     double shownAt_ = 0;
     vec3 startPosition_{0};
     float startYaw_ = 0;
@@ -143,6 +159,17 @@ public:
     std::string levelId;
     Ref<Text> figures;
     Ref<GameObject> stars;  // a row of star images
+    void start() override;
+    // Bound to the screen's buttons beside the unlock, so the stars and the unlock of a win
+    // are kept in the same save.
+    void keepStars();
+};
+
+// The game-over screen's line naming the predator that struck: "KILLED BY A LION".
+class KilledBy : public Component {
+public:
+    static void describe(Describe<KilledBy>& d);
+    Ref<Text> label;
     void start() override;
 };
 

@@ -27,6 +27,8 @@ void SC_FPSController::describe(Describe<SC_FPSController>& d) {
         .field("RunAxis", &SC_FPSController::RunAxis)
         .field("LookAxis", &SC_FPSController::LookAxis)
         .field("MouseAxis", &SC_FPSController::MouseAxis)
+        .field("mouseDegreesPerCount", &SC_FPSController::mouseDegreesPerCount)
+        .field("mouseZoom", &SC_FPSController::mouseZoom)
         .field("acceleration", &SC_FPSController::acceleration)
         .field("sensitivity", &SC_FPSController::sensitivity)
         .field("maxVerticalAngleFromHorizon", &SC_FPSController::maxVerticalAngleFromHorizon)
@@ -74,10 +76,12 @@ void SC_FPSController::update() {
     if (!grounded) moveDirection.y -= gravity * dt;
     if (characterController) characterController->move(moveDirection * dt);
 
-    vec2 wanted = (lookInput() + MouseAxis) * sensitivity;
+    vec2 wanted = lookInput() * sensitivity;
     velocity.x = moveTowards(velocity.x, wanted.x, acceleration.x * dt);
     velocity.y = moveTowards(velocity.y, wanted.y, acceleration.y * dt);
     rotation += velocity * dt;
+    // Mouse up (positive y) tilts the view up, as a drag up does.
+    rotation += MouseAxis * vec2(1, -1) * (mouseDegreesPerCount * mouseZoom);
     rotation.y = std::clamp(rotation.y, -maxVerticalAngleFromHorizon, maxVerticalAngleFromHorizon);
     transform().setLocalEulerAngles(vec3(rotation.y, rotation.x, 0));
 }
@@ -94,6 +98,21 @@ void TouchControlScript::update() {
     if (Panel) controller_->LookAxis = Panel->TouchDist * settings.lookSensitivity * flip;
     const Input& input = engine().input();
     controller_->MouseAxis = input.pointerCaptured() ? input.mouseDelta() * settings.mouseSensitivity * flip : vec2(0);
+    // Through the scope a count turns the view as much less as the scope magnifies, so the
+    // mouse moves the picture in the lens as far as it does the open view.
+    float zoom = 1;
+    const ScopeOverlay* scope = scope_.get();
+    if (const ZoomInOut* lens = lens_.get(); lens && scope && scope->overlay && scope->overlay->activeSelf()) {
+        const float open = std::tan(glm::radians(std::clamp(settings.fieldOfView, 1.0f, 170.0f)) * 0.5f);
+        zoom = std::tan(glm::radians(std::clamp(lens->zoomDefault, 0.5f, 170.0f)) * 0.5f) / open * settings.scopedMouseSensitivity;
+    }
+    controller_->mouseZoom = zoom;
+}
+
+void TouchControlScript::start() {
+    controller_ = object().getComponent<SC_FPSController>();
+    for (ZoomInOut* z : scene().allComponentsOf<ZoomInOut>()) lens_ = z;
+    for (ScopeOverlay* s : scene().allComponentsOf<ScopeOverlay>()) scope_ = s;
 }
 
 void ViewSettings::describe(Describe<ViewSettings>&) {}

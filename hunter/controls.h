@@ -29,9 +29,12 @@ public:
     float gravity = 20;
     vec2 RunAxis{0};
     vec2 LookAxis{0};
-    // The captured mouse's motion this frame, in pixels (y up). Unlike a finger's drag it is
-    // never held on once the mouse stops, so mouse aim stops where the player stops.
+    // The captured mouse's motion this frame, in counts (y up), times the player's mouse
+    // sensitivity. It turns the view straight by `mouseDegreesPerCount` a count, at any frame
+    // rate and with no easing or drift, scaled by `mouseZoom` (the scope's magnification).
     vec2 MouseAxis{0};
+    float mouseDegreesPerCount = 0.08f;
+    float mouseZoom = 1;  // run time: 1, or less through the scope
     vec2 acceleration{3000, 3000};
     vec2 sensitivity{5, -5};
     float inputLagPeriod = 0.15f;
@@ -62,11 +65,13 @@ public:
     static void describe(Describe<TouchControlScript>& d);
     Ref<Joystick> FixedJoyStick;
     Ref<FixedTouchField> Panel;
-    void start() override { controller_ = object().getComponent<SC_FPSController>(); }
+    void start() override;
     void update() override;
 
 private:
     Ref<SC_FPSController> controller_;
+    Ref<class ZoomInOut> lens_;
+    Ref<class ScopeOverlay> scope_;
 };
 
 // The main camera's field of view and draw distance from the player's settings.

@@ -1,6 +1,7 @@
 #include "hunter/hunter.h"
 
 #include "engine/core/reflect.h"
+#include "hunter/boundary.h"
 #include "hunter/buttons.h"
 #include "hunter/controls.h"
 #include "hunter/foliage.h"
@@ -30,6 +31,7 @@ Module hunterModule() {
         registerControls(registry);
         registerNightVisionAndMap(registry);
         registerLoadout(registry);
+        registry.add<LevelBoundary>("LevelBoundary");
         registerStalk(registry);
     };
     return m;

@@ -38,6 +38,18 @@ std::string pluralOf(const std::string& species) {
     return species + keepCase("S");
 }
 
+namespace {
+constexpr const char* kSpecies[] = {"", "boar", "stag", "zebra", "lion", "bear", "elephant", "wolf", "croc", "rhino", "fox"};
+}
+
+int speciesNumber(const std::string& species) {
+    for (int i = 1; i < int(std::size(kSpecies)); ++i)
+        if (species == kSpecies[i]) return i;
+    return 0;
+}
+
+std::string speciesOfNumber(int number) { return number > 0 && number < int(std::size(kSpecies)) ? kSpecies[number] : ""; }
+
 std::string withArticle(const std::string& species) {
     const char first = char(std::toupper(static_cast<unsigned char>(species.empty() ? 'x' : species[0])));
     const bool vowel = first == 'A' || first == 'E' || first == 'I' || first == 'O' || first == 'U';

@@ -14,5 +14,8 @@ std::string pluralOf(const std::string& species);
 // "A LION", "AN ELEPHANT".
 std::string withArticle(const std::string& species);
 std::string upper(std::string text);
+// The game's animals by a number that a saved integer can hold: 0 for none or unknown.
+int speciesNumber(const std::string& species);
+std::string speciesOfNumber(int number);  // "" for 0 or an unknown number
 
 }  // namespace ws

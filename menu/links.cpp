@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/core/engine.h"
+#include "engine/platform/platform.h"
 #include "engine/ui/catalogue.h"
 
 namespace ws {
@@ -26,10 +29,18 @@ void showLinkResult(Text* label, bool opened) {
 void ExitApp::describe(Describe<ExitApp>& d) { d.handler("Exit", &ExitApp::Exit); }
 void ExitApp::Exit() { engine().quit(); }
 
+void ShowOnPlatforms::describe(Describe<ShowOnPlatforms>& d) { d.field("platforms", &ShowOnPlatforms::platforms); }
+
+void ShowOnPlatforms::awake() {
+    const std::string_view here = engine().platform().name();
+    if (std::find(platforms.begin(), platforms.end(), here) == platforms.end()) object().setActive(false);
+}
+
 void registerLinks(Registry& registry) {
     registry.add<OpenPrivacyPolicyURL>("OpenPrivacyPolicyURL");
     registry.add<OpenRateUs>("OpenRateUs");
     registry.add<ExitApp>("ExitApp");
+    registry.add<ShowOnPlatforms>("ShowOnPlatforms");
 }
 
 }  // namespace ws

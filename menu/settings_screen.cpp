@@ -78,7 +78,10 @@ void SettingToggle::Next() {
 }
 
 void BindingButton::describe(Describe<BindingButton>& d) {
-    d.field("action", &BindingButton::action).field("valueLabel", &BindingButton::valueLabel);
+    d.field("action", &BindingButton::action)
+        .field("valueLabel", &BindingButton::valueLabel)
+        .field("note", &BindingButton::note)
+        .field("noteSeconds", &BindingButton::noteSeconds);
     d.handler("Rebind", &BindingButton::Rebind);
 }
 
@@ -88,20 +91,33 @@ void BindingButton::Rebind() {
     if (valueLabel) valueLabel->text = N_("press a key or pad button...");
 }
 
+void BindingButton::tell(const std::string& said) {
+    if (said.empty()) return;
+    log(said);
+    if (!note) return;
+    if (noteUntil_ < 0) noteText_ = note->text;
+    note->text = said;
+    noteUntil_ = engine().unscaledTime() + noteSeconds;
+}
+
 void BindingButton::update() {
     ActionMap& actions = engine().actions();
     if (action_ == kNoAction) action_ = actions.find(action);
+    if (noteUntil_ >= 0 && engine().unscaledTime() >= noteUntil_) {
+        noteUntil_ = -1;
+        if (note) note->text = noteText_;
+    }
     if (listening() && engine().frameCount() >= listenFrom_) {
         const Input& input = engine().input();
         bool done = false;
         for (int k = 1; k < int(Key::Count) && !done; ++k) {
             if (!input.keyDown(Key(k))) continue;
-            if (Key(k) != Key::Escape) actions.rebindKey(action_, Key(k));
+            if (Key(k) != Key::Escape) tell(actions.rebindKey(action_, Key(k)));
             done = true;
         }
         for (int p = 0; p < int(PadButton::Count) && !done; ++p) {
             if (!input.padButtonDown(PadButton(p))) continue;
-            actions.rebindPad(action_, PadButton(p));
+            tell(actions.rebindPad(action_, PadButton(p)));
             done = true;
         }
         if (done) {

@@ -47,10 +47,13 @@ private:
 };
 
 // One action's binding; pressing it waits for the next key (or pad button), Escape cancels.
+// What else the change moved (a swap) or why it was refused shows on `note` for a while.
 class BindingButton : public Component {
 public:
     std::string action;
     Ref<Text> valueLabel;
+    Ref<Text> note;
+    float noteSeconds = 5;
     static void describe(Describe<BindingButton>& d);
     void update() override;
     void Rebind();
@@ -58,8 +61,11 @@ public:
 
 private:
     void show();
+    void tell(const std::string& said);
     ActionId action_ = kNoAction;
     long listenFrom_ = -1;
+    std::string noteText_;  // what the note said before
+    double noteUntil_ = -1;
     std::uint32_t seen_ = ~0u;
 };
 

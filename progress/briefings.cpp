@@ -20,9 +20,9 @@ constexpr Briefing kBriefings[] = {
     {"11", N_("Crater Highlands"), N_("A lion prowls among the herds of the highlands"), false},
     {"12", N_("Burnt Pinewood"), N_("Two bears roam the burnt pinewood"), false},
     {"13", N_("Crocodile Marsh"), N_("Crocodiles wait in the marsh"), false},
-    {"14", N_("Dry Riverbed"), N_("Three lions hunt the dry riverbed at dusk"), false},
-    {"15", N_("The Last Hunt"), N_("Rhinos and elephants guard the plain"), false},
-    {"C1", N_("Dark Jungle"), N_("Foxes, rhinos, elephants - the jungle fights back"), false},
+    {"14", N_("Dry Riverbed"), N_("Lions hunt at dusk; elephants here only flee"), false},
+    {"15", N_("The Last Hunt"), N_("Rhinos and elephants charge; foxes only flee"), false},
+    {"C1", N_("Dark Jungle"), N_("Here foxes kill, as rhinos and elephants do"), false},
 };
 
 }  // namespace

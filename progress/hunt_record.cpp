@@ -44,7 +44,7 @@ int bestStars(const Prefs& prefs, std::string_view levelId) {
     return std::clamp(int(prefs.getInt(starsKey(levelId), 0)), 0, 3);
 }
 
-void recordWin(Prefs& prefs, std::string_view levelId, const HuntFigures& f) {
+void recordHunt(Prefs& prefs, std::string_view levelId, const HuntFigures& f) {
     prefs.setInt(kLastLevel, catalogueIndex(levelId));
     prefs.setInt(kLastShots, f.shots);
     prefs.setInt(kLastHits, f.hits);
@@ -52,7 +52,10 @@ void recordWin(Prefs& prefs, std::string_view levelId, const HuntFigures& f) {
     prefs.setInt(kLastTimeLeft, f.timeLeft);
     prefs.setInt(kLastTimeLimit, f.timeLimit);
     prefs.setInt(kLastStars, f.stars);
-    if (f.stars > bestStars(prefs, levelId)) prefs.setInt(starsKey(levelId), f.stars);
+}
+
+void keepBestStars(Prefs& prefs, std::string_view levelId, int stars) {
+    if (stars > bestStars(prefs, levelId)) prefs.setInt(starsKey(levelId), std::clamp(stars, 1, 3));
 }
 
 HuntFigures lastHunt(const Prefs& prefs, std::string_view levelId, bool& found) {

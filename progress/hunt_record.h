@@ -26,12 +26,18 @@ struct HuntFigures {
 // target, and the third with 40% of the clock left and three shots in four on target.
 int starsFor(float timeLeft, float timeLimit, int shots, int hits);
 
+// The species number (speciesNumber) of the predator whose touch ended the last hunt, for the
+// game-over screen's line; 0 when none did.
+inline constexpr std::string_view kKilledByKey = "hunt.killedBy";
+
 // "stars.6", "stars.C1": the best stars won in a level; 0 when never won.
 std::string starsKey(std::string_view levelId);
 int bestStars(const Prefs& prefs, std::string_view levelId);
 
-// Stores the figures as the last hunt and raises the level's best stars when they are more.
-void recordWin(Prefs& prefs, std::string_view levelId, const HuntFigures& figures);
+// Stores the figures as the last won hunt, for the level-complete screen to show.
+void recordHunt(Prefs& prefs, std::string_view levelId, const HuntFigures& figures);
+// Raises the level's best stars to `stars` when they are more; a replay never lowers them.
+void keepBestStars(Prefs& prefs, std::string_view levelId, int stars);
 // The last won hunt; `found` is false when none was stored or it was of another level.
 HuntFigures lastHunt(const Prefs& prefs, std::string_view levelId, bool& found);
 

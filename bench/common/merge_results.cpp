@@ -2,11 +2,52 @@
 //   merge_bench_results OUT.json NAME=IN.json ...
 // gives {"programs": {"NAME": <that program's output>, ...}}. A missing or damaged input is
 // named on stderr and recorded as {"error": "..."}, so one failed program loses no others.
+// Google Benchmark writes NaN and Infinity bare (the variation of a counter that is always 0),
+// which JSON has no words for: they are read as null.
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
+
+namespace {
+
+// The text with every bare NaN, nan, -nan, Infinity, -Infinity, inf or -inf outside strings
+// replaced by null.
+std::string withoutNonNumbers(const std::string& text) {
+    static constexpr std::string_view kWords[] = {"-Infinity", "Infinity", "-nan", "-NaN", "NaN", "nan", "-inf", "inf"};
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size()) out += text[++i];
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out += c;
+            continue;
+        }
+        bool replaced = false;
+        for (std::string_view w : kWords)
+            if (std::string_view(text).substr(i, w.size()) == w) {
+                out += "null";
+                i += w.size() - 1;
+                replaced = true;
+                break;
+            }
+        if (!replaced) out += c;
+    }
+    return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -32,8 +73,10 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
+        std::stringstream text;
+        text << in.rdbuf();
         try {
-            slot = nlohmann::json::parse(in);
+            slot = nlohmann::json::parse(withoutNonNumbers(text.str()));
         } catch (const nlohmann::json::exception& e) {
             slot = {{"error", file + ": " + e.what()}};
             std::cerr << "merge_bench_results: " << name << ": " << file << ": " << e.what() << "\n";

@@ -1,5 +1,7 @@
 // Ray casts and physics steps through our layer beside the same work done on the Bullet world
-// directly; ratio/... entries give our cost over Bullet's.
+// directly, both in every iteration; the counters ours_over_bullet give our cost over Bullet's.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -100,75 +102,103 @@ public:
     std::vector<Ray> rays;
 };
 
-void RaycastOurs(benchmark::State& state) {
-    Level level(0);
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Our raycast() and Bullet's own rayTest over the same 64 rays, both in every iteration and
+// in turns (one goes first on even iterations, the other on odd), with range(0) animals
+// (moving bodies) in the level. The counter ours_over_bullet is the wrapper's cost.
+void Raycast(benchmark::State& state) {
+    Level level(int(state.range(0)));
     Scene& scene = *level.engine->scene();
-    std::size_t i = 0, hits = 0;
+    btCollisionWorld& world = bulletWorldOf(scene);
+    std::size_t next = 0, hits = 0, rays = 0;
+    double ours = 0, bullet = 0;
+    auto castOurs = [&](std::size_t from) {
+        for (std::size_t k = 0; k < 64; ++k) {
+            const Ray& r = level.rays[(from + k) & 1023];
+            RaycastHit hit;
+            hits += raycast(scene, r.origin, r.direction, hit, kRayLength);
+        }
+    };
+    auto castBullet = [&](std::size_t from) {
+        for (std::size_t k = 0; k < 64; ++k) {
+            const Ray& r = level.rays[(from + k) & 1023];
+            btVector3 a = toBt(r.origin), b = toBt(r.origin + r.direction * kRayLength);
+            btCollisionWorld::ClosestRayResultCallback cb(a, b);
+            world.rayTest(a, b, cb);
+        }
+    };
     for (auto _ : state) {
-        const Ray& r = level.rays[i++ & 1023];
-        RaycastHit hit;
-        hits += raycast(scene, r.origin, r.direction, hit, kRayLength);
+        const bool oursFirst = (next / 64) % 2 == 0;
+        auto t0 = Clock::now();
+        if (oursFirst) castOurs(next);
+        else castBullet(next);
+        const double first = secondsSince(t0);
+        auto t1 = Clock::now();
+        if (oursFirst) castBullet(next);
+        else castOurs(next);
+        const double second = secondsSince(t1);
+        const double o = oursFirst ? first : second;
+        ours += o, bullet += oursFirst ? second : first;
+        state.SetIterationTime(o);
+        next += 64, rays += 64;
     }
-    state.counters["hit share"] = double(hits) / double(i);
+    state.counters["ours_over_bullet"] = bullet > 0 ? ours / bullet : 0;
+    state.counters["hit share"] = double(hits) / double(std::max<std::size_t>(rays, 1));
 }
 
-void RaycastBullet(benchmark::State& state) {
-    Level level(0);
-    btCollisionWorld& world = bulletWorldOf(*level.engine->scene());
-    std::size_t i = 0, hits = 0;
-    for (auto _ : state) {
-        const Ray& r = level.rays[i++ & 1023];
-        btVector3 from = toBt(r.origin), to = toBt(r.origin + r.direction * kRayLength);
-        btCollisionWorld::ClosestRayResultCallback cb(from, to);
-        world.rayTest(from, to, cb);
-        hits += cb.hasHit();
-    }
-    state.counters["hit share"] = double(hits) / double(i);
-}
-
-void StepOurs(benchmark::State& state) {
-    Level level(int(state.range(0)));
-    float t = 0;
-    for (auto _ : state) {
-        level.moveAnimals(t += 0.02f);
-        level.world->step();
-    }
-}
-
-// The same poses written straight into the Bullet objects, then the same pair and contact work.
-void StepBullet(benchmark::State& state) {
-    Level level(int(state.range(0)));
-    auto& impl = level.world->impl();
+// One physics step of ours (poses synced from the objects, then Bullet's pair and contact
+// work) and the same poses written straight into a second level's Bullet objects with the
+// same pair and contact work, in turns in every iteration.
+void Step(benchmark::State& state) {
+    Level oursLevel(int(state.range(0))), rawLevel(int(state.range(0)));
+    auto& impl = rawLevel.world->impl();
     std::vector<btCollisionObject*> moving;
     for (PhysicsBody* b : impl.moving) moving.push_back(&b->object);
-    float t = 0;
-    for (auto _ : state) {
-        t += 0.02f;
+    auto stepOurs = [&](float t) {
+        oursLevel.moveAnimals(t);
+        oursLevel.world->step();
+    };
+    auto stepBullet = [&](float t) {
         for (std::size_t i = 0; i < moving.size(); ++i) {
             // Body capsule and attack volume of one animal share a pose.
             std::size_t animal = i / 2;
-            if (animal >= level.homes.size()) continue;
+            if (animal >= rawLevel.homes.size()) continue;
             float a = t + float(animal);
-            vec2 p = level.homes[animal] + 8.0f * vec2(std::cos(a), std::sin(a));
-            btTransform pose(btQuaternion(btVector3(0, 1, 0), a), btVector3(p.x, level.terrain->heightAt(p.x, p.y) + 1, p.y));
+            vec2 p = rawLevel.homes[animal] + 8.0f * vec2(std::cos(a), std::sin(a));
+            btTransform pose(btQuaternion(btVector3(0, 1, 0), a), btVector3(p.x, rawLevel.terrain->heightAt(p.x, p.y) + 1, p.y));
             moving[i]->setWorldTransform(pose);
             impl.world.updateSingleAabb(moving[i]);
         }
         impl.world.computeOverlappingPairs();
         impl.dispatcher.dispatchAllCollisionPairs(impl.broadphase.getOverlappingPairCache(), impl.world.getDispatchInfo(), &impl.dispatcher);
+    };
+    float t = 0;
+    bool oursFirst = true;
+    double ours = 0, bullet = 0;
+    for (auto _ : state) {
+        t += 0.02f;
+        auto t0 = Clock::now();
+        if (oursFirst) stepOurs(t);
+        else stepBullet(t);
+        const double first = secondsSince(t0);
+        auto t1 = Clock::now();
+        if (oursFirst) stepBullet(t);
+        else stepOurs(t);
+        const double second = secondsSince(t1);
+        const double o = oursFirst ? first : second;
+        ours += o, bullet += oursFirst ? second : first;
+        state.SetIterationTime(o);
+        oursFirst = !oursFirst;
     }
+    state.counters["ours_over_bullet"] = bullet > 0 ? ours / bullet : 0;
 }
 
-BENCHMARK(RaycastOurs)->Name("raycast/ours");
-BENCHMARK(RaycastBullet)->Name("raycast/bullet");
-BENCHMARK(StepOurs)->Name("step/ours")->Arg(100);
-BENCHMARK(StepBullet)->Name("step/bullet")->Arg(100);
+BENCHMARK(Raycast)->Name("raycast")->Arg(0)->Arg(30)->Arg(300)->Arg(1000)->UseManualTime();
+BENCHMARK(Step)->Name("step")->Arg(100)->UseManualTime();
 
 }  // namespace
 }  // namespace ws
 
-int main(int argc, char** argv) {
-    wsbench::addRatio("raycast ours over bullet", "raycast/ours", "raycast/bullet");
-    wsbench::addRatio("step ours over bullet", "step/ours/100", "step/bullet/100");
-    return wsbench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return wsbench::runBenchmarks(argc, argv); }

@@ -264,6 +264,9 @@ void Engine::Impl::removeDestroyed() {
 void Engine::Impl::endScene() {
     Scene* scene = engine.scene_.get();
     if (!scene) return;
+    // Menus, outcome and loading screens take the pointer; a play scene captures it again
+    // only on a click into its 3D view.
+    engine.input_.setPointerCaptured(false);
     for (auto& s : engine.subsystems_) s->sceneEnding(*scene);
     scene->running_ = false;  // nothing created from here on runs a hook
     for (std::size_t i = 0; i < scene->objects_.size(); ++i) {

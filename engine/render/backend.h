@@ -2,6 +2,7 @@
 // draws with (headless, recording only, or the GPU renderer that a window installs).
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -51,6 +52,7 @@ public:
     explicit RenderSystem(Engine& engine);
     ~RenderSystem() override;
     const char* name() const override { return "render"; }
+    void prepareScene(Scene& staged) override;
     void sceneStarted(Scene& scene) override;
     void sceneEnding(Scene& scene) override;
     void render() override;
@@ -58,6 +60,9 @@ public:
     Engine& engine() const { return engine_; }
     void setBackend(std::unique_ptr<RenderBackend> backend);
     RenderBackend& backend() const { return *backend_; }
+
+    // Whether loads build terrain meshes on the loader's thread, for a renderer that draws them.
+    void setPrepareTerrainMeshes(bool prepare) { prepareTerrainMeshes_.store(prepare); }
 
     Shader* findShader(std::string_view name);
     // Logs `message` the first time it is seen (content errors that repeat every frame).
@@ -74,6 +79,7 @@ public:
 private:
     Engine& engine_;
     std::unique_ptr<RenderBackend> backend_;
+    std::atomic<bool> prepareTerrainMeshes_{false};
     std::map<std::string, std::unique_ptr<Shader>, std::less<>> shaders_;
     std::set<std::string, std::less<>> missingShaders_;
     std::set<std::string> logged_;

@@ -1,5 +1,6 @@
 #include "engine/render/gl_mesh_cache.h"
 
+#include "engine/render/backend.h"
 #include "engine/world/mesh_renderer.h"
 #include "engine/shape/library.h"
 
@@ -7,12 +8,13 @@ namespace ws::gl {
 
 namespace {
 
-// Below these widths a round primitive is drawn with 12 and then 8 sides instead of 24: the
-// outline then strays from the circle by under a pixel.
-constexpr float kPrimitiveFormPixels[kCoarserForms] = {48, 16};
+// Below these widths a round primitive is drawn with 12, 8 and then 6 sides instead of 24:
+// the outline then strays from the circle by under a pixel.
+constexpr float kPrimitiveFormPixels[kCoarserForms] = {48, 16, 8};
 // A shape is meshed with about 30 cells across; with cells two and three times as wide its
 // facets stay under 4 pixels below these widths.
-constexpr float kShapeFormPixels[kCoarserForms] = {60, 40};
+constexpr float kShapeFormPixels[std::size(kShapeForms)] = {60, 40};
+static_assert(std::size(kShapeForms) <= kCoarserForms);
 // A coarser form must span this share of the full one's box on every axis.
 constexpr float kFormOutline = 0.9f;
 
@@ -33,6 +35,7 @@ void takeBounds(Mesh& coarse, const Mesh& full) {
 
 MeshCache::MeshCache(Engine& engine) : engine_(engine) {
     glGenBuffers(1, &instanceVbo_);
+    if (RenderSystem* system = renderSystemOf(engine)) system->setPrepareTerrainMeshes(true);
     // Generated meshes are drawn here, so loads make them on the loader's thread.
     if (auto* shapes = engine.subsystem<ShapeLibrary>()) shapes->setPrepareOnLoad(true);
 }
@@ -150,9 +153,11 @@ const Mesh& MeshCache::terrainMesh(Terrain& terrain) {
         destroyMesh(t.mesh);
         return true;
     });
-    if (!terrain.built()) terrain.build();
     MeshData data;
-    buildTerrainMesh(terrain, data);
+    if (!takePreparedTerrainMesh(terrain, data)) {
+        if (!terrain.built()) terrain.build();
+        buildTerrainMesh(terrain, data);
+    }
     terrainMeshes_.push_back({&terrain, {}});
     uploadMesh(terrainMeshes_.back().mesh, data, 0);
     terrainMeshes_.back().mesh.chunks = data.chunks;

@@ -29,8 +29,8 @@ GLuint builtInProgram(Engine& engine, const char* what, const char* vertex, cons
 struct Uniforms {
     GLint viewProj = -1, sunDir = -1, sunColor = -1, ambient = -1, lightCount = -1, lightPos = -1, lightDir = -1,
           lightColor = -1, cameraPos = -1, fogColor = -1, fog = -1, invViewProj = -1, top = -1, horizon = -1,
-          towardSun = -1, rotation = -1, right = -1, up = -1, screen = -1, texture = -1, time = -1, rect = -1, level = -1,
-          deep = -1, shallow = -1, ground = -1;
+          towardSun = -1, cloudTurn = -1, clouds = -1, face = -1, sky = -1, fromCube = -1, right = -1, up = -1, screen = -1, texture = -1,
+          time = -1, rect = -1, level = -1, deep = -1, shallow = -1, ground = -1;
     explicit Uniforms(GLuint program = 0);
 };
 
@@ -72,7 +72,7 @@ struct Instance {
 // round about its y axis (cylinder, cone) or every way (sphere, capsule).
 enum class Roundness { Bounds, AroundY, AllWays };
 
-constexpr int kCoarserForms = 2;
+constexpr int kCoarserForms = 3;
 
 struct Mesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
@@ -86,8 +86,8 @@ struct Mesh {
     bool translucent = false;
     // Coarser forms, for when the mesh covers few pixels (null: none), and the widths in
     // pixels below which each is drawn.
-    Mesh* coarser[kCoarserForms] = {nullptr, nullptr};
-    float formPixels[kCoarserForms] = {0, 0};
+    Mesh* coarser[kCoarserForms] = {};
+    float formPixels[kCoarserForms] = {};
     Roundness round = Roundness::Bounds;
 };
 // Uploads vertices (position, normal, colour: attributes 0 to 2) and indices; with an

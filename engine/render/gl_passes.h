@@ -73,6 +73,18 @@ private:
         vec3 color[kMaxLights];
     };
 
+    static constexpr int kCloudTextureSize = 1024;
+    static constexpr int kSkyCubeSize = 512;
+    static constexpr float kSkyTurnStep = 0.25f;  // degrees of the clouds' turn between two drawings of the sky
+    // What the sky cube was drawn with.
+    struct SkyLook {
+        vec3 top{-1}, horizon{-1}, fog{-1}, towardSun{0}, sunColor{-1};
+        float rotation = 0;
+        bool night = false;
+    };
+    void bakeClouds();
+    void refreshSky();
+    static void setSkyUniforms(const Uniforms& u, const SkyLook& look);
     void addLight(const Light& light);
     void gatherBlobs();
     void setFog(const Uniforms& u, vec3 cameraPos);
@@ -94,6 +106,10 @@ private:
     Uniforms litU_, skyU_, blobU_, particleU_, waterU_;
     Mesh blobMesh_, particleQuad_;
     GLuint particleInstances_ = 0;
+    GLuint cloudTexture_ = 0;
+    GLuint skyBakeProgram_ = 0, skyCube_ = 0, skyFramebuffer_ = 0;
+    Uniforms skyBakeU_;
+    SkyLook skyLook_;
     struct Classes {
         const ClassInfo *meshRenderer = nullptr, *terrain = nullptr, *particles = nullptr, *water = nullptr;
     } classes_;

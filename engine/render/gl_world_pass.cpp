@@ -29,12 +29,15 @@ WorldPass::WorldPass(Engine& engine, MeshCache& meshes, DrawCounter& counter)
     glGenVertexArrays(1, &emptyVao_);
     litProgram_ = builtInProgram(engine, "lit", glsl::lit_vert, glsl::lit_frag);
     skyProgram_ = builtInProgram(engine, "sky", glsl::sky_vert, glsl::sky_frag);
+    skyBakeProgram_ = builtInProgram(engine, "sky cube", glsl::fullscreen_vert, glsl::sky_bake_frag);
     blobProgram_ = builtInProgram(engine, "shadow", glsl::blob_vert, glsl::blob_frag);
     particleProgram_ = builtInProgram(engine, "particle", glsl::particle_vert, glsl::particle_frag);
     waterProgram_ = builtInProgram(engine, "water", glsl::water_vert, glsl::water_frag);
     litU_ = Uniforms(litProgram_), skyU_ = Uniforms(skyProgram_), blobU_ = Uniforms(blobProgram_);
+    skyBakeU_ = Uniforms(skyBakeProgram_);
     particleU_ = Uniforms(particleProgram_), waterU_ = Uniforms(waterProgram_);
     glGenBuffers(1, &particleInstances_);
+    bakeClouds();
 
     // Blob shadows: position + shade, rebuilt per camera.
     glGenVertexArrays(1, &blobMesh_.vao);
@@ -64,10 +67,41 @@ WorldPass::WorldPass(Engine& engine, MeshCache& meshes, DrawCounter& counter)
     glBindVertexArray(0);
 }
 
+// The sky's clouds do not change: their cover is drawn once, here, instead of per pixel and
+// frame. Mipmapped, as the cloud plane shrinks to a line at the horizon.
+void WorldPass::bakeClouds() {
+    GLuint program = builtInProgram(engine_, "clouds", glsl::fullscreen_vert, glsl::clouds_frag);
+    glGenTextures(1, &cloudTexture_);
+    glBindTexture(GL_TEXTURE_2D, cloudTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kCloudTextureSize, kCloudTextureSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (!program) return;  // no clouds: the texture stays clear
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cloudTexture_, 0);
+    glViewport(0, 0, kCloudTextureSize, kCloudTextureSize);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(program);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteProgram(program);
+    glGenerateMipmap(GL_TEXTURE_2D);
+}
+
 WorldPass::~WorldPass() {
+    glDeleteTextures(1, &cloudTexture_);
+    if (skyCube_) glDeleteTextures(1, &skyCube_);
+    if (skyFramebuffer_) glDeleteFramebuffers(1, &skyFramebuffer_);
     destroyMesh(blobMesh_);
     destroyMesh(particleQuad_);
-    for (GLuint p : {litProgram_, skyProgram_, blobProgram_, particleProgram_, waterProgram_})
+    for (GLuint p : {litProgram_, skyProgram_, skyBakeProgram_, blobProgram_, particleProgram_, waterProgram_})
         if (p) glDeleteProgram(p);
     glDeleteBuffers(1, &particleInstances_);
     glDeleteVertexArrays(1, &emptyVao_);
@@ -110,6 +144,7 @@ void WorldPass::gather(RenderSystem& system, SceneLook& look, bool shadows, bool
     for (Light* light : system_->lights()) addLight(*light);
     blobs_.clear();
     if (shadows) gatherBlobs();
+    refreshSky();
 }
 
 void WorldPass::addLight(const Light& light) {
@@ -241,17 +276,92 @@ void WorldPass::drawSky(const mat4& viewProj, vec3 eye) {
     glUseProgram(skyProgram_);
     mat4 inv = glm::inverse(viewProj);
     glUniformMatrix4fv(skyU_.invViewProj, 1, GL_FALSE, &inv[0][0]);
-    glUniform3f(skyU_.top, look_->skyTop.r, look_->skyTop.g, look_->skyTop.b);
-    glUniform3f(skyU_.horizon, look_->skyHorizon.r, look_->skyHorizon.g, look_->skyHorizon.b);
-    vec3 towardSun = -lights_.sunDirection;
-    glUniform3fv(skyU_.towardSun, 1, &towardSun.x);
-    glUniform3fv(skyU_.sunColor, 1, &lights_.sunColor.x);
-    glUniform1f(skyU_.rotation, look_->skyMaterial ? look_->skyMaterial->getFloat("_Rotation") : 0.0f);
-    setFog(skyU_, eye);
+    glUniform3fv(skyU_.cameraPos, 1, &eye.x);
+    const bool fromCube = skyCube_ && skyBakeProgram_ && !skyLook_.night;
+    glUniform1f(skyU_.fromCube, fromCube ? 1.0f : 0.0f);
+    if (!fromCube) setSkyUniforms(skyU_, skyLook_);
+    glUniform1i(skyU_.sky, 0);
+    glUniform1i(skyU_.clouds, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, cloudTexture_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     counter_.draw(3);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     glDepthMask(GL_TRUE);
+}
+
+void WorldPass::setSkyUniforms(const Uniforms& u, const SkyLook& look) {
+    glUniform3fv(u.top, 1, &look.top.x);
+    glUniform3fv(u.horizon, 1, &look.horizon.x);
+    glUniform3fv(u.fogColor, 1, &look.fog.x);
+    glUniform3fv(u.towardSun, 1, &look.towardSun.x);
+    glUniform3fv(u.sunColor, 1, &look.sunColor.x);
+    const float turn = glm::radians(look.rotation);
+    const float cloudTurn[4] = {std::cos(turn), -std::sin(turn), std::sin(turn), std::cos(turn)};
+    glUniformMatrix2fv(u.cloudTurn, 1, GL_FALSE, cloudTurn);
+}
+
+// The sky depends on the scene's look, the sun and the clouds' turn, not on the camera: it is
+// drawn into the cube only when one of them changed (the menu's slow turn: every quarter of
+// a degree).
+void WorldPass::refreshSky() {
+    SkyLook now;
+    now.top = vec3(look_->skyTop.r, look_->skyTop.g, look_->skyTop.b);
+    now.horizon = vec3(look_->skyHorizon.r, look_->skyHorizon.g, look_->skyHorizon.b);
+    now.fog = vec3(look_->fogColor.r, look_->fogColor.g, look_->fogColor.b);
+    now.towardSun = -lights_.sunDirection;
+    now.sunColor = lights_.sunColor;
+    now.rotation = look_->skyMaterial ? look_->skyMaterial->getFloat("_Rotation") : 0.0f;
+    // As sky.glsl tells night from day: a dark top and horizon.
+    auto brightest = [](vec3 c) { return std::max({c.r, c.g, c.b}); };
+    now.night = brightest(now.top) + brightest(now.horizon) < 0.3f;
+    if (skyCube_ && now.top == skyLook_.top && now.horizon == skyLook_.horizon && now.fog == skyLook_.fog &&
+        now.towardSun == skyLook_.towardSun && now.sunColor == skyLook_.sunColor &&
+        std::abs(now.rotation - skyLook_.rotation) < kSkyTurnStep)
+        return;
+    skyLook_ = now;
+    if (now.night || !skyBakeProgram_) return;  // worked out per pixel
+    if (!skyCube_) {
+        glGenTextures(1, &skyCube_);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
+        for (int face = 0; face < 6; ++face)
+            glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA8, kSkyCubeSize, kSkyCubeSize, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        glGenFramebuffers(1, &skyFramebuffer_);
+    }
+    // A face's texel (s, t) in -1..1 looks along uFace * (s, t, 1), in the faces' order
+    // +X, -X, +Y, -Y, +Z, -Z (columns: s, t, the face's own axis).
+    static const float kFaces[6][9] = {
+        {0, 0, -1, 0, -1, 0, 1, 0, 0}, {0, 0, 1, 0, -1, 0, -1, 0, 0}, {1, 0, 0, 0, 0, 1, 0, 1, 0},
+        {1, 0, 0, 0, 0, -1, 0, -1, 0}, {1, 0, 0, 0, -1, 0, 0, 0, 1}, {-1, 0, 0, 0, -1, 0, 0, 0, -1},
+    };
+    const Uniforms& u = skyBakeU_;
+    glBindFramebuffer(GL_FRAMEBUFFER, skyFramebuffer_);
+    glViewport(0, 0, kSkyCubeSize, kSkyCubeSize);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyBakeProgram_);
+    setSkyUniforms(u, now);
+    glUniform1i(u.clouds, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, cloudTexture_);
+    glBindVertexArray(emptyVao_);
+    for (int face = 0; face < 6; ++face) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), skyCube_, 0);
+        glUniformMatrix3fv(u.face, 1, GL_FALSE, kFaces[face]);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glDepthMask(GL_TRUE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void WorldPass::drawTerrains(const Camera& cam, const Frustum& frustum) {
@@ -308,7 +418,8 @@ void WorldPass::batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye,
             const float width = 2 * d.girth * formPixelsPerRadius;
             const float width2 = width * width;  // its width in pixels, squared, times the distance squared
             const float d2 = glm::dot(away, away);
-            const int last = mesh->coarser[1] ? 1 : 0;
+            int last = 0;
+            while (last + 1 < kCoarserForms && mesh->coarser[last + 1]) ++last;
             for (int i = last; i >= 0; --i)
                 if (width2 < mesh->formPixels[i] * mesh->formPixels[i] * d2) {
                     mesh = mesh->coarser[i];

@@ -85,8 +85,8 @@ bool primitiveHasDetails(std::string_view name) {
 bool buildPrimitive(std::string_view name, MeshData& out, int detail) {
     out.vertices.clear();
     out.indices.clear();
-    detail = std::clamp(detail, 0, 2);
-    constexpr int kRings[] = {16, 8, 6}, kSegments[] = {24, 12, 8};
+    detail = std::clamp(detail, 0, 3);
+    constexpr int kRings[] = {16, 8, 6, 3}, kSegments[] = {24, 12, 8, 6};
     const int rings = kRings[detail], segments = kSegments[detail];
     if (name == "box") buildBox(out);
     else if (name == "sphere") buildSphereLike(out, 0.5f, 0, rings, segments);
@@ -176,6 +176,29 @@ void buildTerrainMesh(const Terrain& terrain, MeshData& out) {
             chunk.indexCount = std::uint32_t(out.indices.size()) - chunk.firstIndex;
             out.chunks.push_back(chunk);
         }
+}
+
+void prepareTerrainMeshes(Scene& staged) {
+    auto& prepared = staged.data<PreparedTerrainMeshes>();
+    for (auto& owned : staged.objects()) {
+        Terrain* terrain = owned->getComponent<Terrain>();
+        if (!terrain) continue;
+        if (!terrain->built()) terrain->build();
+        prepared.meshes.emplace_back(terrain, MeshData{});
+        buildTerrainMesh(*terrain, prepared.meshes.back().second);
+    }
+}
+
+bool takePreparedTerrainMesh(const Terrain& terrain, MeshData& out) {
+    auto* prepared = terrain.scene().findData<PreparedTerrainMeshes>();
+    if (!prepared) return false;
+    for (auto it = prepared->meshes.begin(); it != prepared->meshes.end(); ++it)
+        if (it->first == &terrain) {
+            out = std::move(it->second);
+            prepared->meshes.erase(it);
+            return true;
+        }
+    return false;
 }
 
 }  // namespace ws

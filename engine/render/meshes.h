@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/scene.h"
 
 namespace ws {
 
@@ -34,7 +35,7 @@ struct MeshData {
 };
 
 // False for a name that is not a primitive.
-// `detail` 0 is the full mesh; 1 and 2 are coarser (fewer rings and segments) for things far
+// `detail` 0 is the full mesh; 1 to 3 are coarser (fewer rings and segments) for things far
 // off, where the full one's triangles fall within a few pixels. Box and plane have one form.
 bool buildPrimitive(std::string_view name, MeshData& out, int detail = 0);
 // Whether a primitive has coarser forms.
@@ -44,5 +45,14 @@ bool primitiveHasDetails(std::string_view name);
 // triangles come patch by patch (kTerrainChunkQuads quads a side), one chunk each.
 inline constexpr int kTerrainChunkQuads = 16;
 void buildTerrainMesh(const Terrain& terrain, MeshData& out);
+
+// The meshes of a loading scene's terrains, built on the loader's thread so that the level's
+// first frame only uploads them (RenderSystem::prepareScene, when the renderer asks for it).
+struct PreparedTerrainMeshes : SceneData {
+    std::vector<std::pair<const Terrain*, MeshData>> meshes;
+};
+void prepareTerrainMeshes(Scene& staged);
+// The prepared mesh of `terrain`, moved out (false when there is none).
+bool takePreparedTerrainMesh(const Terrain& terrain, MeshData& out);
 
 }  // namespace ws

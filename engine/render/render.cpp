@@ -11,6 +11,7 @@
 #include "engine/ui/ui.h"
 #include "engine/fx/particles.h"
 #include "engine/render/backend.h"
+#include "engine/render/meshes.h"
 #include "engine/platform/platform.h"
 
 namespace ws {
@@ -198,6 +199,10 @@ RenderSystem::~RenderSystem() = default;
 
 void RenderSystem::setBackend(std::unique_ptr<RenderBackend> backend) { backend_ = std::move(backend); }
 
+void RenderSystem::prepareScene(Scene& staged) {
+    if (prepareTerrainMeshes_.load()) prepareTerrainMeshes(staged);
+}
+
 void RenderSystem::sceneStarted(Scene& scene) { sceneLook(scene); }
 
 void RenderSystem::sceneEnding(Scene& scene) { backend_->sceneEnding(scene); }
@@ -325,8 +330,12 @@ Module renderModule() {
 }
 
 void installHeadlessRender(Engine& engine) {
-    if (RenderSystem* system = renderSystemOf(engine)) system->setBackend(makeHeadlessBackend());
-    else engine.addSubsystem(std::make_unique<RenderSystem>(engine));
+    if (RenderSystem* system = renderSystemOf(engine)) {
+        system->setBackend(makeHeadlessBackend());
+        system->setPrepareTerrainMeshes(false);
+    } else {
+        engine.addSubsystem(std::make_unique<RenderSystem>(engine));
+    }
 }
 
 }  // namespace ws

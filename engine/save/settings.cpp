@@ -39,6 +39,7 @@ const Entry kEntries[] = {
     {"audio.effects", Kind::Number, 0, 1, &SettingValues::effectsVolume},
     {"look.sensitivity", Kind::Number, 0.1f, 5, &SettingValues::lookSensitivity},
     {"look.mouseSensitivity", Kind::Number, 0.1f, 5, &SettingValues::mouseSensitivity},
+    {"look.scopedMouseSensitivity", Kind::Number, 0.1f, 5, &SettingValues::scopedMouseSensitivity},
     {"look.invertY", Kind::Flag, 0, 0, nullptr, &SettingValues::invertY},
     {"video.fov", Kind::Number, 40, 100, &SettingValues::fieldOfView},
     {"video.quality", Kind::Choice},

@@ -5,7 +5,8 @@
 // log line; the rest of the file still counts.
 //
 // Keys: audio.master, audio.music, audio.effects (0..1), look.sensitivity,
-// look.mouseSensitivity (0.1..5, 1 is the game's own feel), look.invertY (true/false),
+// look.mouseSensitivity (0.1..5, 1 is the game's own feel), look.scopedMouseSensitivity (0.1..5,
+// on top of the scope's own scaling by its magnification), look.invertY (true/false),
 // video.fov (40..100 degrees), video.quality (low, medium, high), video.fullscreen,
 // interface.language (auto, or a language code such as de).
 #pragma once
@@ -40,7 +41,7 @@ constexpr QualityLevel qualityLevel(Quality q) {
 
 struct SettingValues {
     float masterVolume = 1, musicVolume = 1, effectsVolume = 1;
-    float lookSensitivity = 1, mouseSensitivity = 1;
+    float lookSensitivity = 1, mouseSensitivity = 1, scopedMouseSensitivity = 1;
     bool invertY = false;
     float fieldOfView = 60;
     Quality quality = Quality::High;

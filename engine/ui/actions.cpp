@@ -1,6 +1,7 @@
 #include "engine/ui/actions.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -110,20 +111,69 @@ bool ActionMap::pressed(const Input& input, ActionId id) const {
     return true;
 }
 
-void ActionMap::rebindKey(ActionId id, Key key) {
-    if (id < 0 || id >= size() || key == Key::Unknown) return;
-    for (auto& b : bindings_) std::erase(b.keys, key);
-    auto& keys = bindings_[std::size_t(id)].keys;
-    if (keys.empty()) keys.push_back(key);
-    else keys.front() = key;
+bool ActionMap::isMenuAction(ActionId id) const { return id >= 0 && id < size() && names_[std::size_t(id)].starts_with("Menu"); }
+
+namespace {
+
+// The keys of the joystick and the look stick in play: not actions, so nothing can take them.
+constexpr Key kWalkAndLookKeys[] = {Key::W, Key::A, Key::S, Key::D, Key::Up, Key::Down, Key::Left, Key::Right};
+
+// Short, as pads print them, so a binding fits its button in a small window.
+constexpr std::string_view kPadShort[] = {"pad A", "pad B", "pad X", "pad Y", "LB", "RB", "LT", "RT", "Start", "Back",
+                                          "D-pad up", "D-pad down", "D-pad left", "D-pad right"};
+static_assert(std::size(kPadShort) == std::size_t(PadButton::Count));
+
+std::string shownName(Key k) { return std::string(keyName(k)); }
+std::string shownName(PadButton p) { return std::string(kPadShort[int(p)]); }
+
+// One rebind for keys or pad buttons alike: `slots` picks the list of a binding.
+template <class T, class Slots>
+std::string rebind(std::vector<ActionBinding>& bindings, const std::vector<std::string>& names, ActionId id, T input, Slots slots,
+                   const std::function<bool(ActionId)>& menu) {
+    auto& mine = slots(bindings[std::size_t(id)]);
+    if (!mine.empty() && mine.front() == input) return {};
+    const T old = mine.empty() ? input : mine.front();
+    for (std::size_t other = 0; other < bindings.size(); ++other) {
+        if (ActionId(other) == id || menu(ActionId(other)) != menu(id)) continue;
+        auto& theirs = slots(bindings[other]);
+        auto at = std::find(theirs.begin(), theirs.end(), input);
+        if (at == theirs.end()) continue;
+        const bool giveBack = old != input && std::find(theirs.begin(), theirs.end(), old) == theirs.end();
+        if (!giveBack && theirs.size() == 1 && menu(ActionId(other)))
+            return fmt::format("{} stays with {}: the menus need it", shownName(input), names[other]);
+        std::erase(mine, input);
+        if (mine.empty()) mine.push_back(input);
+        else mine.front() = input;
+        if (giveBack) {
+            *at = old;
+            return fmt::format("{} moved from {} to {}; {} now has {}", shownName(input), names[other], names[std::size_t(id)], names[other],
+                               shownName(old));
+        }
+        theirs.erase(at);
+        return fmt::format("{} moved from {} to {}", shownName(input), names[other], names[std::size_t(id)]);
+    }
+    std::erase(mine, input);
+    if (mine.empty()) mine.push_back(input);
+    else mine.front() = input;
+    return {};
 }
 
-void ActionMap::rebindPad(ActionId id, PadButton button) {
-    if (id < 0 || id >= size() || button == PadButton::Count) return;
-    for (auto& b : bindings_) std::erase(b.pads, button);
-    auto& pads = bindings_[std::size_t(id)].pads;
-    if (pads.empty()) pads.push_back(button);
-    else pads.front() = button;
+}  // namespace
+
+std::string_view ActionMap::padShortName(PadButton button) { return button < PadButton::Count ? kPadShort[int(button)] : "?"; }
+
+std::string ActionMap::rebindKey(ActionId id, Key key) {
+    if (id < 0 || id >= size() || key == Key::Unknown) return {};
+    if (!isMenuAction(id) && std::find(std::begin(kWalkAndLookKeys), std::end(kWalkAndLookKeys), key) != std::end(kWalkAndLookKeys))
+        return fmt::format("{} walks or looks; choose another key", keyName(key));
+    return rebind(bindings_, names_, id, key, [](ActionBinding& b) -> std::vector<Key>& { return b.keys; },
+                  [this](ActionId a) { return isMenuAction(a); });
+}
+
+std::string ActionMap::rebindPad(ActionId id, PadButton button) {
+    if (id < 0 || id >= size() || button == PadButton::Count) return {};
+    return rebind(bindings_, names_, id, button, [](ActionBinding& b) -> std::vector<PadButton>& { return b.pads; },
+                  [this](ActionId a) { return isMenuAction(a); });
 }
 
 std::string ActionMap::describe(ActionId id) const {
@@ -135,10 +185,6 @@ std::string ActionMap::describe(ActionId id) const {
         out += part;
     };
     for (Key k : b.keys) add(keyName(k));
-    // Short, as pads print them, so a binding fits its button in a small window.
-    constexpr std::string_view kPadShort[] = {"pad A", "pad B", "pad X", "pad Y", "LB", "RB", "LT", "RT", "Start", "Back",
-                                              "D-pad up", "D-pad down", "D-pad left", "D-pad right"};
-    static_assert(std::size(kPadShort) == std::size_t(PadButton::Count));
     constexpr std::string_view kMouseShort[] = {"L-click", "R-click", "M-click"};
     static_assert(std::size(kMouseShort) == std::size_t(MouseButton::Count));
     for (PadButton p : b.pads) add(kPadShort[int(p)]);
@@ -169,6 +215,21 @@ void ActionMap::applyChangedBindings(const nlohmann::json& doc, std::string_view
         ActionBinding b = readBinding(*it, place, errors);
         // A damaged entry keeps the default binding whole rather than half of it.
         if (errors.size() == before) bindings_[std::size_t(id)] = std::move(b);
+    }
+    // Saves of older versions could leave the menus without a key or a pad button (a pad
+    // player locked out on every launch) or give an action a walking key: put them right.
+    for (ActionId id = 0; id < size(); ++id) {
+        ActionBinding& b = bindings_[std::size_t(id)];
+        const ActionBinding& d = defaults_[std::size_t(id)];
+        if (isMenuAction(id) && ((b.keys.empty() && !d.keys.empty()) || (b.pads.empty() && !d.pads.empty()))) {
+            errors.push_back(fmt::format("{}.{}: the menus need a key and a pad button; back to the default", where, name(id)));
+            if (b.keys.empty()) b.keys = d.keys;
+            if (b.pads.empty()) b.pads = d.pads;
+        }
+        if (!isMenuAction(id))
+            for (Key k : kWalkAndLookKeys)
+                if (std::erase(b.keys, k) > 0)
+                    errors.push_back(fmt::format("{}.{}: {} walks or looks; left out", where, name(id), keyName(k)));
     }
 }
 

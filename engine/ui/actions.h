@@ -47,9 +47,17 @@ public:
     const ActionBinding& binding(ActionId id) const { return bindings_[std::size_t(id)]; }
     const ActionBinding& defaultBinding(ActionId id) const { return defaults_[std::size_t(id)]; }
     void setBinding(ActionId id, ActionBinding binding) { bindings_[std::size_t(id)] = std::move(binding); }
-    // Makes `key` the action's first key; any other action holding it lets go of it.
-    void rebindKey(ActionId id, Key key);
-    void rebindPad(ActionId id, PadButton button);
+    // Makes `key` the action's first key. Actions come in two contexts, play and the menus
+    // ("Menu..."); a key another action of the same context holds is swapped: that action
+    // takes this one's old key. Actions of the other context keep theirs (pad A can fire in
+    // play and still press in the menus). The keys that walk and look in play (W A S D, the
+    // arrows) are not taken. Returns what the player should be told: empty when nothing but
+    // this action changed, else the swap or the refusal.
+    std::string rebindKey(ActionId id, Key key);
+    std::string rebindPad(ActionId id, PadButton button);
+    bool isMenuAction(ActionId id) const;
+    // "pad A", "RT": a pad button as the settings screen and the lessons name it.
+    static std::string_view padShortName(PadButton button);
     void resetToDefaults() { bindings_ = defaults_; }
 
     // "F, RightTrigger, mouse Left": how the settings screen and the driver show a binding.

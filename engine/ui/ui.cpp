@@ -446,7 +446,8 @@ void WheelScroll::update() {
 void MenuFocus::describe(Describe<MenuFocus>& d) {
     d.field("onlyWhileActive", &MenuFocus::onlyWhileActive)
         .field("backPanels", &MenuFocus::backPanels)
-        .field("backButton", &MenuFocus::backButton);
+        .field("backButton", &MenuFocus::backButton)
+        .field("first", &MenuFocus::first);
 }
 
 void MenuFocus::start() {
@@ -457,6 +458,18 @@ void MenuFocus::start() {
         backTarget_ = object().findChild(backButton);
         if (!backTarget_) engine().log().info("MenuFocus on '{}': no back button '{}'", object().path(), backButton);
     }
+    firstTries_ = first.empty() ? 0 : 30;
+}
+
+void MenuFocus::focusFirst() {
+    --firstTries_;
+    reachable(scratch_);
+    for (const std::string& path : first)
+        if (GameObject* o = object().findChild(path); o && std::find(scratch_.begin(), scratch_.end(), o) != scratch_.end()) {
+            setFocus(o);
+            firstTries_ = 0;
+            return;
+        }
 }
 
 void MenuFocus::setFocus(GameObject* o) {
@@ -491,11 +504,14 @@ void MenuFocus::reachable(std::vector<GameObject*>& out) const {
 void MenuFocus::update() {
     if (onlyWhileActive && !onlyWhileActive->activeInHierarchy()) {
         setFocus(nullptr);
+        firstTries_ = first.empty() ? 0 : 30;
         return;
     }
+    if (firstTries_ > 0 && !focus_) focusFirst();
     const Input& in = engine().input();
     const ActionMap& a = engine().actions();
     if (a.pressed(in, back_)) {
+        recheck_ = true;
         bool closed = false;
         for (std::size_t i = backPanels.size(); i-- > 0 && !closed;)
             if (GameObject* panel = backPanels[i].get(); panel && panel->activeSelf()) {
@@ -514,7 +530,15 @@ void MenuFocus::update() {
     else if (a.pressed(in, left_)) dir = {-1, 0};
     else if (a.pressed(in, right_)) dir = {1, 0};
     const bool press = a.pressed(in, press_);
-    if (dir == vec2(0) && !press && !focus_) return;
+    if (dir == vec2(0) && !press) {
+        // A press may have opened a panel over the focus; look once, the frame after it.
+        if (!recheck_ || !focus_) return;
+        recheck_ = false;
+        reachable(scratch_);
+        if (std::find(scratch_.begin(), scratch_.end(), focus_.get()) == scratch_.end()) setFocus(nullptr);
+        return;
+    }
+    recheck_ = true;
 
     reachable(scratch_);
     GameObject* current = focus_.get();
@@ -565,36 +589,75 @@ void MenuFocus::update() {
 
 // --- Hit-testing and delivery ---
 
+namespace {
+
+// Whether `o` and its ancestors are active, not being destroyed and not hidden: what a
+// widget needs to be hit.
+bool reachableWidget(const GameObject& o) {
+    for (const GameObject* a = &o; a; a = a->parent()) {
+        if (!a->activeSelf() || a->pendingDestroy()) return false;
+        if (auto* rt = a->getComponent<RectTransform>(); rt && rt->hidden) return false;
+    }
+    return true;
+}
+
+bool takesPointersAt(const GameObject& o) {
+    for (auto& c : o.components()) {
+        if (!c->enabled()) continue;
+        auto* image = dynamic_cast<const Image*>(c.get());
+        if ((image && image->raycastTarget) || takesPointers(*c)) return true;
+    }
+    return false;
+}
+
+int depthOf(const GameObject* o) {
+    int depth = 0;
+    for (; o->parent(); o = o->parent()) ++depth;
+    return depth;
+}
+
+// Whether `a` comes after `b` in the scene's hierarchy order (depth first, roots in file
+// order), which is the order widgets are drawn in: a later one lies on top.
+bool drawnAfter(const Scene& scene, const GameObject* a, const GameObject* b) {
+    int da = depthOf(a), db = depthOf(b);
+    const GameObject* x = a;
+    const GameObject* y = b;
+    for (; da > db; --da) x = x->parent();
+    for (; db > da; --db) y = y->parent();
+    if (x == y) return a != x;  // one holds the other: the child is drawn after its parent
+    while (x->parent() != y->parent()) x = x->parent(), y = y->parent();
+    if (const GameObject* parent = x->parent()) {
+        for (const GameObject* child : parent->children()) {
+            if (child == y) return true;
+            if (child == x) return false;
+        }
+        return false;
+    }
+    for (auto& owned : scene.objects()) {  // the roots, in file order
+        if (owned.get() == y) return true;
+        if (owned.get() == x) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Only the widgets are visited (the engine's list of rectangles), not the whole scene, and
+// nothing is allocated: this runs on every press.
 GameObject* widgetAt(Scene& scene, vec2 point) {
     GameObject* best = nullptr;
     int bestOrder = 0;
-    // Depth-first in hierarchy order: a later hit at the same sort order lies on top.
-    auto visit = [&](auto&& self, GameObject* o) -> void {
-        if (!o->activeSelf() || o->pendingDestroy()) return;
-        auto* rt = o->getComponent<RectTransform>();
-        if (rt && rt->hidden) return;
-        if (rt && rt->enabled()) {
-            bool takes = false;
-            for (auto& c : o->components()) {
-                if (!c->enabled()) continue;
-                auto* image = dynamic_cast<const Image*>(c.get());
-                if ((image && image->raycastTarget) || takesPointers(*c)) {
-                    takes = true;
-                    break;
-                }
-            }
-            if (takes && rt->screenRect().contains(point)) {
-                Canvas* canvas = rt->canvas();
-                int order = canvas ? canvas->sortOrder : 0;
-                if (!best || order >= bestOrder) {
-                    best = o;
-                    bestOrder = order;
-                }
-            }
+    for (RectTransform* rt : scene.engine().enabledComponents<RectTransform>()) {
+        GameObject& o = rt->object();
+        if (&o.scene() != &scene || o.getComponent<RectTransform>() != rt) continue;  // an object is one widget, by its first rectangle
+        if (!takesPointersAt(o) || !rt->screenRect().contains(point) || !reachableWidget(o)) continue;
+        Canvas* canvas = rt->canvas();
+        int order = canvas ? canvas->sortOrder : 0;
+        if (!best || order > bestOrder || (order == bestOrder && drawnAfter(scene, &o, best))) {
+            best = &o;
+            bestOrder = order;
         }
-        for (GameObject* child : o->children()) self(self, child);
-    };
-    for (GameObject* root : scene.roots()) visit(visit, root);
+    }
     return best;
 }
 

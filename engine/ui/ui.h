@@ -296,14 +296,17 @@ private:
 // Space, A) presses it, and on a slider MenuLeft and MenuRight move it. MenuBack (Escape,
 // Backspace, B) closes the last open panel of `backPanels`, or with none open presses the
 // button at `backButton`, a path below this object (an outcome screen's way back to the menu;
-// a path, since the screens add that button to a shared panel). The focus shows from the first
-// move on, so a mouse or touch player never sees it. With `onlyWhileActive` set it works
-// only while that object is active (a play scene's pause panel).
+// a path, since the screens add that button to a shared panel). The focus starts on the first
+// of the paths in `first` that a player can reach (level 1 on the main menu, NEXT LEVEL on a
+// won level's screen), so Enter or A alone does what most players want; without one it shows
+// from the first move on. With `onlyWhileActive` set it works only while that object is active
+// (a play scene's pause panel), and starts on `first` again each time the panel opens.
 class MenuFocus : public Component {
 public:
     Ref<GameObject> onlyWhileActive;
     std::vector<Ref<GameObject>> backPanels;
     std::string backButton;
+    std::vector<std::string> first;
     static void describe(Describe<MenuFocus>& d);
     void start() override;
     void update() override;
@@ -313,7 +316,10 @@ public:
 private:
     void setFocus(GameObject* o);
     void reachable(std::vector<GameObject*>& out) const;
+    void focusFirst();
     Ref<GameObject> focus_;
+    int firstTries_ = 0;  // frames left to find a `first` control (it may be laid out late)
+    bool recheck_ = false;  // after a press: is the focus still within reach?
     Ref<GameObject> backTarget_;
     ActionId up_ = kNoAction, down_ = kNoAction, left_ = kNoAction, right_ = kNoAction, press_ = kNoAction, back_ = kNoAction;
     std::vector<GameObject*> scratch_;

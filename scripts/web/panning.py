@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """How hard the browser build pans: level 6 in headless Chromium, every Web Audio panner the
 game's OpenAL makes, its azimuth from the listener and the equal-power gains of each ear
-(the Web Audio specification's formula). Usage: scripts/web/panning.py [BUILD_WEB_DIR] [SCENE]   (default build/web 6Level)"""
+(the equal-power law Web Audio's panner uses). Usage: scripts/web/panning.py [BUILD_WEB_DIR] [SCENE]   (default build/web 6Level)"""
 import os, sys, threading, time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "scripts", "web"))

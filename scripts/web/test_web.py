@@ -530,6 +530,11 @@ def main():
             run.check(moved, "a boar flees over the navigation mesh in the browser", f"Boar1 at {boar}")
             same_as_desktop(run, result["output"], "prey_flees.script", ("Boar1", "Boar2"))
 
+            result = run_script(browser, base, "/webtests/menu_browser.script")
+            if not run.check(result["title"] == "PASS 4 FAIL 0", "the browser's menu offers no EXIT and no phone sign-in line",
+                             result["title"]):
+                print(result["output"] or "", flush=True)
+
             result = run_script(browser, base, "/webtests/water.script")
             check_water(run, result["output"])
             same_as_desktop(run, result["output"], "water.script", ("Boar1", "Croc2"))

@@ -6,6 +6,7 @@
 #include "animals/prey.h"
 #include "animals/threats.h"
 #include "engine/audio/audio.h"
+#include "engine/nav/navigation.h"
 #include "hunter/buttons.h"
 #include "hunter/health.h"
 #include "tests/animals/fixture.h"
@@ -62,6 +63,62 @@ TEST(PredatorWarning, WarnsOnceBeyondTheChargeRangeAndAgainAfterBackingOff) {
     EXPECT_EQ(warning.warnings, 2);
     w.seconds(4.5f);
     EXPECT_FALSE(w.object("Banner").activeSelf());
+}
+
+// A charge is told on screen for as long as it lasts, naming the animal, and a mark on the
+// ring round the middle shows where it comes from (at the bottom: from behind).
+TEST(PredatorWarning, NamesTheChargerAndMarksWhereItIsUntilTheChargeEnds) {
+    World w;
+    w.load(lionField(R"({"class": "PredatorWarning", "banner": "Banner", "bannerText": "Banner/Text", "sound": "Banner", "margin": 15,
+        "marks": "Marks"}]},
+      {"name": "Marks", "children": [{"name": "Mark0", "components": [{"class": "RectTransform"}]},
+                                     {"name": "Mark1", "components": [{"class": "RectTransform"}]}],
+       "components": [{"class": "RectTransform"})"));
+    w.frames(2);
+    w.get<NavMeshAgent>("Lion").speed = 0;  // it charges, but never arrives
+    GameObject& hunter = w.object("Hunter");
+    GameObject& banner = w.object("Banner");
+    GameObject& mark = w.object("Marks/Mark0");
+    EXPECT_FALSE(mark.activeSelf());
+    hunter.transform.setPosition(vec3(30, 0, 22));  // warned, ahead of him
+    w.frames(2);
+    ASSERT_TRUE(mark.activeSelf());
+    EXPECT_FALSE(w.object("Marks/Mark1").activeSelf());
+    EXPECT_GT(w.get<RectTransform>("Marks/Mark0").position.y, 0);
+    EXPECT_NEAR(w.get<RectTransform>("Marks/Mark0").position.x, 0, 1);
+    hunter.transform.setPosition(vec3(30, 0, 37));  // within its range: it charges
+    w.seconds(6);  // longer than a warning's banner lasts
+    EXPECT_TRUE(banner.activeSelf());
+    EXPECT_EQ(w.get<Text>("Banner/Text").text, "A LION IS CHARGING");
+    hunter.transform.setRotation(glm::angleAxis(glm::radians(90.0f), vec3(0, 1, 0)));
+    w.frames(1);
+    const vec2 turned = w.get<RectTransform>("Marks/Mark0").position;
+    EXPECT_GT(std::abs(turned.x), 10);  // to one side now
+    hunter.transform.setRotation(glm::angleAxis(glm::radians(180.0f), vec3(0, 1, 0)));
+    w.frames(1);
+    EXPECT_LT(w.get<RectTransform>("Marks/Mark0").position.y, 0);  // behind him
+    hunter.transform.setPosition(vec3(30, 0, -20));  // far off: the charge and the warning end
+    w.seconds(1.5f);
+    EXPECT_FALSE(banner.activeSelf());
+    EXPECT_FALSE(mark.activeSelf());
+}
+
+// The game-over screen says what struck: the warning keeps the species of the predator whose
+// touch ends the level.
+TEST(PredatorWarning, TheGameOverLineNamesThePredatorThatStruck) {
+    World w;
+    w.loadShipped("8Level");  // lions and elephants
+    w.frames(2);
+    GameObject& elephant = w.object("Animals/Elephant1");
+    auto& strike = *elephant.getComponent<FollowScript>();
+    const vec3 at = elephant.transform.position();
+    w.object("Hunter").transform.setPosition(at + vec3(4, 0, 0));  // within its reach: it charges and strikes
+    for (int i = 0; i < 600 && strike.pendingAttacks() == 0; ++i) w.frames(1);
+    ASSERT_GT(strike.pendingAttacks(), 0);
+    w.frames(1);
+    w.loadShipped("GameOverL6");
+    w.frames(2);
+    EXPECT_EQ(w.get<Text>("UI/Subtitle").text, "KILLED BY AN ELEPHANT");
 }
 
 TEST(PredatorWarning, GivesWayToTheLevelsOwnWarningPicture) {

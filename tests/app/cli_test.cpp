@@ -291,10 +291,11 @@ TEST_F(CliTest, StatsOfAHeadlessFrameAreZero) {
 
 // Culling: the sky straight above the hunter in level 1 leaves the terrain, the trees and the
 // animals out of view, so the frame draws a fraction of what a look across the level draws.
+// The map camera, which draws the same either way, is switched off.
 TEST_F(CliTest, LookingUpInLevelOneDrawsFarFewerTrianglesThanLookingAcross) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     Outcome o = wildscope("--script - --window --data-dir '" + (dir_ / "data").string() + "'", "",
-                          "load 1Level\nframes 5\nface Hunter 0 0\nframes 2\nget stats\n"
+                          "load 1Level\nframes 5\nset MapCamera Camera.cullingMask 0\nface Hunter 0 0\nframes 2\nget stats\n"
                           "face Hunter 0 -90\nframes 2\nget stats\nexpect stats culled > 0\n");
     if (o.err.find("cannot open") != std::string::npos) GTEST_SKIP() << o.err;
     ASSERT_EQ(o.code, 0) << o.out << o.err;
@@ -303,7 +304,7 @@ TEST_F(CliTest, LookingUpInLevelOneDrawsFarFewerTrianglesThanLookingAcross) {
     const FrameFigures& across = figures[0];
     const FrameFigures& up = figures[1];
     EXPECT_GT(across.triangles, 10000) << o.out;
-    EXPECT_LT(up.triangles * 3, across.triangles) << o.out;  // the map camera draws the same either way
+    EXPECT_LT(up.triangles * 3, across.triangles) << o.out;
     EXPECT_GT(up.culled, across.culled) << o.out;
     EXPECT_GT(across.instances, up.instances) << o.out;
 }

@@ -102,6 +102,24 @@ TEST(FrameAllocations, NoneInSteadyHeadlessFramesOfAnyLevel) {
     for (const char* scene : kScenes) EXPECT_EQ(run.allocationsOver(scene, 300), 0) << scene;
 }
 
+// A press is found by hit-testing the widgets; a tap on the look panel, held for a frame,
+// costs no allocation either.
+TEST(FrameAllocations, NoneInPressFrames) {
+    Game run(false);
+    ASSERT_TRUE(run.engine->loadSceneNow("1Level"));
+    const vec2 centre = run.engine->input().screenSize() * 0.5f;
+    auto tap = [&] {
+        run.engine->input().pointerDown(0, centre);
+        run.frame();
+        run.engine->input().pointerUp(0, centre);
+        run.frame();
+    };
+    for (int i = 0; i < 60; ++i) tap();
+    long before = t_news;
+    for (int i = 0; i < 30; ++i) tap();
+    EXPECT_EQ(t_news - before, 0);
+}
+
 TEST(FrameAllocations, NoneInSteadyWindowedFrames) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     Game run(true);

@@ -1,6 +1,10 @@
 // The hunt around the rules: shot feedback and figures, the briefing's words, the first
 // level's lessons and the level-complete summary.
+#include <fstream>
+#include <map>
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/animation.h"
 #include "engine/save/prefs.h"
@@ -9,7 +13,9 @@
 #include "flow/hunt.h"
 #include "hunter/buttons.h"
 #include "hunter/health.h"
+#include "progress/briefings.h"
 #include "progress/hunt_record.h"
+#include "progress/levels.h"
 #include "tests/support/world.h"
 
 namespace ws {
@@ -108,8 +114,14 @@ TEST(HuntFeedback, MissesHitsAndTheKillAreShownCountedAndTheWinRecorded) {
     w.engine().setTimeScale(1);
     w.frames(2);
     EXPECT_TRUE(feedback(w).won);
+    EXPECT_EQ(feedback(w).stars, 2);
     EXPECT_FLOAT_EQ(feedback(w).longestShot, 19.5f);  // to the near face of the boar's box
+    // Nothing is written until the level-complete screen is the outcome the level goes to.
     bool found = false;
+    lastHunt(w.engine().prefs(), "1", found);
+    EXPECT_FALSE(found);
+    w.seconds(3.1f);
+    ASSERT_EQ(w.sceneName(), "LevelComplete");
     const HuntFigures f = lastHunt(w.engine().prefs(), "1", found);
     ASSERT_TRUE(found);
     EXPECT_EQ(f.shots, 3);
@@ -119,9 +131,44 @@ TEST(HuntFeedback, MissesHitsAndTheKillAreShownCountedAndTheWinRecorded) {
     EXPECT_EQ(f.timeLimit, 100);
     EXPECT_GT(f.timeLeft, 90);
     EXPECT_EQ(f.stars, 2);  // plenty of time, but one shot in three missed
-    EXPECT_EQ(bestStars(w.engine().prefs(), "1"), 2);
-    // The three progress keys are left to the outcome screens.
+    // The stars wait for the unlock: both are kept when a button of the screen is pressed.
+    EXPECT_EQ(bestStars(w.engine().prefs(), "1"), 0);
     EXPECT_FALSE(w.engine().prefs().hasKey("levelAt"));
+    w.get<Button>("UI/Menu").click();
+    EXPECT_EQ(bestStars(w.engine().prefs(), "1"), 2);
+    EXPECT_EQ(w.engine().prefs().getInt("levelAt", 0), 3);
+}
+
+// Only the outcome that claims the level first counts: a win whose screen loses to a
+// predator's game over (the last kill landing in the attack's slow motion) or to leaving from
+// the pause during the wait leaves no stars and no figures behind.
+TEST(HuntFeedback, AWinThatDoesNotClaimTheOutcomeRecordsNothing) {
+    struct Case {
+        const char* what;
+        float timeScale;
+        const char* claimedBy;
+    };
+    for (const Case c : {Case{"killed in the attack's slow motion", 0.2f, "GameOverL6"}, Case{"left from the pause", 1, "Main Menu"}}) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.load(range(100));
+        w.frames(2);
+        shoot(w);
+        w.engine().setTimeScale(c.timeScale);
+        w.get<FixedButton>("HUD/Fire").Pressed = true;
+        for (int i = 0; i < 1200 && !feedback(w).won; ++i) w.frames(1);
+        w.get<FixedButton>("HUD/Fire").Pressed = false;
+        ASSERT_TRUE(feedback(w).won);
+        w.seconds(1);
+        w.engine().loadScene(c.claimedBy);
+        w.engine().setTimeScale(1);
+        w.seconds(4);
+        EXPECT_EQ(w.sceneName(), c.claimedBy);
+        bool found = true;
+        lastHunt(w.engine().prefs(), "1", found);
+        EXPECT_FALSE(found);
+        EXPECT_FALSE(w.engine().prefs().hasKey(starsKey("1")));
+    }
 }
 
 TEST(HuntBriefing, NamesWhatTheLevelCountsAndHidesAfterItsTime) {
@@ -195,11 +242,57 @@ TEST(HuntBriefing, ShowsAPictureOfEachKindHuntedDrawnOnlyWhileTheCardIsUp) {
     for (Camera* c : portraits) EXPECT_FALSE(c->enabled());
 }
 
+nlohmann::json sceneFile(std::string_view name) {
+    std::ifstream file(std::string(WS_CONTENT_DIR) + "/scenes/" + std::string(name) + ".json");
+    return nlohmann::json::parse(file);
+}
+
+// The words around a hunt say what the player will meet: a briefing warns when an animal
+// plays another part than where the player met it last (the elephant that fled on 14 charges
+// on 15), a time-over screen says the clock ran out and claims no nightfall over the daylight
+// behind it, and the menu names every kind chapter C hunts.
+TEST(HuntWords, SayWhatThePlayerMeets) {
+    std::map<std::string, std::string> lastPart;  // species: "charges" or "flees"
+    for (const LevelInfo& info : levels()) {
+        SCOPED_TRACE(std::string(info.playScene));
+        const nlohmann::json level = sceneFile(info.playScene);
+        std::map<std::string, std::string> parts;
+        for (const auto& o : level["objects"]) {
+            if (o.value("name", "") != "Animals") continue;
+            for (const auto& animal : o["children"]) {
+                std::string species = animal.value("prefab", "");
+                if (species.rfind("animal_", 0) != 0) continue;
+                species = species.substr(7);
+                for (const auto& add : animal.value("add", nlohmann::json::array()))
+                    for (const auto& c : add.value("components", nlohmann::json::array())) {
+                        const std::string cls = c.value("class", "");
+                        if (cls.rfind("FollowScript", 0) == 0) parts[species] = "charges";
+                        else if (cls == "EnemyFlee" && !parts.count(species)) parts[species] = "flees";
+                    }
+            }
+        }
+        const std::string danger(briefing(info.id).danger);
+        for (const auto& [species, part] : parts) {
+            if (lastPart.count(species) && lastPart[species] != part)
+                EXPECT_NE(danger.find(species), std::string::npos) << "the " << species << " " << part << " here, unlike before: \"" << danger << "\"";
+            lastPart[species] = part;
+        }
+        const std::string timeOver = sceneFile(info.timeOver)["objects"].dump();
+        EXPECT_NE(timeOver.find(std::string(briefing(info.id).title)), std::string::npos);
+        for (const char* night : {"Night", "night", "light is gone", "sun has set", "Dawn"}) EXPECT_EQ(timeOver.find(night), std::string::npos) << night;
+    }
+    const std::string menu = sceneFile("Main Menu").dump();
+    const std::size_t about = menu.find("Bonus hunt: ");
+    ASSERT_NE(about, std::string::npos);
+    const std::string caption = menu.substr(about, menu.find('"', about) - about);
+    for (const char* kind : {"foxes", "rhinos", "elephants"}) EXPECT_NE(caption.find(kind), std::string::npos) << caption;
+}
+
 TEST(HuntSummary, ShowsTheHuntJustWonAndNoEmptyPanelWithoutOne) {
     for (bool won : {true, false}) {
         SCOPED_TRACE(won ? "after a win" : "reached without a hunt");
         World w;
-        if (won) recordWin(w.engine().prefs(), "1", HuntFigures{4, 3, 39, 30, 61, 2});
+        if (won) recordHunt(w.engine().prefs(), "1", HuntFigures{4, 3, 39, 30, 61, 2});
         w.loadShipped("LevelComplete");
         w.frames(2);
         GameObject* panel = nullptr;
@@ -261,6 +354,40 @@ TEST(FirstHuntHints, EachLessonWaitsForItsActionOrItsTime) {
     w.seconds(2);
     EXPECT_EQ(hints.step, 5);
     EXPECT_FALSE(w.object("Panel").activeSelf());
+}
+
+// The lessons speak of what the player holds and name the keys bound now: no W A S D on a
+// phone, no dragging with the mouse captured, and a Reload moved to G is G.
+TEST(FirstHuntHints, NameTheDeviceInUseAndTheBoundKeys) {
+    World w;
+    w.loadShipped("1Level");
+    w.frames(2);
+    auto& hints = w.get<FirstHuntHints>("Hunter/HUD");
+    const Text& text = w.get<Text>("Hunter/HUD/Lesson/Text");
+    Input& in = w.engine().input();
+    auto at = [&](int step) {
+        hints.step = step;
+        w.frames(1);
+        return text.text;
+    };
+    EXPECT_NE(at(0).find("W A S D"), std::string::npos);
+    EXPECT_NE(at(4).find("(R)"), std::string::npos);
+    std::string said = w.engine().actions().rebindKey(w.engine().actions().find("Reload"), Key::G);
+    w.engine().settings().bindingsChanged();
+    EXPECT_NE(at(4).find("(G)"), std::string::npos) << text.text;
+    in.setPointerCaptured(true);
+    EXPECT_EQ(at(1), "LOOK: move the mouse");
+    EXPECT_NE(at(2).find("right button"), std::string::npos);
+    in.setPointerCaptured(false);
+    in.setPadButton(PadButton::X, true);
+    w.frames(1);
+    in.setPadButton(PadButton::X, false);
+    EXPECT_EQ(at(4), "RELOAD: press pad X when the rounds run out");
+    in.pointerDown(3, vec2(900, 300));  // a finger on the look panel
+    w.frames(1);
+    EXPECT_EQ(at(0).find("W A S D"), std::string::npos) << text.text;
+    EXPECT_NE(at(0).find("stick"), std::string::npos);
+    in.pointerUp(3, vec2(900, 300));
 }
 
 TEST(FirstHuntHints, OtherLevelsAreNotTaught) {

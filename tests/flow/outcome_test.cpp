@@ -23,6 +23,22 @@ void call(World& w, std::string_view member, std::string_view handler) {
     h->invoke(c, 0);
 }
 
+// A level that ends with the mouse captured leaves it free: on the outcome screen, the menu
+// and the loading screen a click is a click, and a level captures it only when clicked.
+TEST(OutcomeScreens, EveryScreenAfterALevelHasThePointerFree) {
+    World w;
+    w.loadShipped("1Level");
+    w.frames(2);
+    for (const char* next : {"TimeOver", "1Level", "LevelComplete", "Main Menu", "GameOverL6"}) {
+        SCOPED_TRACE(next);
+        w.engine().input().setPointerCaptured(true);
+        w.engine().loadScene(next);
+        w.frames(2);
+        EXPECT_EQ(w.sceneName(), next);
+        EXPECT_FALSE(w.engine().input().pointerCaptured());
+    }
+}
+
 TEST(OutcomeScreens, EveryHandlerLoadsItsSceneAtNormalSpeed) {
     struct Case {
         const char* member;

@@ -1,3 +1,4 @@
+#include <algorithm>
 // Walking and looking, the look panel, the scope's look setting and zoom, night vision, the map.
 #include <gtest/gtest.h>
 
@@ -278,6 +279,68 @@ TEST(ScopeOverlay, AShotFromTheScopeKeepsTheViewInIt) {
     w.get<ScopeFixedButton>("Hunter/HUD/ScopeButton").Pressed = false;
     w.seconds(0.5f);
     EXPECT_FALSE(lens.activeSelf());
+}
+
+// What a kill or a charge says on screen is drawn over the scope's shade as well: a scoped
+// hunter is the one who makes the kill and the one who must see the warning.
+TEST(ScopeOverlay, TheKillMessageAndTheWarningShowOverTheScope) {
+    World w;
+    w.loadShipped("1Level");
+    w.frames(2);
+    w.get<ScopeFixedButton>("Hunter/HUD/ScopeButton").Pressed = true;
+    w.seconds(0.5f);
+    ASSERT_TRUE(w.object("Hunter/HUD/ScopeOverlay").activeSelf());
+    const auto& hud = w.object("Hunter/HUD").children();
+    const auto at = [&](const char* name) { return std::find(hud.begin(), hud.end(), &w.object(std::string("Hunter/HUD/") + name)); };
+    for (const char* message : {"KillBanner", "ThreatBanner"}) {
+        SCOPED_TRACE(message);
+        GameObject& banner = w.object(std::string("Hunter/HUD/") + message);
+        banner.setActive(true);
+        w.frames(1);
+        EXPECT_FALSE(banner.getComponent<RectTransform>()->hiddenInHierarchy());
+        EXPECT_GT(at(message), at("ScopeOverlay"));  // drawn after the shade, so on top of it
+        banner.setActive(false);
+    }
+}
+
+// The captured mouse turns the view by a fixed angle a count: the same 300 counts turn it as
+// far in one frame as over five, at 30, 60 or 144 frames a second, and the view stops where
+// the mouse stops. Through the scope a count turns it as much less as the scope magnifies.
+TEST(MouseLook, AFixedAngleACountAtAnyFrameRateAndNoDrift) {
+    World w;
+    w.loadShipped("1Level");
+    w.frames(2);
+    Input& in = w.engine().input();
+    in.setPointerCaptured(true);
+    auto& look = w.get<SC_FPSController>("Hunter");
+    const float perCount = look.mouseDegreesPerCount;
+    auto turn = [&](float dt, int frames, vec2 counts) {
+        const vec2 before = look.viewAngles();
+        for (int i = 0; i < frames; ++i) {
+            in.addMouseMotion(counts / float(frames));
+            w.engine().step(dt);
+        }
+        for (int i = 0; i < 30; ++i) w.engine().step(dt);  // the mouse is still: so is the view
+        return look.viewAngles() - before;
+    };
+    for (float fps : {30.0f, 60.0f, 144.0f})
+        for (int frames : {1, 5}) {
+            SCOPED_TRACE(testing::Message() << fps << " fps, over " << frames << " frames");
+            const vec2 turned = turn(1 / fps, frames, vec2(300, 0));
+            EXPECT_NEAR(turned.x, 300 * perCount, 1e-3f);
+            EXPECT_NEAR(turned.y, 0, 1e-3f);
+            EXPECT_NEAR(turn(1 / fps, frames, vec2(0, 100)).y, -100 * perCount, 1e-3f);  // up looks up
+            turn(1 / fps, 1, vec2(0, -100));
+        }
+    w.get<ScopeFixedButton>("Hunter/HUD/ScopeButton").Pressed = true;
+    w.seconds(0.5f);
+    ASSERT_TRUE(w.object("Hunter/HUD/ScopeOverlay").activeSelf());
+    const float scope = w.get<Camera>("Hunter/Camera/ScopeCam").fieldOfView, open = w.engine().settings().values().fieldOfView;
+    const float magnified = std::tan(glm::radians(scope) / 2) / std::tan(glm::radians(open) / 2);
+    EXPECT_NEAR(turn(1 / 60.0f, 3, vec2(300, 0)).x, 300 * perCount * magnified, 1e-3f);
+    std::string error;
+    ASSERT_TRUE(w.engine().settings().set("look.scopedMouseSensitivity", "2", error)) << error;
+    EXPECT_NEAR(turn(1 / 60.0f, 3, vec2(300, 0)).x, 600 * perCount * magnified, 1e-3f);
 }
 
 TEST(MapCam, FollowsTheHunterAtItsOffsetAndKeepsItsHeight) {

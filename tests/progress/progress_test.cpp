@@ -59,8 +59,10 @@ TEST(HuntRecord, StarsComeFromTimeLeftAndAccuracyAndNeverGoDown) {
     World w;
     Prefs& prefs = w.engine().prefs();
     HuntFigures good{4, 4, 80, 60, 100, 3}, poor{9, 3, 30, 5, 100, 1};
-    recordWin(prefs, "C1", good);
-    recordWin(prefs, "C1", poor);
+    recordHunt(prefs, "C1", good);
+    keepBestStars(prefs, "C1", good.stars);
+    recordHunt(prefs, "C1", poor);
+    keepBestStars(prefs, "C1", poor.stars);
     EXPECT_EQ(bestStars(prefs, "C1"), 3);
     bool found = false;
     EXPECT_EQ(lastHunt(prefs, "C1", found).shots, 9);  // the summary shows the hunt just won

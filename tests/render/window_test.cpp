@@ -359,15 +359,17 @@ TEST_F(WindowTest, RoundPrimitivesFarOffOrThinAreDrawnWithFewerSides) {
         shoot("sides");
         return world.engine().renderStats().triangles;
     };
-    // A ball 2 m wide: 24 sides within about 13 m, 12 out to about 39 m, then 8.
+    // A ball 2 m wide: 24 sides within about 13 m, 12 out to about 39 m, 8 out to about 78 m,
+    // then 6.
     const long near = drawnWith("sphere", {0, 3, -2}, vec3(2)), mid = drawnWith("sphere", {0, 3, 20}, vec3(2)),
-               far = drawnWith("sphere", {0, 3, 100}, vec3(2));
+               far = drawnWith("sphere", {0, 3, 60}, vec3(2)), farthest = drawnWith("sphere", {0, 3, 100}, vec3(2));
     EXPECT_EQ(near - mid, 16 * 24 * 2 - 8 * 12 * 2);
     EXPECT_EQ(mid - far, 8 * 12 * 2 - 6 * 8 * 2);
+    EXPECT_EQ(far - farthest, 6 * 8 * 2 - 3 * 6 * 2);
     // A 4 m post and a rail as long but a tenth as thick, 10 m off: the rail's sides are
     // chosen by its girth, not by its length.
     const long post = drawnWith("cylinder", {3, 2, 2}, {1, 4, 1}), rail = drawnWith("cylinder", {3, 2, 2}, {0.1f, 4, 0.1f});
-    EXPECT_EQ(post - rail, 12 * 4 - 8 * 4);
+    EXPECT_EQ(post - rail, 12 * 4 - 6 * 4);
 }
 
 TEST_F(WindowTest, FocusRimAndLockPictureAreDrawn) {

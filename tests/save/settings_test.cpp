@@ -110,12 +110,57 @@ TEST(ActionMap, ShippedJumpAndRunHoldOnTheirKeysPadButtonsAndTheirOwnName) {
     EXPECT_EQ(map.describe(map.find("Run")), "LeftShift");
 }
 
+// Rebinding never locks a player out: a key or button another action of the same context
+// holds is swapped and said so, the menus keep theirs whatever play takes (pad A fires in play
+// and still presses in the menus), the walking keys cannot be taken, and a save that broke
+// these (an older version's) is put right as it loads.
+TEST(ActionMap, RebindingSwapsWithinPlayOrTheMenusAndNeverLocksAPlayerOut) {
+    std::ifstream file(std::string(WS_CONTENT_DIR) + "/input/actions.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string shipped = text.str();
+    struct Case {
+        const char* action;
+        Key key;
+        PadButton pad;
+        const char* told;
+        std::vector<std::pair<const char*, const char*>> after;  // action: its binding then
+    };
+    const Case cases[] = {
+        {"Fire", Key::Unknown, PadButton::A, "pad A moved from Jump to Fire; Jump now has RT",
+         {{"Fire", "F, pad A, L-click"}, {"Jump", "Space, RT"}, {"MenuPress", "Enter, Space, pad A"}}},
+        {"Fire", Key::W, PadButton::Count, "W walks or looks; choose another key", {{"Fire", "F, RT, L-click"}, {"MenuUp", "Up, W, D-pad up"}}},
+        {"Reload", Key::Space, PadButton::Count, "Space moved from Jump to Reload; Jump now has R",
+         {{"Reload", "Space, pad X"}, {"Jump", "R, pad A"}, {"MenuPress", "Enter, Space, pad A"}}},
+        {"MenuPress", Key::Unknown, PadButton::B, "pad B moved from MenuBack to MenuPress; MenuBack now has pad A",
+         {{"MenuPress", "Enter, Space, pad B"}, {"MenuBack", "Escape, Backspace, pad A"}, {"NightVisionOff", "M, pad B"}}},
+        {"Run", Key::J, PadButton::Count, "", {{"Run", "J"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        ActionMap map = mapOf(shipped.c_str());
+        const ActionId id = map.find(c.action);
+        ASSERT_NE(id, kNoAction);
+        EXPECT_EQ(c.key != Key::Unknown ? map.rebindKey(id, c.key) : map.rebindPad(id, c.pad), c.told);
+        for (auto& [action, binding] : c.after) EXPECT_EQ(map.describe(map.find(action)), binding) << action;
+    }
+    // A save that took pad A and every key from the menus, and gave Fire a walking key.
+    ActionMap map = mapOf(shipped.c_str());
+    std::vector<std::string> errors;
+    map.applyChangedBindings(nlohmann::json::parse(R"({"MenuPress": {"keys": [], "pad": []}, "Fire": {"keys": ["W", "G"]}})"),
+                             "settings.json: bindings", errors);
+    EXPECT_EQ(map.describe(map.find("MenuPress")), "Enter, Space, pad A");
+    EXPECT_EQ(map.describe(map.find("Fire")), "G");
+    EXPECT_EQ(errors.size(), 2u);
+}
+
 TEST(ActionMap, RebindingMovesAKeyAndOnlyChangesAreSavedAndRead) {
     ActionMap map = mapOf(kActions);
     const ActionId fire = map.find("Fire"), scope = map.find("Scope");
-    map.rebindKey(fire, Key::Q);  // Q leaves Scope, which it held before
+    // Q was Scope's: the two swap, and the player is told.
+    EXPECT_EQ(map.rebindKey(fire, Key::Q), "Q moved from Scope to Fire; Scope now has F");
     EXPECT_EQ(map.describe(fire), "Q, RT, L-click");
-    EXPECT_EQ(map.describe(scope), "R-click");
+    EXPECT_EQ(map.describe(scope), "F, R-click");
     nlohmann::json changed = map.changedBindings();
     EXPECT_EQ(changed.size(), 2u);
 

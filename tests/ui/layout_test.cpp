@@ -342,8 +342,10 @@ TEST_P(Layout, PlayScreenAtThreeSizes) {
         const float radius = l.size().x * 0.5f;
         for (auto& owned : world.object("Hunter/HUD").children()) {
             GameObject& o = *owned;
-            // The hit marker flashes on the reticle itself, as part of the aim.
-            if (!shown(o) || o.name == "ScopeOverlay" || o.name == "LookPanel" || o.name == "HitMarker" || o.name == "SettingsLayer")
+            // The hit marker flashes on the reticle itself, as part of the aim; the marks of a
+            // warned predator show on their ring only while it is near, as the warning does.
+            if (!shown(o) || o.name == "ScopeOverlay" || o.name == "LookPanel" || o.name == "HitMarker" || o.name == "SettingsLayer" ||
+                o.name == "ThreatMarks")
                 continue;
             ScreenRect r = rectOf(o);
             vec2 nearest = glm::clamp(centre, r.min, r.max);
@@ -368,10 +370,17 @@ TEST_P(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
             world.frames(1);
             ASSERT_TRUE(world.object("Hunter/HUD/Briefing").activeSelf());
             checkShown(world, size);
-            world.object("Hunter/HUD/PausePanel").setActive(true);
+            GameObject& pause = world.object("Hunter/HUD/PausePanel");
+            pause.setActive(true);
             world.frames(1);
-            checkShown(world, size, true);
-            world.object("Hunter/HUD/PausePanel").setActive(false);
+            // Every button of the pause panel can be pressed (a level's own NEXT LEVEL beside
+            // the rest, not over SETTINGS).
+            const std::vector<GameObject*> inPlay = checkShown(world, size, true);
+            for (auto& owned : world.scene().objects())
+                if (shown(*owned) && isControl(*owned) && inside(*owned, pause))
+                    EXPECT_NE(std::find(inPlay.begin(), inPlay.end(), owned.get()), inPlay.end())
+                        << owned->path() << " cannot be pressed on the pause panel";
+            pause.setActive(false);
             std::vector<GameObject*> warnings;
             for (auto* zone : world.scene().allComponentsOf<LionSoundOnTrigger>())
                 if (zone->LionWarningImage) warnings.push_back(&zone->LionWarningImage->object());

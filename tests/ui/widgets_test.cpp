@@ -164,6 +164,30 @@ TEST_F(Widgets, TopmostWidgetWinsByCanvasOrderThenHierarchyOrder) {
     EXPECT_EQ(widgetAt(scene, centre), nullptr);
 }
 
+// The widget on top is the one drawn last: across two canvases of one sort order, the later
+// root's; within a tree, a later sibling's over anything deep in an earlier sibling.
+TEST_F(Widgets, HitTestFollowsTheDrawingOrderAcrossRootsAndDepths) {
+    load(R"([
+      {"name": "A", "components": [{"class": "Canvas"}], "children": [
+        {"name": "Deep", "components": [{"class": "RectTransform", "size": [400, 400]}], "children": [
+          {"name": "Deeper", "components": [{"class": "RectTransform", "size": [300, 300]}, {"class": "Probe"}]}]},
+        {"name": "Shallow", "components": [{"class": "RectTransform", "size": [100, 100]}, {"class": "Image"}]}]},
+      {"name": "B", "components": [{"class": "Canvas"}], "children": [
+        {"name": "Cover", "components": [{"class": "RectTransform", "size": [50, 50]}, {"class": "Button"}]}]}])");
+    Scene& scene = *engine->scene();
+    const vec2 centre(640, 360);
+    EXPECT_EQ(widgetAt(scene, centre), &object("B/Cover"));  // the later root, at the same sort order
+    get<RectTransform>("B/Cover").hidden = true;
+    EXPECT_EQ(widgetAt(scene, centre), &object("A/Shallow"));  // a later sibling over a deeper earlier one
+    get<RectTransform>("A/Shallow").hidden = true;
+    EXPECT_EQ(widgetAt(scene, centre), &object("A/Deep/Deeper"));
+    get<RectTransform>("A/Deep").hidden = true;  // a hidden ancestor hides its children from pointers
+    EXPECT_EQ(widgetAt(scene, centre), nullptr);
+    get<RectTransform>("A/Deep").hidden = false;
+    scene.destroy(object("A/Deep/Deeper"));  // going at the end of the frame: no longer hit
+    EXPECT_EQ(widgetAt(scene, centre), nullptr);
+}
+
 TEST_F(Widgets, PointerUpGoesToTheObjectThatGotTheDown) {
     load(kStack);
     Probe& top = get<Probe>("Front/Top");

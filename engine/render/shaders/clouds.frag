@@ -1,6 +1,6 @@
 #version 300 es
 // The sky's cloud cover, drawn once into a texture that the sky then reads: value noise in
-// five octaves over the cloud plane, `uv` 0..1 spanning -kCloudReach..kCloudReach (sky.frag).
+// five octaves over the cloud plane, `uv` 0..1 spanning -kCloudReach..kCloudReach (sky_bake.frag).
 precision highp float;
 in vec2 uv;
 out vec4 fragColor;

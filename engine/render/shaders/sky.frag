@@ -1,60 +1,14 @@
 #version 300 es
+// The sky the way the camera looks: by day from the cube that sky_bake.frag fills when the sky
+// changes; a night sky is worked out per pixel, since its stars are finer than the cube's texels.
 precision highp float;
-#include "fog.glsl"
-in vec2 uv;
-uniform mat4 uInvViewProj;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uTowardSun;
-uniform vec3 uSunColor;
-uniform float uRotation;
+#include "sky.glsl"
+in vec4 vFar;
+uniform vec3 uCameraPos;
+uniform samplerCube uSky;
+uniform float uFromCube;
 out vec4 fragColor;
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float noise(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
-    f = f * f * (3.0 - 2.0 * f);
-    return mix(mix(hash(i), hash(i + vec2(1, 0)), f.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), f.x), f.y);
-}
-float fbm(vec2 p) {
-    float v = 0.0, a = 0.5;
-    for (int i = 0; i < 5; ++i) { v += a * noise(p); p = p * 2.03 + 17.0; a *= 0.5; }
-    return v;
-}
 void main() {
-    vec4 far = uInvViewProj * vec4(uv * 2.0 - 1.0, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCameraPos);
-    float up = dir.y;
-    vec3 c = mix(uHorizon, uTop, pow(clamp(up, 0.0, 1.0), 0.55));
-    if (up < 0.0) c = mix(uHorizon, uFogColor * 0.9, clamp(-up * 4.0, 0.0, 1.0));
-    float s = max(dot(dir, uTowardSun), 0.0);
-    // A night sky (dark at its top and horizon) has stars and shows the moon where the light
-    // comes from; by day the same place holds the sun's disc and glow.
-    float night = 1.0 - smoothstep(0.12, 0.3, max(max(uTop.r, uTop.g), uTop.b) + max(max(uHorizon.r, uHorizon.g), uHorizon.b));
-    if (night > 0.0 && up > 0.0) {
-        vec3 q = dir * 150.0;
-        vec3 cell = floor(q);
-        float h = fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
-        if (h > 0.985) {
-            vec3 centre = cell + 0.5 + (vec3(fract(h * 31.7), fract(h * 17.3), fract(h * 7.9)) - 0.5) * 0.6;
-            float star = 1.0 - smoothstep(0.05, 0.32, length(q - centre));
-            c += vec3(0.85, 0.9, 1.0) * star * (h - 0.985) * 120.0 * smoothstep(0.0, 0.25, up) * night;
-        }
-        float moon = smoothstep(0.99955, 0.99975, s);
-        float mare = 0.82 + 0.18 * noise(dir.xz * 900.0);
-        c = mix(c, vec3(0.86, 0.88, 0.92) * mare, moon * night);
-        c += vec3(0.5, 0.55, 0.7) * pow(s, 40.0) * 0.12 * night;
-    }
-    c += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.18) * (1.0 - night);
-    if (up > 0.0) {
-        float a = radians(uRotation);
-        vec2 p = dir.xz / (up + 0.12);
-        p = mat2(cos(a), -sin(a), sin(a), cos(a)) * p * 1.3;
-        float n = fbm(p + 3.0);
-        float cloud = smoothstep(0.5, 0.78, n) * smoothstep(0.0, 0.3, up);
-        // Clouds are lit by the sky around them: white by day, dim grey under the moon.
-        float daylight = min(1.0, max(max(uHorizon.r, uHorizon.g), uHorizon.b) * 1.3 + 0.04);
-        vec3 cloudColor = mix(vec3(1.0), uHorizon, 0.25) * (0.85 + 0.25 * s) * daylight;
-        c = mix(c, cloudColor, cloud * 0.85);
-    }
-    fragColor = vec4(c, 1.0);
+    vec3 dir = vFar.xyz / vFar.w - uCameraPos;
+    fragColor = vec4(uFromCube > 0.5 ? texture(uSky, dir).rgb : skyColour(normalize(dir)), 1.0);
 }
