@@ -311,8 +311,9 @@ void HuntFeedback::showScopeBar() {
             lastLabelHealth_ = left;
             lastLabelAnimal_ = animal;
             const std::string name = upper(speciesOf(*animal));
-            scopeBarLabel->text = left == 1 ? fmt::format(NP_("{}  {} HIT LEFT", "{}  {} HITS LEFT"), name, left)
-                                            : fmt::format("{}  {} HITS LEFT", name, left);
+            // Two patterns rather than one with a plural: a plural pattern would give the
+            // animal's name the plural form for the number of hits as well.
+            scopeBarLabel->text = left == 1 ? fmt::format(N_("{}  1 HIT LEFT"), name) : fmt::format(N_("{}  {} HITS LEFT"), name, left);
         }
     }
 }
