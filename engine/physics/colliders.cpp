@@ -56,19 +56,19 @@ GameObject& Collider::bodyObject() const {
 bool Collider::localBounds(vec3&, vec3&) const { return false; }
 
 bool BoxCollider::localBounds(vec3& boxCenter, vec3& halfExtents) const {
-    boxCenter = center;
+    boxCenter = center_;
     halfExtents = size * 0.5f;
     return true;
 }
 
 bool SphereCollider::localBounds(vec3& boxCenter, vec3& halfExtents) const {
-    boxCenter = center;
+    boxCenter = center_;
     halfExtents = vec3(radius);
     return true;
 }
 
 bool CapsuleCollider::localBounds(vec3& boxCenter, vec3& halfExtents) const {
-    boxCenter = center;
+    boxCenter = center_;
     halfExtents = vec3(radius);
     if (direction >= 0 && direction <= 2) halfExtents[direction] = std::max(halfExtents[direction], height * 0.5f);
     return true;

@@ -18,7 +18,7 @@ void CharacterController::describe(Describe<CharacterController>& d) {
 }
 
 bool CharacterController::localBounds(vec3& boxCenter, vec3& halfExtents) const {
-    boxCenter = center;
+    boxCenter = center_;
     halfExtents = vec3(radius, std::max(radius, height * 0.5f), radius);
     return true;
 }
