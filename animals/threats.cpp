@@ -69,6 +69,11 @@ void PredatorWarning::start() {
         for (GameObject* mark : marks->children()) mark->setActive(false);
 }
 
+void PredatorWarning::recipesPlayed(std::vector<std::string>& names) const {
+    if (!sound) return;
+    for (FollowScript* p : scene().allComponentsOf<FollowScript>()) names.push_back(callOf(speciesOf(p->object())));
+}
+
 bool PredatorWarning::pictureShown() const {
     for (const Ref<GameObject>& p : pictures_)
         if (p && p->activeSelf()) return true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/component.h"
 #include "engine/ui/ui.h"
 
@@ -25,7 +26,7 @@ class GunHit;
 // up until the charge ends, picture or not. Each warned or charging predator has a mark on a
 // ring round the middle of the screen, toward where it is (at the bottom: behind him), so a
 // player who cannot hear the call sees where it comes from.
-class PredatorWarning : public Component {
+class PredatorWarning : public Component, public PlaysRecipes {
 public:
     static void describe(Describe<PredatorWarning>& d);
     Ref<GameObject> banner;
@@ -40,6 +41,7 @@ public:
 
     void start() override;
     void update() override;
+    void recipesPlayed(std::vector<std::string>& names) const override;
 
     // The call of a species: "lion" -> "lion_roar".
     static std::string callOf(const std::string& species);

@@ -167,10 +167,22 @@ float Wildlife::random(float lo, float hi) {
     return lo + (hi - lo) * float(rng_() - rng_.min()) / float(rng_.max() - rng_.min());
 }
 
+std::string Wildlife::alarmCallOf(const GameObject& animal, bool predator) const {
+    const std::string species = speciesOf(animal);
+    if (std::filesystem::exists(engine().config().contentDir / "sounds" / (species + "_alarm.json"))) return species + "_alarm";
+    if (species == "boar") return "boar_grunt";
+    if (predator) return PredatorWarning::callOf(species);
+    return {};
+}
+
+void Wildlife::recipesPlayed(std::vector<std::string>& names) const {
+    for (Flee* f : scene().allComponentsOf<Flee>()) names.push_back(alarmCallOf(f->object(), false));
+    for (FollowScript* p : scene().allComponentsOf<FollowScript>()) names.push_back(alarmCallOf(p->object(), true));
+}
+
 void Wildlife::start() {
     rng_.seed(std::uint32_t(seed) * 2654435761u + 1);
     auto players = scene().findAllWithTag("Player");
-    const std::filesystem::path sounds = engine().config().contentDir / "sounds";
     auto add = [&](Component& part, float& range, GameObject* player, bool predator, std::string_view fleeClip) {
         GameObject& o = part.object();
         if (o.getComponent<Ways>()) return;  // walked by the fire button instead
@@ -195,9 +207,7 @@ void Wildlife::start() {
             a.senses = &sensesOf(species);
             a.hungryAt = engine().timeAsDouble() + random(10, 40);
         }
-        if (std::filesystem::exists(sounds / (species + "_alarm.json"))) a.call = species + "_alarm";
-        else if (species == "boar") a.call = "boar_grunt";
-        else if (predator) a.call = PredatorWarning::callOf(species);
+        a.call = alarmCallOf(o, predator);
         a.until = engine().timeAsDouble() + random(0.5f, 4);
         a.mood = random(0, 1) < 0.6f ? Mood::Graze : Mood::Look;
         a.nextSense = engine().timeAsDouble() + kSenseInterval * float(animals_.size() % 8) / 8;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/component.h"
 #include "engine/ui/ui.h"
 
@@ -64,7 +65,7 @@ struct Senses {
 
 const Senses& sensesOf(std::string_view species);
 
-class Wildlife : public Component {
+class Wildlife : public Component, public PlaysRecipes {
 public:
     static void describe(Describe<Wildlife>& d);
 
@@ -147,8 +148,11 @@ public:
 
     void start() override;
     void update() override;
+    void recipesPlayed(std::vector<std::string>& names) const override;
 
 private:
+    // The call an animal gives when it takes fright; empty: none.
+    std::string alarmCallOf(const GameObject& animal, bool predator) const;
     struct HunterState {
         vec3 position{0}, previous{0};
         float speed = 0;  // metres a second on the ground

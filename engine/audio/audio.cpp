@@ -851,12 +851,27 @@ void Audio::placeListener(const AudioListener* l, float dt) {
     alListenerfv(AL_ORIENTATION, orientation);
 }
 
+namespace {
+
+// Every recipe the scene's sources hold or its components name, each once, in scene order.
+std::vector<std::string> recipesOf(const Scene& scene) {
+    std::vector<std::string> names;
+    for (auto* s : scene.allComponentsOf<AudioSource>())
+        if (!s->clip.empty()) names.push_back(s->clip);
+    for (auto* p : scene.allComponentsOf<PlaysRecipes>()) p->recipesPlayed(names);
+    std::vector<std::string> once;
+    for (auto& n : names)
+        if (!n.empty() && std::find(once.begin(), once.end(), n) == once.end()) once.push_back(std::move(n));
+    return once;
+}
+
+}  // namespace
+
 void Audio::prepareScene(Scene& staged) {
     std::string space = spaceOf(staged, false);
-    for (auto* s : staged.allComponentsOf<AudioSource>()) {
-        if (s->clip.empty()) continue;
+    for (const std::string& name : recipesOf(staged)) {
         // The clips its events play too: made here, on the loader's thread, not mid-frame.
-        if (auto c = clip(s->clip, space))
+        if (auto c = clip(name, space))
             for (const SoundEvent& e : c->events) clip(e.clip, space);
     }
 }
@@ -867,9 +882,8 @@ void Audio::sceneStarted(Scene& scene) {
     if (!live()) return;
     // The scene's sounds go to the device as it starts, not at their first play in a frame.
     al_->makeCurrent();
-    for (auto* s : scene.allComponentsOf<AudioSource>()) {
-        if (s->clip.empty()) continue;
-        auto c = clip(s->clip, space_);
+    for (const std::string& name : recipesOf(scene)) {
+        auto c = clip(name, space_);
         if (!c) continue;
         bufferOf(*c, 0);
         for (const SoundEvent& e : c->events)

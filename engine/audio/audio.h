@@ -106,6 +106,18 @@ private:
     Audio* audio_ = nullptr;
 };
 
+// A component that gives its sources recipes by name while it plays (a warning that picks
+// the species' call) names them here, so that they are rendered and sent to the device while
+// its level loads rather than at the first play. Read on the loader's thread from a scene that
+// is not running yet: it may look only at that scene.
+class PlaysRecipes {
+public:
+    virtual void recipesPlayed(std::vector<std::string>& names) const = 0;
+
+protected:
+    ~PlaysRecipes() = default;
+};
+
 // A playing (or playable) sound on an object.
 class AudioSource : public Component {
 public:

@@ -295,10 +295,31 @@ void Engine::Impl::endScene() {
     engine.scene_.reset();
 }
 
+// Room in the per-hook and per-class lists for every component the scene holds, switched on
+// or not, so that a panel shown for the first time in play does not grow them.
+void Engine::Impl::reserveLists(const Scene& scene) {
+    std::array<std::size_t, kHookCount> withHook{};
+    std::vector<std::size_t> ofClass(engine.registry_.all().size(), 0);
+    std::size_t all = 0;
+    for (auto& o : scene.objects_)
+        for (auto& c : o->components_) {
+            ++all;
+            for (unsigned i = 0; i < kHookCount; ++i)
+                if (c->info_->hooks & (1u << i)) ++withHook[i];
+            if (c->info_->index < ofClass.size()) ++ofClass[c->info_->index];
+        }
+    for (unsigned i = 0; i < kHookCount; ++i) hooks[i].reserve(withHook[i]);
+    if (live.size() < ofClass.size()) live.resize(ofClass.size());
+    for (std::size_t i = 0; i < ofClass.size(); ++i) live[i].reserve(ofClass[i]);
+    pendingStart.reserve(all);
+    startScratch.reserve(all);
+}
+
 void Engine::Impl::startScene(std::unique_ptr<Scene> next) {
     engine.scene_ = std::move(next);
     Scene& scene = *engine.scene_;
     scene.running_ = true;
+    reserveLists(scene);
     for (auto& s : engine.subsystems_) s->sceneStarted(scene);
     // Every creation hook of the scene, in file order, before any start hook.
     for (GameObject* root : scene.roots())

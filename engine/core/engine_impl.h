@@ -70,6 +70,7 @@ struct Engine::Impl {
     // --- scenes ---
     void endScene();
     void startScene(std::unique_ptr<Scene> next);
+    void reserveLists(const Scene& scene);
     bool switchTo(std::string_view name, SceneBuild build, bool prepare);
     void reportLoadErrors(std::string_view name, std::vector<std::string> errors);
     void cancelAsync();

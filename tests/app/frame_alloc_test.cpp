@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "animals/predator.h"
+#include "animals/threats.h"
 #include "app/setup.h"
 #include "engine/platform/platform.h"
 #include "engine/render/window.h"
@@ -118,6 +120,36 @@ TEST(FrameAllocations, NoneInPressFrames) {
     long before = t_news;
     for (int i = 0; i < 30; ++i) tap();
     EXPECT_EQ(t_news - before, 0);
+}
+
+// The first predator warning plays the species' call: its recipe was made while the level
+// loaded, so the frame that gives the warning renders no sound and reads no file.
+TEST(FrameAllocations, NoneInTheFrameOfTheFirstPredatorWarning) {
+    for (const char* level : {"3Level", "10Level", "12Level", "14Level", "15Level"}) {
+        SCOPED_TRACE(level);
+        Game run(false);
+        ASSERT_TRUE(run.engine->loadSceneNow(level));
+        for (int i = 0; i < 120; ++i) run.frame();
+        Scene& scene = *run.engine->scene();
+        auto warnings = scene.allComponentsOf<PredatorWarning>();
+        auto predators = scene.allComponentsOf<FollowScript>();
+        GameObject* hunter = scene.findWithTag("Player");
+        ASSERT_TRUE(!warnings.empty() && !predators.empty() && hunter);
+        PredatorWarning* warning = warnings.front();
+        FollowScript* predator = predators.front();
+        ASSERT_EQ(warning->warnings, 0);
+        // Outside its charge, inside the warning's margin.
+        const vec3 at = predator->transform().position() + vec3(predator->EnemyDistRun + warning->margin * 0.5f, 0, 0);
+        hunter->transform.setPosition(at);
+        long during = 0;
+        for (int i = 0; i < 10 && warning->warnings == 0; ++i) {
+            long before = t_news;
+            run.frame();
+            during = t_news - before;
+        }
+        EXPECT_GE(warning->warnings, 1);
+        EXPECT_EQ(during, 0);
+    }
 }
 
 TEST(FrameAllocations, NoneInSteadyWindowedFrames) {
