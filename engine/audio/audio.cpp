@@ -606,7 +606,7 @@ unsigned Audio::bufferOf(const SoundClip& clip, int take) {
     return buffers_[{&clip, take}];
 }
 
-int Audio::takeVoice() {
+int Audio::takeVoice(unsigned buffer) {
     if (freeVoices_.empty()) {
         if (!warnedFull_) {
             warnedFull_ = true;
@@ -615,6 +615,11 @@ int Audio::takeVoice() {
         return -1;
     }
     al_->makeCurrent();
+    for (auto it = freeVoices_.rbegin(); buffer && it != freeVoices_.rend(); ++it)
+        if (voices_[*it].buffer == buffer) {
+            std::swap(*it, freeVoices_.back());
+            break;
+        }
     int index = freeVoices_.back();
     freeVoices_.pop_back();
     Voice& v = voices_[index];
@@ -626,12 +631,19 @@ int Audio::takeVoice() {
     return index;
 }
 
+void Audio::setBuffer(Voice& v, unsigned buffer) {
+    if (v.buffer == buffer) return;
+    alSourcei(v.source, AL_BUFFER, ALint(buffer));
+    v.buffer = buffer;
+}
+
 void Audio::startVoice(AudioSource& s) {
     if (!live()) return;
     s.nextEvent_.clear();
     for (const SoundEvent& e : s.clip_->events)
         s.nextEvent_.push_back(clock_ + e.minGap + (e.maxGap - e.minGap) * (0.5f + 0.5f * random()));
-    int index = takeVoice();
+    const unsigned buffer = bufferOf(*s.clip_, s.take_);
+    int index = takeVoice(buffer);
     if (index < 0) return;
     Voice& v = voices_[index];
     v.owner = &s;
@@ -639,7 +651,7 @@ void Audio::startVoice(AudioSource& s) {
     s.placed_ = false;
     s.fadeFrom_ = s.loop ? clock_ : -1;
     alSourceStop(v.source);
-    alSourcei(v.source, AL_BUFFER, ALint(bufferOf(*s.clip_, s.take_)));
+    setBuffer(v, buffer);
     alSourcei(v.source, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
     applyVoice(s, listener(), 0);
     alSourcePlay(v.source);
@@ -685,17 +697,22 @@ void Audio::scatterEvents(AudioSource& s) {
 void Audio::playEvent(AudioSource& s, const SoundEvent& e) {
     auto clip = this->clip(e.clip);
     if (!clip) return;
-    int index = takeVoice();
+    if (freeVoices_.empty()) {
+        takeVoice(0);  // only reports that none is free
+        return;
+    }
+    int take = int((0.5f + 0.5f * random()) * float(clip->takeCount()) * 0.999f);
+    const unsigned buffer = bufferOf(*clip, take);
+    int index = takeVoice(buffer);
     if (index < 0) return;
     Voice& v = voices_[index];
     v.eventOf = &s;
-    int take = int((0.5f + 0.5f * random()) * float(clip->takeCount()) * 0.999f);
     float db = e.minGainDb + (e.maxGainDb - e.minGainDb) * (0.5f + 0.5f * random());
     float bus = busVolume_[std::size_t(s.clip_->bus)];
     float angle = random() * std::numbers::pi_v<float> * e.spread;
     if (!al_->radius) angle = towardTheMiddle(angle);
     alSourceStop(v.source);
-    alSourcei(v.source, AL_BUFFER, ALint(bufferOf(*clip, take)));
+    setBuffer(v, buffer);
     alSourcei(v.source, AL_LOOPING, AL_FALSE);
     alSourcef(v.source, AL_GAIN, std::clamp(s.volume * std::pow(10.0f, db / 20), 0.0f, 1.0f) * bus);
     alSourcef(v.source, AL_PITCH, std::clamp(s.pitch * (1 + e.pitch * random()), 0.05f, 8.0f));
@@ -719,7 +736,6 @@ void Audio::retireFadedVoices() {
         Voice& v = voices_[i];
         if (!v.fading || now < v.fadeDoneAt) continue;
         alSourceStop(v.source);
-        alSourcei(v.source, AL_BUFFER, 0);
         v.fading = false;
         freeVoices_.push_back(i);
     }
@@ -989,7 +1005,6 @@ void Audio::endFrame() {
         alGetSourcei(v.source, AL_SOURCE_STATE, &state);
         if (state != AL_STOPPED) continue;
         v.eventOf = nullptr;
-        alSourcei(v.source, AL_BUFFER, 0);
         freeVoices_.push_back(i);
     }
     for (auto* s : sources_) {
@@ -999,7 +1014,6 @@ void Audio::endFrame() {
         if (state == AL_STOPPED) {
             Voice& v = voices_[s->voice_];
             v.owner = nullptr;
-            alSourcei(v.source, AL_BUFFER, 0);
             freeVoices_.push_back(s->voice_);
             s->voice_ = -1;
             rest(*s);

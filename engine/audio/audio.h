@@ -242,6 +242,9 @@ private:
             int relative = -1;
         } sent;
         std::uint64_t fadeDoneAt = 0;  // loopback frames, or real-time microseconds
+        // The buffer the OpenAL source holds; kept when it stops, since OpenAL allocates
+        // each time a source is given a buffer.
+        unsigned buffer = 0;
     };
     struct Impl;
 
@@ -253,7 +256,9 @@ private:
     void releaseEvents(const AudioSource& source);
     void scatterEvents(AudioSource& source);
     void playEvent(AudioSource& source, const SoundEvent& event);
-    int takeVoice();
+    // A free voice, one that already holds `buffer` if there is one; -1 when none is free.
+    int takeVoice(unsigned buffer);
+    void setBuffer(Voice& voice, unsigned buffer);
     void applyVoice(AudioSource& source, const AudioListener* listener, float dt);
     void placeListener(const AudioListener* listener, float dt);
     void retireFadedVoices();
