@@ -1,6 +1,6 @@
 // The frame cost of many animals: level 1 with its boars copied until there are N, fleeing
 // from the hunter, who walks a circle among them, or standing idle (out of their range). The
-// ratios say how the cost grows from 10 animals to 1,000 over the level's own cost.
+// ratios say how the cost grows from 10 animals to 1,000 and 3,000 over the level's own cost.
 #include <cmath>
 #include <vector>
 
@@ -62,14 +62,16 @@ void Herd(benchmark::State& state, float range, bool allDetailed) {
 }
 
 // Fixed iterations: the herd's state drifts as it runs, so every size sees the same stretch of play.
-BENCHMARK_CAPTURE(Herd, flee, 1000.0f, false)->Arg(10)->Arg(1000)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Herd, flee, 1000.0f, false)->Arg(10)->Arg(1000)->Arg(3000)->Iterations(600)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Herd, flee_all_detailed, 1000.0f, true)->Arg(1000)->Iterations(600)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Herd, idle, 0.0f, false)->Arg(10)->Arg(1000)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Herd, idle, 0.0f, false)->Arg(10)->Arg(1000)->Arg(3000)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     wsbench::addRatio("flee 1000 over 10", "Herd/flee/1000/iterations:600", "Herd/flee/10/iterations:600");
     wsbench::addRatio("idle 1000 over 10", "Herd/idle/1000/iterations:600", "Herd/idle/10/iterations:600");
+    wsbench::addRatio("flee 3000 over 10", "Herd/flee/3000/iterations:600", "Herd/flee/10/iterations:600");
+    wsbench::addRatio("idle 3000 over 10", "Herd/idle/3000/iterations:600", "Herd/idle/10/iterations:600");
     return wsbench::runBenchmarks(argc, argv);
 }

@@ -19,7 +19,7 @@ GameObject::GameObject(Scene& scene, std::string name_) : name(std::move(name_))
 GameObject::~GameObject() {
     // Components go before the slot: their destructors may still look at their object.
     components_.clear();
-    if (transform.listed_) std::erase(scene_.placed_, this);
+    if (transform.round_ && transform.listedIn_ == scene_.placedRound_) std::erase(scene_.placed_, this);
     slots::release(slot_);
 }
 

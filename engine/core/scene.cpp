@@ -16,8 +16,8 @@ Scene::~Scene() {
 }
 
 void Scene::clearPlaced() {
-    for (GameObject* o : placed_) o->transform.listed_ = false;
     placed_.clear();
+    ++placedRound_;
 }
 
 GameObject& Scene::createObject(std::string name, GameObject* parent) {

@@ -113,6 +113,7 @@ private:
     };
     std::vector<PendingDestroy> delayed_;
     std::vector<GameObject*> placed_;
+    std::uint64_t placedRound_ = 1;
     bool running_ = false;
 };
 

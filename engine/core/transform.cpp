@@ -11,8 +11,10 @@ Transform* Transform::parent() const {
 }
 
 void Transform::list() {
-    listed_ = true;
-    owner_.scene().placed_.push_back(&owner_);
+    Scene& scene = owner_.scene();
+    round_ = &scene.placedRound_;
+    listedIn_ = scene.placedRound_;
+    scene.placed_.push_back(&owner_);
 }
 
 mat4 Transform::localMatrix() const {

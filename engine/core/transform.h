@@ -3,6 +3,8 @@
 // since it was last asked (Scene::placedObjects): physics follows only those between steps.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/math.h"
 
 namespace ws {
@@ -58,7 +60,7 @@ public:
 
     // Tells the scene that the object was placed anew (once until the scene is next asked).
     void placed() {
-        if (!listed_) list();
+        if (!round_ || listedIn_ != *round_) list();
     }
 
 private:
@@ -69,7 +71,10 @@ private:
     vec3 localPosition_{0.0f};
     quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     vec3 localScale_{1.0f};
-    bool listed_ = false;  // in the scene's list of objects placed anew
+    // In the scene's list of objects placed anew while listedIn_ is the scene's current round
+    // (each clearing of the list starts a new one, so clearing writes to no object).
+    const std::uint64_t* round_ = nullptr;
+    std::uint64_t listedIn_ = 0;
 };
 
 }  // namespace ws
