@@ -224,6 +224,9 @@ void GroundCoverPass::draw(const Camera& cam, const mat4& viewProj, vec3 eye, co
         if (eye.y - terrain->heightAt(eye.x, eye.z) > reach_ * 0.5f) continue;
         const GroundTextures& g = texturesOf(*terrain);
         if (g.size < 2) continue;
+        const Frustum frustum(viewProj);
+        frustum_ = &frustum;
+        ground_ = terrain;
         if (!windRead_) readWind();
         glUseProgram(program_);
         glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
@@ -275,10 +278,29 @@ void GroundCoverPass::drawGrid(int kind, const Mesh& mesh, float cell, float sta
     const int half = int(std::ceil(reach / cell));
     const int side = half * 2 + 1;
     const glm::ivec2 centre(int(std::floor(eye.x / cell)), int(std::floor(eye.z / cell)));
-    const glm::ivec2 first = centre - half;
     const int hole = start > 0 ? int(std::floor(start * 0.7f / cell)) : -1;
+    // Only the rectangle of the grid's blocks the camera sees is drawn: ahead of the hunter,
+    // nothing while he looks at the sky.
+    constexpr int kBlocks = 8;
+    const int blockCells = (side + kBlocks - 1) / kBlocks;
+    glm::ivec2 lo(kBlocks), hi(-1);
+    for (int bz = 0; bz < kBlocks; ++bz)
+        for (int bx = 0; bx < kBlocks; ++bx) {
+            const vec2 a = vec2(centre - half + glm::ivec2(bx, bz) * blockCells) * cell, b = a + float(blockCells) * cell;
+            if (glm::distance(glm::clamp(vec2(eye.x, eye.z), a, b), vec2(eye.x, eye.z)) > reach) continue;
+            float groundLo = 1e30f, groundHi = -1e30f;
+            for (vec2 p : {a, b, vec2(a.x, b.y), vec2(b.x, a.y), (a + b) * 0.5f}) {
+                float y = ground_->heightAt(p.x, p.y);
+                groundLo = std::min(groundLo, y), groundHi = std::max(groundHi, y);
+            }
+            if (!frustum_->seesBox(vec3(a.x, groundLo - 0.5f, a.y), vec3(b.x, groundHi + height * 2.5f + 0.5f, b.y))) continue;
+            lo = glm::min(lo, glm::ivec2(bx, bz)), hi = glm::max(hi, glm::ivec2(bx, bz));
+        }
+    if (hi.x < 0) return;
+    const glm::ivec2 first = centre - half + lo * blockCells;
+    const glm::ivec2 cells = glm::min((hi + 1) * blockCells, glm::ivec2(side)) - lo * blockCells;
     glUniform2i(u_.firstCell, first.x, first.y);
-    glUniform1i(u_.side, side);
+    glUniform1i(u_.side, cells.x);
     if (hole > 0) glUniform4i(u_.hole, centre.x - hole, centre.y - hole, centre.x + hole, centre.y + hole);
     else glUniform4i(u_.hole, 0, 0, 0, 0);
     glUniform1f(u_.cell, cell);
@@ -288,8 +310,8 @@ void GroundCoverPass::drawGrid(int kind, const Mesh& mesh, float cell, float sta
     glUniform1f(u_.height, height);
     glUniform1i(u_.kind, kind);
     glBindVertexArray(mesh.vao);
-    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, side * side);
-    counter_.draw(mesh.indexCount, side * side);
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, cells.x * cells.y);
+    counter_.draw(mesh.indexCount, cells.x * cells.y);
 }
 
 }  // namespace ws::gl

@@ -61,6 +61,8 @@ private:
             tint, flowers, flowerCount, reedColor, wind, time, sunDir, sunColor, ambient, cameraPos, fogColor, fog;
     } u_{};
     GLint start_ = -1;
+    const Frustum* frustum_ = nullptr;  // of the camera being drawn
+    const Terrain* ground_ = nullptr;
     Kind kinds_[4];  // grass, flowers, low plants, reeds
     std::vector<std::unique_ptr<GroundTextures>> textures_;
     std::vector<const Terrain*> terrains_;
