@@ -44,6 +44,7 @@ const Entry kEntries[] = {
     {"video.fov", Kind::Number, 40, 100, &SettingValues::fieldOfView},
     {"video.quality", Kind::Choice},
     {"video.fullscreen", Kind::Flag, 0, 0, nullptr, &SettingValues::fullscreen},
+    {"ui.textSize", Kind::Number, 1, 1.5f, &SettingValues::textSize},
 };
 
 constexpr std::string_view kQualityNames[] = {"low", "medium", "high"};

@@ -7,7 +7,8 @@
 // Keys: audio.master, audio.music, audio.effects (0..1), look.sensitivity,
 // look.mouseSensitivity (0.1..5, 1 is the game's own feel), look.scopedMouseSensitivity (0.1..5,
 // on top of the scope's own scaling by its magnification), look.invertY (true/false),
-// video.fov (40..100 degrees), video.quality (low, medium, high), video.fullscreen.
+// video.fov (40..100 degrees), video.quality (low, medium, high), video.fullscreen, ui.textSize
+// (1..1.5: every label of the interface drawn that much larger where it has the room).
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,7 @@ struct SettingValues {
     float fieldOfView = 60;
     Quality quality = Quality::High;
     bool fullscreen = false;
+    float textSize = 1;
 };
 
 class Settings {

@@ -24,11 +24,25 @@
 namespace ws {
 namespace {
 
+// A window's size in points (CSS pixels in a browser) and how many screen pixels make a point:
+// a phone's browser draws three to a CSS pixel, and a text must still read at 12 of those.
 struct Size {
     int width, height;
+    float pixelsPerPoint;
     const char* name;
+    vec2 pixels() const { return vec2(width, height) * pixelsPerPoint; }
+    void apply(test::World& world) const { world.engine().input().setScreenSize(pixels(), pixelsPerPoint); }
 };
-constexpr Size kSizes[] = {{1280, 720, "1280x720"}, {800, 400, "800x400"}, {400, 800, "400x800 portrait"}};
+constexpr Size kSizes[] = {{1280, 720, 1, "1280x720"},
+                           {800, 400, 1, "800x400"},
+                           {400, 800, 2, "400x800 portrait, 2 pixels a point"},
+                           {844, 390, 3, "844x390 phone, 3 pixels a point"}};
+// Every size at the player's smallest and largest text.
+constexpr float kTextSizes[] = {1.0f, 1.5f};
+void setTextSize(test::World& world, float textSize) {
+    std::string error;
+    ASSERT_TRUE(world.engine().settings().set("ui.textSize", std::to_string(textSize), error)) << error;
+}
 
 bool isControl(const GameObject& o) {
     for (const char* cls : {"Button", "FixedButton", "ScopeFixedButton", "Joystick"})
@@ -67,11 +81,17 @@ const FontAtlas& font(bool bold) {
     return fonts[i];
 }
 
+// The height a label's letters are drawn at: its text size, fitted to its room.
+float drawnPixels(const Text& text) {
+    const vec2 room = textRoom(text).size();
+    return fittedTextPixels(font(text.bold), text.text, textPixelSize(text), baseTextPixelSize(text), room.x, room.y);
+}
+
 // Where a label's letters land: lines centred on its rectangle's middle, each placed by the
 // alignment, as the renderer draws them.
 ScreenRect inkOf(const Text& text, const ScreenRect& r) {
     const FontAtlas& f = font(text.bold);
-    float px = textPixelSize(text);
+    const float px = drawnPixels(text);
     float lineHeight = (f.ascent(px) + f.descent(px)) * 1.12f;
     std::string_view all = text.text;
     float widest = 0;
@@ -161,7 +181,7 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
         GameObject& o = *owned;
         if (!shown(o)) continue;
         if (auto* text = o.getComponent<Text>(); text && !text->text.empty())
-            EXPECT_GE(textPixelSize(*text), 12.0f) << o.path() << " \"" << text->text << "\"";
+            EXPECT_GE(drawnPixels(*text) / size.pixelsPerPoint, 11.99f) << o.path() << " \"" << text->text << "\"";
         // Controls a panel covers (the menu behind the settings screen) are out of play.
         GameObject* hit = widgetAt(world.scene(), rectOf(o).center());
         if (!isControl(o)) continue;
@@ -236,7 +256,7 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
     }
     for (std::size_t i = 0; i < controls.size(); ++i) {
         ScreenRect a = rectOf(*controls[i]);
-        EXPECT_TRUE(a.min.x >= -0.5f && a.min.y >= -0.5f && a.max.x <= float(size.width) + 0.5f && a.max.y <= float(size.height) + 0.5f)
+        EXPECT_TRUE(a.min.x >= -0.5f && a.min.y >= -0.5f && a.max.x <= size.pixels().x + 0.5f && a.max.y <= size.pixels().y + 0.5f)
             << controls[i]->path() << " leaves the screen";
         for (std::size_t k = i + 1; k < controls.size(); ++k) {
             if (inside(*controls[k], *controls[i]) || inside(*controls[i], *controls[k])) continue;
@@ -262,9 +282,12 @@ TEST(Layout, PlayScreenAtThreeSizes) {
     }
     ASSERT_GE(lessons.size(), 3u);
     hints.stepSeconds = stepSeconds;
+    for (float textSize : kTextSizes)
     for (const Size& size : kSizes) {
         SCOPED_TRACE(size.name);
-        world.engine().input().setScreenSize(vec2(size.width, size.height));
+        SCOPED_TRACE("text size " + std::to_string(int(textSize * 100)) + "%");
+        setTextSize(world, textSize);
+        size.apply(world);
         world.frames(2);
         const std::vector<GameObject*> controls = checkShown(world, size);
         for (auto& [part, r] : rifleParts(world))
@@ -341,9 +364,12 @@ TEST(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
         SCOPED_TRACE(info.playScene);
         test::World world;
         world.loadShipped(info.playScene);
+        for (float textSize : kTextSizes)
         for (const Size& size : kSizes) {
             SCOPED_TRACE(size.name);
-            world.engine().input().setScreenSize(vec2(size.width, size.height));
+            SCOPED_TRACE("text size " + std::to_string(int(textSize * 100)) + "%");
+            setTextSize(world, textSize);
+            size.apply(world);
             world.frames(1);
             ASSERT_TRUE(world.object("Hunter/HUD/Briefing").activeSelf());
             checkShown(world, size);
@@ -379,9 +405,12 @@ TEST(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
 TEST(Layout, MenusAndPanelsAtThreeSizes) {
     test::World world;
     world.loadShipped("Main Menu");
+    for (float textSize : kTextSizes)
     for (const Size& size : kSizes) {
         SCOPED_TRACE(size.name);
-        world.engine().input().setScreenSize(vec2(size.width, size.height));
+        SCOPED_TRACE("text size " + std::to_string(int(textSize * 100)) + "%");
+        setTextSize(world, textSize);
+        size.apply(world);
         world.frames(2);
         checkShown(world, size);
         world.object("SettingsCanvas/SettingsPanel").setActive(true);
