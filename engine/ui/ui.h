@@ -100,7 +100,7 @@ public:
 };
 
 // The height a label is drawn at, in screen pixels: its size scaled by its canvas, never
-// below the canvas's minTextPixels points, times the player's text size (ui.textSize).
+// below the canvas's minTextPixels points, times the player's text size (interface.textSize).
 float textPixelSize(const Text& text);
 // The same at a text size of 100%: what a label keeps where the larger size has no room.
 float baseTextPixelSize(const Text& text);

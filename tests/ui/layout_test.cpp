@@ -1,9 +1,11 @@
-// The interface at three window sizes, checked on the widgets' rectangles: every text is at
+// The interface at three window sizes and in every shipped language, checked on the widgets'
+// rectangles: every text is at
 // least 12 pixels tall, its letters fit the control or panel it is drawn on and keep off the
 // controls in its row, no control is covered or drawn over while no panel is open (the
 // briefing card, the lessons and the banners included), no two controls overlap nor lie over
-// the rifle in the hunter's hands, every control is on the screen, and in a landscape window
-// nothing of the HUD covers the scope's lens.
+// the rifle in the hunter's hands (at every field of view, where the rifle keeps its place),
+// every control is on the screen, nothing of the HUD covers the scope's lens, and the menu's
+// panels keep apart.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "animals/triggers.h"
+#include "engine/ui/languages.h"
 #include "engine/ui/ui.h"
 #include "engine/world/mesh_renderer.h"
 #include "engine/render/render.h"
@@ -41,7 +44,7 @@ constexpr Size kSizes[] = {{1280, 720, 1, "1280x720"},
 constexpr float kTextSizes[] = {1.0f, 1.5f};
 void setTextSize(test::World& world, float textSize) {
     std::string error;
-    ASSERT_TRUE(world.engine().settings().set("ui.textSize", std::to_string(textSize), error)) << error;
+    ASSERT_TRUE(world.engine().settings().set("interface.textSize", std::to_string(textSize), error)) << error;
 }
 
 bool isControl(const GameObject& o) {
@@ -68,6 +71,25 @@ bool overlap(const ScreenRect& a, const ScreenRect& b) {
 
 ScreenRect rectOf(const GameObject& o) { return o.getComponent<RectTransform>()->screenRect(); }
 
+// The language of the running test: a label's letters are those of its translation.
+Languages* gLanguages = nullptr;
+std::string_view shownText(const Text& text) {
+    return gLanguages ? gLanguages->translate(text.text) : std::string_view(text.text);
+}
+
+class Layout : public ::testing::TestWithParam<std::string> {
+protected:
+    void speak(test::World& world) {
+        std::string error;
+        ASSERT_TRUE(world.engine().settings().set("interface.language", GetParam(), error)) << error;
+        gLanguages = world.engine().subsystem<Languages>();
+        ASSERT_NE(gLanguages, nullptr);
+        gLanguages->follow();
+        ASSERT_EQ(gLanguages->language(), GetParam());
+    }
+    void TearDown() override { gLanguages = nullptr; }
+};
+
 // The font the renderer draws with, for the width of a caption.
 const FontAtlas& font(bool bold) {
     static FontAtlas fonts[2];
@@ -84,7 +106,7 @@ const FontAtlas& font(bool bold) {
 // The height a label's letters are drawn at: its text size, fitted to its room.
 float drawnPixels(const Text& text) {
     const vec2 room = textRoom(text).size();
-    return fittedTextPixels(font(text.bold), text.text, textPixelSize(text), baseTextPixelSize(text), room.x, room.y);
+    return fittedTextPixels(font(text.bold), shownText(text), textPixelSize(text), baseTextPixelSize(text), room.x, room.y);
 }
 
 // Where a label's letters land: lines centred on its rectangle's middle, each placed by the
@@ -93,7 +115,7 @@ ScreenRect inkOf(const Text& text, const ScreenRect& r) {
     const FontAtlas& f = font(text.bold);
     const float px = drawnPixels(text);
     float lineHeight = (f.ascent(px) + f.descent(px)) * 1.12f;
-    std::string_view all = text.text;
+    std::string_view all = shownText(text);
     float widest = 0;
     for (std::size_t start = 0; start <= all.size();) {
         std::size_t end = std::min(all.find('\n', start), all.size());
@@ -207,7 +229,7 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
                 << o->path() << " \"" << text->text << "\" runs out of its control (" << ink.min.x << ".." << ink.max.x << " in "
                 << box.min.x << ".." << box.max.x << ", " << ink.min.y << ".." << ink.max.y << " in " << box.min.y << ".." << box.max.y << ")";
             for (auto& [other, otherInk] : inks)
-                EXPECT_FALSE(overlap(ink, otherInk)) << o->path() << " \"" << text->text << "\" overlaps " << other->path();
+                EXPECT_FALSE(overlap(ink, otherInk)) << o->path() << " \"" << text->text << "\" overlaps " << other->path() << " (" << ink.min.x << ".." << ink.max.x << " and " << otherInk.min.x << ".." << otherInk.max.x << ")";
             inks.emplace_back(o, ink);
         }
     }
@@ -266,8 +288,9 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
     return controls;
 }
 
-TEST(Layout, PlayScreenAtThreeSizes) {
+TEST_P(Layout, PlayScreenAtThreeSizes) {
     test::World world;
+    speak(world);
     world.loadShipped("1Level");
     // Level 1's lessons, each taken as it comes up, none waiting for its action.
     auto& hints = world.get<FirstHuntHints>("Hunter/HUD");
@@ -295,6 +318,26 @@ TEST(Layout, PlayScreenAtThreeSizes) {
                 EXPECT_FALSE(overlap(r, rectOf(*control)))
                     << control->path() << " lies over the rifle's " << part << " (" << r.min.x << "," << r.min.y << " .. " << r.max.x << ","
                     << r.max.y << ")";
+        if (textSize == 1.0f) {
+            // The rifle keeps the place it is framed at (60 degrees) at any field of view: at 40
+            // it would leave the screen, at 100 a sleeve would end in the air.
+            const auto framed = rifleParts(world);
+            ASSERT_FALSE(framed.empty());
+            for (const char* fov : {"40", "100", "60"}) {
+                SCOPED_TRACE(std::string("field of view ") + fov);
+                std::string error;
+                ASSERT_TRUE(world.engine().settings().set("video.fov", fov, error)) << error;
+                world.frames(1);
+                const auto parts = rifleParts(world);
+                ASSERT_EQ(parts.size(), framed.size());
+                for (std::size_t i = 0; i < parts.size(); ++i) {
+                    const ScreenRect &now = parts[i].second, &was = framed[i].second;
+                    EXPECT_LT(glm::length(now.min - was.min) + glm::length(now.max - was.max), 2.0f)
+                        << parts[i].first << " moved from " << was.min.x << "," << was.min.y << " .. " << was.max.x << "," << was.max.y
+                        << " to " << now.min.x << "," << now.min.y << " .. " << now.max.x << "," << now.max.y;
+                }
+            }
+        }
         {
             // The messages that come and go in play, up at once as they may be: the card with
             // the first lesson at the start, a kill while a predator is near. Each covers the
@@ -329,9 +372,8 @@ TEST(Layout, PlayScreenAtThreeSizes) {
             world.object("Hunter/HUD/PausePanel").setActive(false);
             world.frames(1);
         }
-        if (size.width < size.height) continue;
-
-        // Scoped: the lens is a circle; no HUD widget that draws may reach into it.
+        // Scoped: the lens is a circle; no HUD widget that draws may reach into it, upright or
+        // across.
         Input& input = world.engine().input();
         const vec2 scope = rectOf(world.object("Hunter/HUD/ScopeButton")).center();
         input.pointerDown(5, scope);
@@ -359,10 +401,11 @@ TEST(Layout, PlayScreenAtThreeSizes) {
 
 // Every level's card with its own words and pictures, the pause panel that repeats them, and
 // the warning pictures of its predators' zones (which show later, once the card has gone).
-TEST(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
+TEST_P(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
     for (const LevelInfo& info : levels()) {
         SCOPED_TRACE(info.playScene);
         test::World world;
+        speak(world);
         world.loadShipped(info.playScene);
         for (float textSize : kTextSizes)
         for (const Size& size : kSizes) {
@@ -402,8 +445,9 @@ TEST(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
     }
 }
 
-TEST(Layout, MenusAndPanelsAtThreeSizes) {
+TEST_P(Layout, MenusAndPanelsAtThreeSizes) {
     test::World world;
+    speak(world);
     world.loadShipped("Main Menu");
     for (float textSize : kTextSizes)
     for (const Size& size : kSizes) {
@@ -413,6 +457,14 @@ TEST(Layout, MenusAndPanelsAtThreeSizes) {
         size.apply(world);
         world.frames(2);
         checkShown(world, size);
+        // The menu's panels and badges lie side by side, none over another (the cash over a
+        // chapter's panel hides both).
+        std::vector<GameObject*> panels;
+        for (GameObject* o : world.object("Canvas").children())
+            if (auto* image = o->getComponent<Image>(); shown(*o) && image && image->enabled() && image->color.a > 0) panels.push_back(o);
+        for (std::size_t i = 0; i < panels.size(); ++i)
+            for (std::size_t k = i + 1; k < panels.size(); ++k)
+                EXPECT_FALSE(overlap(rectOf(*panels[i]), rectOf(*panels[k]))) << panels[i]->path() << " overlaps " << panels[k]->path();
         world.object("SettingsCanvas/SettingsPanel").setActive(true);
         world.frames(2);
         SCOPED_TRACE("settings screen");
@@ -429,6 +481,10 @@ TEST(Layout, MenusAndPanelsAtThreeSizes) {
     EXPECT_FLOAT_EQ(landscape.min.y, 100);
     checkShown(world, kSizes[0]);
 }
+
+// English, and German (whose words run longest), Spanish and French.
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, Layout, ::testing::Values("en", "de", "es", "fr"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace ws
