@@ -122,7 +122,7 @@ void ViewSettings::describe(Describe<ViewSettings>& d) {
 void ViewSettings::start() {
     camera_ = object().getComponent<Camera>();
     if (camera_) sceneFarClip_ = camera_->farClipPlane;
-    if (heldModel) framedPosition_ = heldModel->transform.localPosition, framedScale_ = heldModel->transform.localScale;
+    if (heldModel) framedPosition_ = heldModel->transform.localPosition(), framedScale_ = heldModel->transform.localScale();
 }
 
 void ViewSettings::update() {
@@ -136,8 +136,8 @@ void ViewSettings::update() {
         const auto tanHalf = [](float degrees) { return std::tan(glm::radians(std::clamp(degrees, 1.0f, 170.0f)) * 0.5f); };
         const float spread = tanHalf(settings.fieldOfView) / tanHalf(heldModelFieldOfView);
         const vec3 across(spread, spread, 1);
-        held->transform.localPosition = framedPosition_ * across;
-        held->transform.localScale = framedScale_ * across;
+        held->transform.setLocalPosition(framedPosition_ * across);
+        held->transform.setLocalScale(framedScale_ * across);
     }
 }
 
