@@ -14,12 +14,13 @@ std::uint64_t nextComponentSerial() {
     return ++next;
 }
 
-GameObject::GameObject(Scene& scene, std::string name_) : name(std::move(name_)), scene_(scene), slot_(slots::acquire(this)) {}
+GameObject::GameObject(Scene& scene, std::string name_)
+    : name(std::move(name_)), transform(*this, scene), scene_(scene), slot_(slots::acquire(this)) {}
 
 GameObject::~GameObject() {
     // Components go before the slot: their destructors may still look at their object.
     components_.clear();
-    if (transform.round_ && transform.listedIn_ == scene_.placedRound_) std::erase(scene_.placed_, this);
+    if (transform.listedIn_ == scene_.placedRound_) std::erase(scene_.placed_, this);
     slots::release(slot_);
 }
 

@@ -25,7 +25,7 @@ public:
 
     std::string name;
     std::string tag = "Untagged";
-    Transform transform{*this};
+    Transform transform;
 
     int layer() const { return layer_; }
     void setLayer(int layer);  // 0..31; other values are clamped

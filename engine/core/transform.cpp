@@ -10,11 +10,11 @@ Transform* Transform::parent() const {
     return p ? &p->transform : nullptr;
 }
 
+Transform::Transform(GameObject& owner, Scene& scene) : owner_(owner), scene_(scene), round_(&scene.placedRound_) {}
+
 void Transform::list() {
-    Scene& scene = owner_.scene();
-    round_ = &scene.placedRound_;
-    listedIn_ = scene.placedRound_;
-    scene.placed_.push_back(&owner_);
+    listedIn_ = scene_.placedRound_;
+    scene_.placed_.push_back(&owner_);
 }
 
 mat4 Transform::localMatrix() const {

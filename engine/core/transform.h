@@ -10,10 +10,11 @@
 namespace ws {
 
 class GameObject;
+class Scene;
 
 class Transform {
 public:
-    explicit Transform(GameObject& owner) : owner_(owner) {}
+    Transform(GameObject& owner, Scene& scene);
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
@@ -60,7 +61,7 @@ public:
 
     // Tells the scene that the object was placed anew (once until the scene is next asked).
     void placed() {
-        if (!round_ || listedIn_ != *round_) list();
+        if (listedIn_ != *round_) list();
     }
 
 private:
@@ -68,12 +69,15 @@ private:
     friend class GameObject;
     void list();
     GameObject& owner_;
+    // The owner's scene and its round, kept here: the owner's own reference is a cache line
+    // away, and animations place thousands of joints a frame.
+    Scene& scene_;
+    const std::uint64_t* round_;
     vec3 localPosition_{0.0f};
     quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     vec3 localScale_{1.0f};
     // In the scene's list of objects placed anew while listedIn_ is the scene's current round
     // (each clearing of the list starts a new one, so clearing writes to no object).
-    const std::uint64_t* round_ = nullptr;
     std::uint64_t listedIn_ = 0;
 };
 
