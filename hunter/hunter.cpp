@@ -3,6 +3,7 @@
 #include "engine/core/reflect.h"
 #include "hunter/boundary.h"
 #include "hunter/buttons.h"
+#include "hunter/captions.h"
 #include "hunter/controls.h"
 #include "hunter/foliage.h"
 #include "hunter/health.h"
@@ -33,6 +34,7 @@ Module hunterModule() {
         registerLoadout(registry);
         registry.add<LevelBoundary>("LevelBoundary");
         registerStalk(registry);
+        registerSoundCaptions(registry);
     };
     return m;
 }

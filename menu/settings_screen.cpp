@@ -64,11 +64,7 @@ void SettingToggle::update() {
 }
 
 void SettingToggle::Next() {
-    Settings& settings = engine().settings();
-    std::string text, error;
-    if (!settings.get(key, text)) return;
-    std::string next = text == "true" ? "false" : text == "false" ? "true" : text == "low" ? "medium" : text == "medium" ? "high" : "low";
-    settings.set(key, next, error);
+    engine().settings().step(key);
 }
 
 void BindingButton::describe(Describe<BindingButton>& d) {

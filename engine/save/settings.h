@@ -8,6 +8,10 @@
 // look.mouseSensitivity (0.1..5, 1 is the game's own feel), look.scopedMouseSensitivity (0.1..5,
 // on top of the scope's own scaling by its magnification), look.invertY (true/false),
 // video.fov (40..100 degrees), video.quality (low, medium, high), video.fullscreen.
+// For players who see, hear or move differently: audio.captions (auto: shown while the
+// sound is off; on, off), video.brightness (0.5..2, lifts dark levels),
+// interface.highContrast (true/false: solid HUD panels), controls.scope and controls.run
+// (hold or toggle), look.aimAssist (true/false: the touch look slows over an animal).
 #pragma once
 
 #include <cstdint>
@@ -45,6 +49,15 @@ struct SettingValues {
     float fieldOfView = 60;
     Quality quality = Quality::High;
     bool fullscreen = false;
+    std::string captions = "auto";  // "auto", "on", "off"
+    float brightness = 1;
+    bool highContrast = false;
+    std::string scopeButton = "hold", runKey = "hold";  // "hold" or "toggle"
+    bool aimAssist = false;
+    // Captions show when asked for, and by default whenever the player cannot hear the game.
+    bool captionsShown() const {
+        return captions == "on" || (captions == "auto" && (masterVolume <= 0 || effectsVolume <= 0));
+    }
 };
 
 class Settings {
@@ -65,6 +78,9 @@ public:
     bool get(std::string_view key, std::string& out) const;
     // Sets from text; false with `error` naming the key and the values it takes.
     bool set(std::string_view key, std::string_view text, std::string& error);
+    // The next value of a flag or a choice, as a settings row's button steps it (wrapping);
+    // false for a number or an unknown key.
+    bool step(std::string_view key);
     void resetToDefaults();
     // The bindings changed (rebinding, reset): they are saved with the rest.
     void bindingsChanged() {

@@ -313,6 +313,9 @@ TEST_F(SettingsFile, SetTakesTextAndRefusesWhatDoesNotFit) {
         {"video.quality", "medium", true, "medium"},  {"video.fullscreen", "false", true, "false"},
         {"video.fov", "20", false, "60"},             {"video.fov", "abc", false, "60"},
         {"look.invertY", "1", false, "true"},         {"video.quality", "ultra", false, "medium"},
+        {"audio.captions", "on", true, "on"},         {"audio.captions", "true", false, "on"},
+        {"controls.scope", "toggle", true, "toggle"}, {"controls.run", "press", false, "hold"},
+        {"video.brightness", "1.6", true, "1.6"},     {"video.brightness", "3", false, "1.6"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -327,6 +330,27 @@ TEST_F(SettingsFile, SetTakesTextAndRefusesWhatDoesNotFit) {
     const auto before = s.revision();
     s.set("video.quality", "medium", error);
     EXPECT_EQ(s.revision(), before) << "setting the same value is no change";
+    s.set("audio.captions", "maybe", error);
+    EXPECT_EQ(error, "audio.captions takes auto, on or off, not \"maybe\"");
+}
+
+// A settings row's button steps through a choice and wraps; a number has no next value.
+TEST_F(SettingsFile, StepMovesAChoiceOnAndFlipsAFlag) {
+    Settings s(log);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        seen.push_back(get(s, "audio.captions"));
+        EXPECT_TRUE(s.step("audio.captions"));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"auto", "on", "off", "auto"}));
+    for (const char* expected : {"low", "medium", "high"}) {
+        EXPECT_TRUE(s.step("video.quality"));
+        EXPECT_EQ(get(s, "video.quality"), expected);
+    }
+    EXPECT_TRUE(s.step("interface.highContrast"));
+    EXPECT_EQ(get(s, "interface.highContrast"), "true");
+    EXPECT_FALSE(s.step("video.brightness"));
+    EXPECT_FALSE(s.step("no.such"));
 }
 
 }  // namespace
