@@ -9,6 +9,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
+#include "engine/ui/catalogue.h"
 #include "engine/ui/ui.h"
 
 namespace ws {
@@ -42,15 +43,16 @@ void SoundCaptions::describe(Describe<SoundCaptions>& d) {
 const char* SoundCaptions::sideOf(vec3 forward, vec3 right, vec3 to) {
     if (to.x * to.x + to.z * to.z < 1e-8f) return "ahead";
     const float bearing = std::atan2(to.x * right.x + to.z * right.z, to.x * forward.x + to.z * forward.z) * 180.0f / 3.14159265f;
-    if (std::abs(bearing) <= 35) return "ahead";
-    if (std::abs(bearing) >= 135) return "behind";
-    return bearing > 0 ? "right" : "left";
+    if (std::abs(bearing) <= 35) return N_("ahead");
+    if (std::abs(bearing) >= 135) return N_("behind");
+    return bearing > 0 ? N_("right") : N_("left");
 }
 
 std::string SoundCaptions::lineFor(const std::string& caption, bool placed, vec3 forward, vec3 right, vec3 to, float nearDistance) {
     if (!placed) return caption;
     const float distance = glm::length(vec2(to.x, to.z));
-    return fmt::format("{}, {}, {}", caption, sideOf(forward, right, to), distance < nearDistance ? "near" : "far");
+    // Each part is translated on its own: the caption, the side and the distance.
+    return fmt::format(N_("{}, {}, {}"), caption, sideOf(forward, right, to), distance < nearDistance ? N_("near") : N_("far"));
 }
 
 void SoundCaptions::start() {

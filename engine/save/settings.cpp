@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kFileVersion = 1;
 
-enum class Kind { Number, Flag, Choice, Word };
+enum class Kind { Number, Flag, Choice, Language, Word };
 
 // One setting: its key, kind, range and where its value lives.
 struct Entry {
@@ -37,7 +37,6 @@ struct Entry {
 };
 
 constexpr std::string_view kCaptionWords[] = {"auto", "on", "off"};
-constexpr std::string_view kHoldWords[] = {"hold", "toggle"};
 
 const Entry kEntries[] = {
     {"audio.master", Kind::Number, 0, 1, &SettingValues::masterVolume},
@@ -50,12 +49,8 @@ const Entry kEntries[] = {
     {"video.fov", Kind::Number, 40, 100, &SettingValues::fieldOfView},
     {"video.quality", Kind::Choice},
     {"video.fullscreen", Kind::Flag, 0, 0, nullptr, &SettingValues::fullscreen},
+    {"interface.language", Kind::Language},
     {.key = "audio.captions", .kind = Kind::Word, .word = &SettingValues::captions, .words = kCaptionWords},
-    {"video.brightness", Kind::Number, 0.5f, 2, &SettingValues::brightness},
-    {"interface.highContrast", Kind::Flag, 0, 0, nullptr, &SettingValues::highContrast},
-    {.key = "controls.scope", .kind = Kind::Word, .word = &SettingValues::scopeButton, .words = kHoldWords},
-    {.key = "controls.run", .kind = Kind::Word, .word = &SettingValues::runKey, .words = kHoldWords},
-    {"look.aimAssist", Kind::Flag, 0, 0, nullptr, &SettingValues::aimAssist},
 };
 
 constexpr std::string_view kQualityNames[] = {"low", "medium", "high"};
@@ -71,6 +66,7 @@ std::string accepted(const Entry& e) {
         case Kind::Number: return fmt::format("a number from {} to {}", formatFloat(e.min), formatFloat(e.max));
         case Kind::Flag: return "true or false";
         case Kind::Choice: return "low, medium or high";
+        case Kind::Language: return "auto or a language code of two or three letters (en, de, es, fr)";
         case Kind::Word: {
             std::string list;
             for (std::size_t i = 0; i < e.words.size(); ++i)
@@ -103,6 +99,15 @@ bool parseEntry(const Entry& e, const nlohmann::json& v, SettingValues& into, st
                     return true;
                 }
             break;
+        case Kind::Language: {
+            if (!v.is_string()) break;
+            const std::string code = v.get<std::string>();
+            const bool letters = code.size() >= 2 && code.size() <= 3 &&
+                                 std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+            if (code != "auto" && !letters) break;
+            into.language = code;
+            return true;
+        }
         case Kind::Word:
             if (!v.is_string()) break;
             for (std::string_view w : e.words)
@@ -123,6 +128,7 @@ nlohmann::json jsonOf(const Entry& e, const SettingValues& v) {
         case Kind::Number: return v.*e.number;
         case Kind::Flag: return v.*e.flag;
         case Kind::Choice: return std::string(kQualityNames[int(v.quality)]);
+        case Kind::Language: return v.language;
         case Kind::Word: return v.*e.word;
     }
     return nullptr;

@@ -7,11 +7,9 @@
 // Keys: audio.master, audio.music, audio.effects (0..1), look.sensitivity,
 // look.mouseSensitivity (0.1..5, 1 is the game's own feel), look.scopedMouseSensitivity (0.1..5,
 // on top of the scope's own scaling by its magnification), look.invertY (true/false),
-// video.fov (40..100 degrees), video.quality (low, medium, high), video.fullscreen.
-// For players who see, hear or move differently: audio.captions (auto: shown while the
-// sound is off; on, off), video.brightness (0.5..2, lifts dark levels),
-// interface.highContrast (true/false: solid HUD panels), controls.scope and controls.run
-// (hold or toggle), look.aimAssist (true/false: the touch look slows over an animal).
+// video.fov (40..100 degrees), video.quality (low, medium, high), video.fullscreen,
+// interface.language (auto, or a language code such as de).
+// audio.captions (auto: shown while the sound is off; on, off).
 #pragma once
 
 #include <cstdint>
@@ -49,11 +47,8 @@ struct SettingValues {
     float fieldOfView = 60;
     Quality quality = Quality::High;
     bool fullscreen = false;
+    std::string language = "auto";  // "auto" (the system's), or a language code: "en", "de" ...
     std::string captions = "auto";  // "auto", "on", "off"
-    float brightness = 1;
-    bool highContrast = false;
-    std::string scopeButton = "hold", runKey = "hold";  // "hold" or "toggle"
-    bool aimAssist = false;
     // Captions show when asked for, and by default whenever the player cannot hear the game.
     bool captionsShown() const {
         return captions == "on" || (captions == "auto" && (masterVolume <= 0 || effectsVolume <= 0));

@@ -5,6 +5,7 @@
 #include "animals/threats.h"
 #include "animals/voices.h"
 #include "engine/audio/audio.h"
+#include "engine/ui/catalogue.h"
 #include "engine/ui/ui.h"
 #include "hunter/captions.h"
 #include "tests/animals/fixture.h"
@@ -120,6 +121,29 @@ TEST(SoundCaptions, OnlyWhatCanBeHeardAndEachThingOnce) {
     roar.play();
     w.frames(1);
     EXPECT_EQ(shownLines(w), (std::vector<std::string>{"zebra alarm call, ahead, near", "lion roar, right, near"}));
+}
+
+// Every caption the shipped table can make reads in each shipped language, part by part.
+TEST(SoundCaptions, EveryLineIsTranslated) {
+    World w;
+    const CaptionTable& table = w.engine().subsystem<Audio>()->captionTable();
+    ASSERT_GT(table.texts.size(), 10u);
+    for (const char* language : {"de", "es", "fr"}) {
+        SCOPED_TRACE(language);
+        Catalogue catalogue;
+        std::string error;
+        ASSERT_TRUE(catalogue.load(w.engine().config().contentDir / "locale" / (std::string(language) + ".po"), error)) << error;
+        for (const auto& [clip, texts] : table.texts)
+            for (const auto& [maker, caption] : texts)
+                for (vec3 to : {vec3(0, 0, 10), vec3(-80, 0, 0), vec3(0, 0, -10), vec3(80, 0, 0)}) {
+                    const std::string line = SoundCaptions::lineFor(caption, true, vec3(0, 0, 1), vec3(1, 0, 0), to, 40);
+                    EXPECT_TRUE(catalogue.translates(caption)) << caption;
+                    const std::string shown(catalogue.translate(line));
+                    EXPECT_NE(shown.find(std::string(catalogue.translate(caption))), std::string::npos) << line << " -> " << shown;
+                }
+        if (std::string(language) == "de")
+            EXPECT_EQ(catalogue.translate("lion roar, left, far"), "Löwengebrüll, links, weit");
+    }
 }
 
 }  // namespace

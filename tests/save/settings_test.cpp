@@ -314,8 +314,6 @@ TEST_F(SettingsFile, SetTakesTextAndRefusesWhatDoesNotFit) {
         {"video.fov", "20", false, "60"},             {"video.fov", "abc", false, "60"},
         {"look.invertY", "1", false, "true"},         {"video.quality", "ultra", false, "medium"},
         {"audio.captions", "on", true, "on"},         {"audio.captions", "true", false, "on"},
-        {"controls.scope", "toggle", true, "toggle"}, {"controls.run", "press", false, "hold"},
-        {"video.brightness", "1.6", true, "1.6"},     {"video.brightness", "3", false, "1.6"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -347,9 +345,9 @@ TEST_F(SettingsFile, StepMovesAChoiceOnAndFlipsAFlag) {
         EXPECT_TRUE(s.step("video.quality"));
         EXPECT_EQ(get(s, "video.quality"), expected);
     }
-    EXPECT_TRUE(s.step("interface.highContrast"));
-    EXPECT_EQ(get(s, "interface.highContrast"), "true");
-    EXPECT_FALSE(s.step("video.brightness"));
+    EXPECT_TRUE(s.step("look.invertY"));
+    EXPECT_EQ(get(s, "look.invertY"), "true");
+    EXPECT_FALSE(s.step("video.fov"));
     EXPECT_FALSE(s.step("no.such"));
 }
 
