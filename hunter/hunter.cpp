@@ -1,6 +1,7 @@
 #include "hunter/hunter.h"
 
 #include "engine/core/reflect.h"
+#include "hunter/accessibility.h"
 #include "hunter/boundary.h"
 #include "hunter/buttons.h"
 #include "hunter/captions.h"
@@ -8,6 +9,7 @@
 #include "hunter/foliage.h"
 #include "hunter/health.h"
 #include "hunter/health_bar.h"
+#include "hunter/help.h"
 #include "hunter/loadout.h"
 #include "hunter/night_vision.h"
 #include "hunter/rifle.h"
@@ -35,6 +37,8 @@ Module hunterModule() {
         registry.add<LevelBoundary>("LevelBoundary");
         registerStalk(registry);
         registerSoundCaptions(registry);
+        registerAccessibility(registry);
+        registerHelpScreen(registry);
     };
     return m;
 }

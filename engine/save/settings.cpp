@@ -37,6 +37,7 @@ struct Entry {
 };
 
 constexpr std::string_view kCaptionWords[] = {"auto", "on", "off"};
+constexpr std::string_view kHoldWords[] = {"hold", "toggle"};
 
 const Entry kEntries[] = {
     {"audio.master", Kind::Number, 0, 1, &SettingValues::masterVolume},
@@ -52,6 +53,11 @@ const Entry kEntries[] = {
     {"interface.language", Kind::Language},
     {"interface.textSize", Kind::Number, 1, 1.5f, &SettingValues::textSize},
     {.key = "audio.captions", .kind = Kind::Word, .word = &SettingValues::captions, .words = kCaptionWords},
+    {"video.brightness", Kind::Number, 0.5f, 2, &SettingValues::brightness},
+    {"interface.highContrast", Kind::Flag, 0, 0, nullptr, &SettingValues::highContrast},
+    {.key = "controls.scope", .kind = Kind::Word, .word = &SettingValues::scopeButton, .words = kHoldWords},
+    {.key = "controls.run", .kind = Kind::Word, .word = &SettingValues::runKey, .words = kHoldWords},
+    {"look.aimAssist", Kind::Flag, 0, 0, nullptr, &SettingValues::aimAssist},
 };
 
 constexpr std::string_view kQualityNames[] = {"low", "medium", "high"};

@@ -10,7 +10,10 @@
 // video.fov (40..100 degrees), video.quality (low, medium, high), video.fullscreen,
 // interface.language (auto, or a language code such as de), interface.textSize (1..1.5: every
 // label of the interface drawn that much larger where it has the room).
-// audio.captions (auto: shown while the sound is off; on, off).
+// For players who see, hear or move differently: audio.captions (auto: shown while the
+// sound is off; on, off), video.brightness (0.5..2, lifts dark levels), interface.highContrast
+// (solid HUD panels), controls.scope and controls.run (hold or toggle), look.aimAssist (the
+// touch look slows over an animal).
 #pragma once
 
 #include <cstdint>
@@ -53,6 +56,10 @@ struct SettingValues {
     std::string language = "auto";  // "auto" (the system's), or a language code: "en", "de" ...
     float textSize = 1;
     std::string captions = "auto";  // "auto", "on", "off"
+    float brightness = 1;
+    bool highContrast = false;
+    std::string scopeButton = "hold", runKey = "hold";  // "hold" or "toggle"
+    bool aimAssist = false;
     // Captions show when asked for, and by default whenever the player cannot hear the game.
     bool captionsShown() const {
         return captions == "on" || (captions == "auto" && (masterVolume <= 0 || effectsVolume <= 0));
