@@ -284,7 +284,8 @@ bool Settings::set(std::string_view key, std::string_view text, std::string& err
 
 bool Settings::step(std::string_view key) {
     const Entry* e = entryOf(key);
-    if (!e || e->kind == Kind::Number) return false;
+    // A number has no next value, and a language is chosen from the list of those shipped.
+    if (!e || e->kind == Kind::Number || e->kind == Kind::Language) return false;
     SettingValues next = values_;
     switch (e->kind) {
         case Kind::Flag: next.*e->flag = !(next.*e->flag); break;
@@ -295,7 +296,8 @@ bool Settings::step(std::string_view key) {
             next.*e->word = e->words[(at + 1) % e->words.size()];
             break;
         }
-        case Kind::Number: break;
+        case Kind::Number:
+        case Kind::Language: break;
     }
     values_ = next;
     dirty_ = true;
