@@ -14,6 +14,7 @@
 
 #include "engine/render/backend.h"
 #include "engine/render/gl_ground_cover.h"
+#include "engine/render/gl_shadow_map.h"
 #include "engine/render/gl_mesh_cache.h"
 #include "engine/ui/interface_draw.h"
 #include "engine/render/text.h"
@@ -91,6 +92,7 @@ private:
     static void setSkyUniforms(const Uniforms& u, const SkyLook& look);
     void addLight(const Light& light);
     void gatherBlobs();
+    void drawShadowMap(const QualityLevel& quality);
     void setFog(const Uniforms& u, vec3 cameraPos);
     void drawTerrains(const Camera& cam, const Frustum& frustum);
     void batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye, float pixelsPerRadius, float formPixelsPerRadius);
@@ -129,6 +131,8 @@ private:
     std::vector<float> scratchFloats_;
     LightSet lights_;
     GroundCoverPass cover_;
+    ShadowMap shadow_;
+    ShadowUniforms litShadowU_;
 };
 
 class ImagePass {

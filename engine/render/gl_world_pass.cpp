@@ -144,6 +144,7 @@ void WorldPass::gather(RenderSystem& system, SceneLook& look, const QualityLevel
         if (ps->particleCount() > 0) particles_.push_back(ps);
     for (Light* light : system_->lights()) addLight(*light);
     cover_.gather(terrains_, waters_, quality.groundCover);
+    drawShadowMap(quality);
     blobs_.clear();
     if (shadows) gatherBlobs();
     refreshSky();
@@ -205,6 +206,7 @@ void WorldPass::gatherBlobs() {
     for (const Body& b : bodies_) {
         vec2 c = (b.lo + b.hi) * 0.5f;
         float groundY = ground.heightAt(c.x, c.y);
+        if (shadow_.covers(vec3(c.x, groundY, c.y))) continue;  // the shadow map draws it
         float above = b.bottom - groundY;
         if (above < -0.5f) continue;  // buried or under the terrain
         float radius = std::max(0.15f, glm::length(b.hi - b.lo) * 0.42f);
@@ -252,6 +254,7 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
             glUniform3fv(litU_.lightColor, lights_.count, &lights_.color[0].x);
         }
         setFog(litU_, eye);
+        litShadowU_.set(shadow_);
         glUniform1f(litU_.ground, groundDetail_ ? 1.0f : 0.0f);
         drawTerrains(cam, frustum);
         glUniform1f(litU_.ground, 0.0f);
@@ -263,7 +266,7 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
         drawBatches(false);
         const CoverLight light{lights_.sunDirection, lights_.sunColor, vec3(look_->ambient.r, look_->ambient.g, look_->ambient.b),
                                vec3(look_->fogColor.r, look_->fogColor.g, look_->fogColor.b),
-                               vec3(look_->fogStart, look_->fogEnd, look_->fog ? 1.0f : 0.0f)};
+                               vec3(look_->fogStart, look_->fogEnd, look_->fog ? 1.0f : 0.0f), &shadow_};
         cover_.draw(cam, viewProj, eye, light);
     }
     if (cam.clearSky && skyProgram_) drawSky(viewProj, eye);
@@ -513,6 +516,7 @@ void WorldPass::drawWater(const Camera& cam, const mat4& viewProj, vec3 eye) {
     glUniform3f(u.ambient, look_->ambient.r, look_->ambient.g, look_->ambient.b);
     glUniform1f(u.time, float(std::fmod(engine_.unscaledTime(), 1000.0)));
     setFog(u, eye);
+    cover_.bindWaterBed(waterProgram_, groundDetail_);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
