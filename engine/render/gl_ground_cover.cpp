@@ -124,7 +124,7 @@ MeshData reedClump() {
 }  // namespace
 
 GroundCoverPass::GroundCoverPass(Engine& engine, DrawCounter& counter) : engine_(engine), counter_(counter) {
-    program_ = builtInProgram(engine, "ground cover", glsl::cover_vert, glsl::cover_frag);
+    program_ = builtInProgram(engine, "ground cover", glsl::cover_vert, withDefine(glsl::cover_frag, "SUN_SHADOWS").c_str());
     if (program_) {
         auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
         u_ = {at("uViewProj"),  at("uEye"),    at("uSurface"),     at("uCover"),     at("uTerrain"),  at("uTerrainSize"),
@@ -198,16 +198,14 @@ const GroundTextures* GroundCoverPass::waterGround() {
     return nullptr;
 }
 
-void GroundCoverPass::bindWaterBed(GLuint program, bool on) {
+void GroundCoverPass::bindWaterBed(GLuint program) {
     if (program != waterProgram_) {
         waterProgram_ = program;
-        waterShore_ = glGetUniformLocation(program, "uShore");
         waterSurface_ = glGetUniformLocation(program, "uSurface");
         waterTerrain_ = glGetUniformLocation(program, "uTerrain");
         waterTerrainSize_ = glGetUniformLocation(program, "uTerrainSize");
     }
-    const GroundTextures* bed = on ? waterGround() : nullptr;
-    glUniform1f(waterShore_, bed ? 1.0f : 0.0f);
+    const GroundTextures* bed = waterGround();
     glUniform1i(waterSurface_, 2);
     if (!bed) return;
     glUniform4fv(waterTerrain_, 1, &bed->rect.x);

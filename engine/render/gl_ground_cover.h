@@ -45,9 +45,9 @@ public:
     void draw(const Camera& cam, const mat4& viewProj, vec3 eye, const CoverLight& light);
     // The maps of the first terrain under the waters (null when there is none), for the shore.
     const GroundTextures* waterGround();
-    // For the water program in use: the bed under the waters on texture unit 2 when `on`
-    // (the shallows and the foam at the shore), or none.
-    void bindWaterBed(GLuint program, bool on);
+    // For the water program in use (its shore variant): the bed under the waters on texture
+    // unit 2, for the shallows and the foam at the shore.
+    void bindWaterBed(GLuint program);
     void sceneEnding();
 
 private:
@@ -67,7 +67,7 @@ private:
     } u_{};
     GLint start_ = -1;
     GLuint waterProgram_ = 0;
-    GLint waterShore_ = -1, waterSurface_ = -1, waterTerrain_ = -1, waterTerrainSize_ = -1;
+    GLint waterSurface_ = -1, waterTerrain_ = -1, waterTerrainSize_ = -1;
     ShadowUniforms shadowU_;
     const Frustum* frustum_ = nullptr;  // of the camera being drawn
     const Terrain* ground_ = nullptr;

@@ -108,7 +108,12 @@ private:
     RenderSystem* system_ = nullptr;
     SceneLook* look_ = nullptr;
     GLuint emptyVao_ = 0;
-    GLuint litProgram_ = 0, skyProgram_ = 0, blobProgram_ = 0, particleProgram_ = 0, waterProgram_ = 0;
+    // The lit program in use this frame: with the sun's shadows when the map is drawn.
+    GLuint litProgram_ = 0, litPrograms_[2] = {0, 0};
+    Uniforms litUs_[2];
+    GLuint waterShoreProgram_ = 0;
+    Uniforms waterShoreU_;
+    GLuint skyProgram_ = 0, blobProgram_ = 0, particleProgram_ = 0, waterProgram_ = 0;
     Uniforms litU_, skyU_, blobU_, particleU_, waterU_;
     Mesh blobMesh_, particleQuad_;
     GLuint particleInstances_ = 0;

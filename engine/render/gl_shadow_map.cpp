@@ -10,6 +10,13 @@
 
 namespace ws::gl {
 
+std::string withDefine(const char* source, const char* name) {
+    std::string s = source;
+    const std::size_t line = s.find('\n');
+    s.insert(line == std::string::npos ? s.size() : line + 1, std::string("#define ") + name + "\n");
+    return s;
+}
+
 ShadowMap::~ShadowMap() {
     if (texture) glDeleteTextures(1, &texture);
     if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
@@ -67,15 +74,15 @@ void ShadowUniforms::set(const ShadowMap& shadow) const {
 void WorldPass::drawShadowMap(const QualityLevel& quality) {
     shadow_.active = false;
     if (!quality.shadows || quality.shadowMap <= 0 || terrains_.empty()) return;
-    if (litShadowU_.matrix == -1 && litProgram_) litShadowU_ = ShadowUniforms(litProgram_);
+    if (litShadowU_.matrix == -1 && litPrograms_[1]) litShadowU_ = ShadowUniforms(litPrograms_[1]);
     shadow_.ensure(engine_, quality.shadowMap);
     const vec3 toward = glm::normalize(lights_.sunDirection);
-    if (!shadow_.program || toward.y > -0.08f) return;  // a sun at the horizon casts no shadows worth the map
+    if (!shadow_.program || !litPrograms_[1] || toward.y > -0.08f) return;  // a sun at the horizon casts no shadows worth the map
     const Camera* eye = nullptr;
     for (Camera* c : system_->cameras())
         if (c->targetTexture.empty() && (!eye || c->depth >= eye->depth)) eye = c;
     if (!eye) return;
-    shadow_.radius = quality.shadowMap >= 2048 ? 50.0f : 30.0f;
+    shadow_.radius = quality.shadowMap >= 2048 ? 50.0f : 24.0f;
     shadow_.taps = quality.shadowMap >= 2048 ? 4 : 1;
     const float r = shadow_.radius;
     vec3 ahead = eye->transform().forward();

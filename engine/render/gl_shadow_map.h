@@ -4,11 +4,17 @@
 // it always find a depth texture there, as WebGL requires.
 #pragma once
 
+#include <string>
+
 #include "engine/render/gl_objects.h"
 
 namespace ws::gl {
 
 inline constexpr int kShadowUnit = 3;
+
+// `source` with `#define name` after its #version line: the variant of a shader that
+// compiles in what `name` guards.
+std::string withDefine(const char* source, const char* name);
 
 struct ShadowMap {
     GLuint texture = 0, framebuffer = 0, program = 0;

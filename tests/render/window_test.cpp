@@ -326,7 +326,7 @@ TEST_F(WindowTest, GraphicsQualitySetsShadowsAndRenderScaleAtOnce) {
         std::pair<int, int> view;
     };
     const Case cases[] = {{"high", true, {640, 360}}, {"low", false, {384, 216}}, {"medium", true, {512, 288}}};
-    long highDraws = 0;
+    long highDraws = 0, lowDraws = 0;
     int highLabel = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quality);
@@ -345,8 +345,8 @@ TEST_F(WindowTest, GraphicsQualitySetsShadowsAndRenderScaleAtOnce) {
         }
         // Shadows cost draws (the sun's shadow map at medium and high); the interface is drawn at
         // full size, as sharp as before.
-        if (c.shadows) EXPECT_EQ(stats.draws, highDraws);
-        else EXPECT_LT(stats.draws, highDraws);
+        if (c.shadows) EXPECT_GT(stats.draws, lowDraws);
+        else EXPECT_LT(stats.draws, highDraws), lowDraws = stats.draws;
         EXPECT_NEAR(label, highLabel, highLabel / 20) << "the label's crisp white pixels";
     }
 }

@@ -1,5 +1,7 @@
 // How much sun reaches a point, from the sun's shadow map round the hunter; 1 beyond it, and
-// fading to 1 toward its edge so its end is not a line on the ground.
+// fading to 1 toward its edge so its end is not a line on the ground. Compiled in only with
+// SUN_SHADOWS: a program without it costs no more than before shadows were there.
+#ifdef SUN_SHADOWS
 uniform highp sampler2DShadow uShadowMap;
 uniform mat4 uShadowMatrix;
 uniform vec4 uShadow;  // on, a texel in the map's coordinates, taps (1 or 4), unused
@@ -21,3 +23,6 @@ float sunShadow(vec3 world, vec3 n) {
     }
     return mix(lit, 1.0, smoothstep(0.8, 1.0, edge));
 }
+#else
+float sunShadow(vec3 world, vec3 n) { return 1.0; }
+#endif

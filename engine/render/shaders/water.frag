@@ -1,11 +1,13 @@
 #version 300 es
 // Fresnel: looking down shows the water's own colour and lets the bed through; at a grazing
 // angle it mirrors the sky, with the sun's glint on the ripples. Where the ground under it is
-// known (uShore), the bed shows through the shallows and foam comes and goes at the waterline.
+// known (compiled with SHORE), the bed shows through the shallows and foam comes and goes at the waterline.
 precision highp float;
 #include "fog.glsl"
+#ifdef SHORE
 #include "ground.glsl"
 #include "ground_sample.glsl"
+#endif
 in vec3 vWorld;
 uniform vec3 uDeep;
 uniform vec3 uShallow;
@@ -15,7 +17,6 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform float uTime;
-uniform float uShore;
 out vec4 fragColor;
 // A wave's slope: direction, wavenumber, height, speed.
 vec2 wave(vec2 p, vec2 d, float k, float a, float w) { return d * (k * a * cos(dot(p, d) * k + uTime * w)); }
@@ -40,7 +41,8 @@ void main() {
     vec3 body = mix(uShallow, uDeep, 0.55 + 0.45 * (1.0 - facing)) * light;
     float alpha = mix(0.8, 0.97, fresnel);
     float foam = 0.0;
-    if (uShore > 0.5) {
+#ifdef SHORE
+    {
         float depth = vWorld.y - groundSample(p).x;
         float shallow = 1.0 - smoothstep(0.0, 1.2, depth);
         body = mix(body, uShallow * light * 1.15, shallow * 0.6);
@@ -51,6 +53,7 @@ void main() {
         float flecks = groundNoise(p * 2.3 + vec2(uTime * 0.21, -uTime * 0.13)) * 0.6 + groundNoise(p * 6.1 - uTime * 0.3) * 0.4;
         foam = band * smoothstep(0.45, 0.7, flecks + band * 0.2) * 0.75;
     }
+#endif
     vec3 c = mix(body, sky, fresnel);
     c += uSunColor * pow(max(dot(r, -uSunDir), 0.0), 220.0) * 1.6;
     c = mix(c, vec3(0.9, 0.92, 0.9) * light, foam * 0.85);
