@@ -94,8 +94,11 @@ TEST(Hunting, ALionStalksAHunterInTheOpenCirclesBeyondItsRangeThenCharges) {
     EXPECT_GE(closestBeforeClosing, kRange + 2) << "it keeps beyond its charge range while it circles";
     EXPECT_GT(glm::degrees(turned), 15.0f) << "it circles round him";
     EXPECT_GT(t - warnedFrom, 6.0) << "within the warning long before the charge";
+    fmt::print("lion: noticed a running hunter at {:.0f} m, circled {:.0f} degrees no nearer than {:.0f} m, charged {:.1f} s "
+               "after it came within the warning\n",
+               noticedAt, glm::degrees(turned), closestBeforeClosing, t - warnedFrom);
     w.frames(2);
-    EXPECT_EQ(moodOf(life, lion), Mood::Busy) << "the Part's chase drives the charge";
+    EXPECT_EQ(moodOf(life, lion), Mood::Busy) << "its own chase drives the charge";
 }
 
 TEST(Hunting, AWolfPackStalksTogetherAndClosesOneWolfAtATime) {
@@ -133,6 +136,7 @@ TEST(Hunting, AWolfPackStalksTogetherAndClosesOneWolfAtATime) {
     ASSERT_EQ(chargedAt.size(), 3u) << "every wolf of the pack comes in the end";
     EXPECT_EQ(mostAtOnce, 1) << "one at a time";
     for (std::size_t i = 1; i < chargedAt.size(); ++i) EXPECT_GE(chargedAt[i] - chargedAt[i - 1], life.packGap);
+    fmt::print("wolf pack: charges at {:.1f}, {:.1f} and {:.1f} s after it came for him\n", chargedAt[0], chargedAt[1], chargedAt[2]);
 }
 
 TEST(Hunting, ALionLyingUpStalksThePreyNearItsLairAndTheHerdBolts) {
