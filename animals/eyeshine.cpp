@@ -59,8 +59,8 @@ void EyeShine::start() {
         if (!head) continue;
         auto make = [&](const char* name, float side) {
             GameObject& eye = scene().createObject(name, head);
-            eye.transform.localPosition = vec3(spot->at.x * side, spot->at.y, spot->at.z);
-            eye.transform.localScale = vec3(spot->radius * 2 * glow);
+            eye.transform.setLocalPosition(vec3(spot->at.x * side, spot->at.y, spot->at.z));
+            eye.transform.setLocalScale(vec3(spot->radius * 2 * glow));
             auto& mesh = eye.addComponent<MeshRenderer>();
             mesh.mesh = "sphere";
             mesh.color = color;
