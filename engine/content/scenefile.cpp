@@ -866,4 +866,26 @@ ContentCheck checkContent(Engine& engine) {
     return check;
 }
 
+namespace {
+
+class FileSceneReader : public SceneReader {
+public:
+    SceneBuild fromFile(Engine& engine, std::string_view sceneName) override { return buildSceneFromFile(engine, sceneName); }
+    SceneBuild fromText(Engine& engine, std::string_view sceneName, std::string_view jsonText, std::string_view fileLabel) override {
+        return buildSceneFromText(engine, sceneName, jsonText, fileLabel);
+    }
+    std::vector<std::string> catalogue(const Engine& engine, std::vector<std::string>& errors) override {
+        return readCatalogue(engine, &errors);
+    }
+};
+
+}  // namespace
+
+Module contentModule() {
+    Module m;
+    m.name = "content";
+    m.install = [](Engine& engine) { engine.setSceneReader(std::make_unique<FileSceneReader>()); };
+    return m;
+}
+
 }  // namespace ws

@@ -49,6 +49,8 @@ struct EngineConfig {
 };
 
 // A subsystem hooks into the frame. Subsystems run in the order they were added.
+class SceneReader;
+
 class Subsystem {
 public:
     virtual ~Subsystem() = default;
@@ -61,6 +63,8 @@ public:
     // Game thread: the scene is about to be destroyed.
     virtual void sceneEnding(Scene& scene) { (void)scene; }
     virtual void beginFrame() {}                  // before input is applied (poll devices)
+    // The pointers' presses and releases of this frame, once input is applied (the widgets').
+    virtual void pointerEvents(const std::vector<Input::QueuedPointer>& events) { (void)events; }
     virtual void fixedStep(float dt) { (void)dt; }  // after fixedUpdate hooks
     virtual void frameStep(float dt) { (void)dt; }  // after sequences resume
     virtual void render() {}                      // after lateUpdate hooks
@@ -170,6 +174,9 @@ public:
     }
 
     // --- scenes ---
+    // What builds scenes from their files (the content module installs it); without one, every
+    // load fails with a message that says so.
+    void setSceneReader(std::unique_ptr<SceneReader> reader);
     Scene* scene() const { return scene_.get(); }
     // Scene names listed in content/scenes/catalog.json.
     const std::vector<std::string>& catalogue() const;
