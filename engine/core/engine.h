@@ -51,6 +51,13 @@ struct EngineConfig {
 // A subsystem hooks into the frame. Subsystems run in the order they were added.
 class SceneReader;
 
+// A fault in a scene file's settings: the settings key it is under ("fog", for its place in the
+// file) and what is wrong ("settings.fog.end: must be greater than start (60)").
+struct SettingsProblem {
+    std::string key;
+    std::string message;
+};
+
 class Subsystem {
 public:
     virtual ~Subsystem() = default;
@@ -71,6 +78,12 @@ public:
     virtual void endFrame() {}
     // `wildscope check`: the faults of the content files this subsystem reads, each once.
     virtual void checkContent(std::vector<std::string>& errors) { (void)errors; }
+    // `wildscope check`: the faults of the settings this subsystem reads when a scene with
+    // these settings runs (a scene file's own "settings" object).
+    virtual void checkSceneSettings(const nlohmann::json& settings, std::vector<SettingsProblem>& problems) {
+        (void)settings;
+        (void)problems;
+    }
 };
 
 // What the renderer drew in its last finished frame, over every camera and the interface:
