@@ -8,7 +8,8 @@
 // look.mouseSensitivity (0.1..5, 1 is the game's own feel), look.scopedMouseSensitivity (0.1..5,
 // on top of the scope's own scaling by its magnification), look.invertY (true/false),
 // video.fov (40..100 degrees), video.quality (low, medium, high), video.fullscreen,
-// interface.language (auto, or a language code such as de).
+// interface.language (auto, or a language code such as de), interface.textSize (1..1.5: every
+// label of the interface drawn that much larger where it has the room).
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,7 @@ struct SettingValues {
     Quality quality = Quality::High;
     bool fullscreen = false;
     std::string language = "auto";  // "auto" (the system's), or a language code: "en", "de" ...
+    float textSize = 1;
 };
 
 class Settings {
