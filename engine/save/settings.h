@@ -34,9 +34,11 @@ struct QualityLevel {
     float drawDistance;
     float renderScale;
     bool groundDetail;
+    float groundCover;  // metres of grass and flowers grown round the eye; 0: the scatter's tufts alone
+    int shadowMap;      // texels a side of the sun's shadow map; 0: blob shadows (when `shadows`)
 };
 constexpr QualityLevel qualityLevel(Quality q) {
-    constexpr QualityLevel levels[] = {{false, 0.5f, 0.6f, false}, {true, 0.75f, 0.8f, true}, {true, 1.0f, 1.0f, true}};
+    constexpr QualityLevel levels[] = {{false, 0.5f, 0.6f, false, 0, 0}, {true, 0.75f, 0.8f, true, 12, 0}, {true, 1.0f, 1.0f, true, 28, 0}};
     return levels[int(q)];
 }
 
