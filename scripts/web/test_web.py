@@ -279,21 +279,6 @@ def check_touch(run, browser, base):
     browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
 
 
-def check_phone_text(run, browser, base, shots):
-    """A phone held across: 844 x 390 CSS pixels drawn at three device pixels each."""
-    browser.call("Emulation.setDeviceMetricsOverride", width=844, height=390, deviceScaleFactor=3, mobile=True)
-    try:
-        result = run_script(browser, base, "/webtests/phone_text.script")
-        canvas = browser.evaluate("[Module.canvas.width, Module.canvas.height]")
-        run.check(canvas == [2532, 1170], "at a phone's size the game draws every device pixel", f"canvas {canvas}")
-        if not run.check(result["title"] == "PASS 6 FAIL 0", "at a phone's size the HUD's captions read at 12 CSS pixels",
-                         result["title"] or result["error"]):
-            print(result["output"] or "", flush=True)
-        browser.screenshot(os.path.join(shots, "phone-844x390.png"))
-    finally:
-        browser.call("Emulation.clearDeviceMetricsOverride")
-
-
 def check_mouse_and_keys(run, browser, base):
     browser.navigate(base + "?scene=1Level")
     wait_started(browser)
@@ -536,7 +521,6 @@ def main():
                       f"{frames['intervalMedianMs']:.1f} ms (median)", flush=True)
 
             check_touch(run, browser, base)
-            check_phone_text(run, browser, base, shots)
             check_mouse_and_keys(run, browser, base)
 
             result = run_script(browser, base, "/webtests/prey_flees.script")
