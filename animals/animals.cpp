@@ -11,6 +11,7 @@
 #include "animals/triggers.h"
 #include "animals/voices.h"
 #include "animals/wildlife.h"
+#include "animals/wind_drift.h"
 
 namespace ws {
 
@@ -27,6 +28,7 @@ Module animalsModule() {
         registerAnimalSounds(registry);
         registerFooting(registry);
         registerWildlife(registry);
+        registerBulletDrift(registry);
     };
     return m;
 }

@@ -9,6 +9,7 @@
 #include "engine/physics/physics.h"
 #include "hunter/buttons.h"
 #include "hunter/health.h"
+#include "hunter/species.h"
 
 namespace ws {
 
@@ -67,12 +68,25 @@ bool GunHit::accepts(std::string_view tag) const {
     return false;
 }
 
+vec3 GunHit::drifted(vec3 direction, float distance) const {
+    const vec3 across = wind - direction * glm::dot(wind, direction);
+    const float hundreds = distance / 100;
+    return glm::normalize(direction * distance + across * (kDriftAt100m * hundreds * hundreds));
+}
+
 void GunHit::shoot() {
     report_ = ShotReport{report_.serial + 1};
     if (muzzleFlash) muzzleFlash->play();
     if (!fpscam) return;
+    const vec3 origin = fpscam->transform.position();
+    vec3 direction = fpscam->transform.forward();
     RaycastHit hit;
-    if (!raycast(scene(), fpscam->transform.position(), fpscam->transform.forward(), hit, range)) return;
+    if (!raycast(scene(), origin, direction, hit, range)) return;
+    // The wind carries the bullet off the line of sight: cast again along where it really goes.
+    if (wind != vec3(0)) {
+        direction = drifted(direction, hit.distance);
+        if (!raycast(scene(), origin, direction, hit, range)) return;
+    }
     report_.struck = true;
     report_.distance = hit.distance;
     report_.point = hit.point;
@@ -91,6 +105,18 @@ void GunHit::shoot() {
                 animal->health -= extraDamage;
                 if (animal->slider) animal->slider->setValue(animal->slider->value - extraDamage);
             }
+            // Beside the point every hit takes: where it struck decides how clean it was.
+            report_.zone = Zone::Body;
+            if (auto* zones = hit.object->getComponent<VitalZones>()) {
+                report_.zone = zones->zoneAlong(origin, direction);
+                zones->struck(report_.zone);
+                if (isVital(report_.zone) && animal->health > 0) {
+                    if (animal->slider) animal->slider->setValue(animal->slider->value - animal->health);
+                    animal->health = 0;
+                }
+            }
+            report_.pointOnAnimal = vec3(glm::inverse(hit.object->transform.localToWorld()) * vec4(hit.point, 1));
+            report_.species = speciesOf(*hit.object);
             log(formatFloat(animal->health));
             report_.damaged = true;
             report_.killed = animal->health <= 0;
