@@ -1,5 +1,6 @@
 #include "hunter/shot.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/audio/audio.h"
@@ -115,7 +116,13 @@ void GunHit::shoot() {
                     animal->health = 0;
                 }
             }
-            report_.pointOnAnimal = vec3(glm::inverse(hit.object->transform.localToWorld()) * vec4(hit.point, 1));
+            // For the kill card's side view: where the shot crossed the animal's middle, or
+            // where it entered when it came nearly along the animal (head on, from behind).
+            const mat4 toAnimal = glm::inverse(hit.object->transform.localToWorld());
+            const vec3 from = vec3(toAnimal * vec4(origin, 1)), along = vec3(toAnimal * vec4(direction, 0));
+            report_.pointOnAnimal = vec3(toAnimal * vec4(hit.point, 1));
+            if (std::abs(along.x) > 0.25f * glm::length(along) && -from.x / along.x > 0)
+                report_.pointOnAnimal = from + along * (-from.x / along.x);
             report_.species = speciesOf(*hit.object);
             log(formatFloat(animal->health));
             report_.damaged = true;

@@ -7,16 +7,17 @@
 #include "engine/core/object.h"
 #include "engine/core/reflect.h"
 #include "engine/nav/navigation.h"
+#include "engine/ui/catalogue.h"
 
 namespace ws {
 
 std::string_view zoneName(Zone zone) {
     switch (zone) {
-        case Zone::Head: return "HEAD";
-        case Zone::Heart: return "HEART";
-        case Zone::Lungs: return "LUNGS";
-        case Zone::Body: return "BODY";
-        case Zone::Leg: return "LEG";
+        case Zone::Head: return N_("HEAD");
+        case Zone::Heart: return N_("HEART");
+        case Zone::Lungs: return N_("LUNGS");
+        case Zone::Body: return N_("BODY");
+        case Zone::Leg: return N_("LEG");
         case Zone::None: break;
     }
     return "";

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/save/prefs.h"
+#include "engine/ui/catalogue.h"
 #include "progress/progress.h"
 
 namespace ws {
@@ -28,7 +29,7 @@ constexpr UpgradeInfo kUpgrades[] = {
     {Upgrade::Scope, "scope", "SCOPE", "zooms a third further"},
     {Upgrade::Magazine, "magazine", "MAGAZINE", "one round more, two for a six-shot"},
     {Upgrade::Reload, "reload", "QUICK RELOAD", "reloads in half the time"},
-    {Upgrade::Steady, "steady", "STEADY AIM", "sways half as much"},
+    {Upgrade::Steady, "steady", N_("STEADY AIM"), N_("sways half as much")},
 };
 
 constexpr FigureScale kScales[] = {
@@ -37,7 +38,7 @@ constexpr FigureScale kScales[] = {
     {"RELOAD", [](const WeaponFigures& f) { return 1.0f / (1.0f + f.reloadSeconds); }, 1},
     {"RANGE", [](const WeaponFigures& f) { return f.range; }, 1500},
     {"ZOOM", [](const WeaponFigures& f) { return 60.0f / f.scopeNarrow; }, 60.0f / 3.5f},
-    {"STEADY", [](const WeaponFigures& f) { return 1.0f / f.sway; }, 2},
+    {N_("STEADY"), [](const WeaponFigures& f) { return 1.0f / f.sway; }, 2},
 };
 
 bool flag(const Prefs& prefs, const std::string& key) { return prefs.getInt(key, 0) == 1; }
