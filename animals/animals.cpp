@@ -1,4 +1,5 @@
 #include "animals/animals.h"
+#include "animals/eyeshine.h"
 #include "animals/footing.h"
 
 #include "engine/core/reflect.h"
@@ -29,6 +30,7 @@ Module animalsModule() {
         registerFooting(registry);
         registerWildlife(registry);
         registerBulletDrift(registry);
+        registerEyeShine(registry);
     };
     return m;
 }
