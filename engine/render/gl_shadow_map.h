@@ -1,4 +1,4 @@
-// The sun's shadow map (medium and high quality): the shadow casters round the hunter drawn
+// The sun's shadow map (high quality): the shadow casters round the hunter drawn
 // from the sun into a depth texture once a frame, which every camera's lit shaders read
 // (shaders/shadow.glsl). It stays bound on its own texture unit, so the programs that declare
 // it always find a depth texture there, as WebGL requires.

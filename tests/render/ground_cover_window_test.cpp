@@ -1,6 +1,6 @@
 // Ground cover and the sun's shadows under a real window: the cover grows on the grass at
-// medium and high quality and leaves a worn trail bare; things cast shadows from the sun at
-// medium and high; low quality draws exactly what it drew without either.
+// medium and high quality and leaves a worn trail bare; things cast long shadows from the sun
+// at high; low quality draws exactly what it drew without either.
 #include <cstdlib>
 
 #define STB_IMAGE_STATIC
@@ -91,7 +91,7 @@ TEST_F(GroundCoverWindow, GrowsOnGrassAtMediumAndHighAndLeavesLowAndTheTrailAsTh
     EXPECT_EQ(changed(bare, grown, 0, 320), 0);
 }
 
-TEST_F(GroundCoverWindow, PostsCastTheirShadowsOnTheGroundAtMediumAndHighAndNotAtLow) {
+TEST_F(GroundCoverWindow, PostsCastTheirShadowsOnTheGroundAtHighAndNotAtLow) {
     // A row of tall posts to the left of a camera looking along bare ground, the sun low in
     // the west: the posts' shadows reach across the ground in front of the camera; nothing but
     // their shadows differs between the two pictures.
@@ -114,7 +114,7 @@ TEST_F(GroundCoverWindow, PostsCastTheirShadowsOnTheGroundAtMediumAndHighAndNotA
         for (auto& o : world.engine().scene()->roots())
             if (o->name == "Post") o->getComponent<MeshRenderer>()->castShadows = on;
     };
-    for (const char* quality : {"low", "medium", "high"}) {
+    for (const char* quality : {"low", "high"}) {
         SCOPED_TRACE(quality);
         castShadows(false);
         auto without = shoot(quality, std::string("shadow_without_") + quality);
