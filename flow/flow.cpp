@@ -4,6 +4,7 @@
 
 #include "flow/countdown.h"
 #include "flow/hunt.h"
+#include "flow/kill_card.h"
 #include "flow/kill_counter.h"
 #include "flow/outcome.h"
 #include "flow/pause.h"
@@ -21,6 +22,7 @@ Module flowModule() {
         registerPauseMenus(registry);
         registerTutorial(registry);
         registerHunt(registry);
+        registerKillCard(registry);
     };
     return m;
 }
