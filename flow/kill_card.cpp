@@ -53,7 +53,7 @@ void KillCard::showKill() {
     if (Text* t = zoneText.get()) t->text = fmt::format(N_("{}  {} m"), zoneName(shot.zone), int(std::lround(shot.distance)));
     vec3 centre(0, 0.5f, 0), size(1, 1, 2);
     if (GameObject* animal = shot.animal.get())
-        if (auto* box = animal->getComponent<BoxCollider>()) centre = box->center, size = box->size;
+        if (auto* box = animal->getComponent<BoxCollider>()) centre = box->center(), size = box->size;
     frameSpecies(shot.species, centre, size);
     // Where the shot struck, as the side camera sees it.
     GameObject* dot = mark.get();

@@ -21,7 +21,7 @@ void AimSway::describe(Describe<AimSway>& d) {
 }
 
 void AimSway::start() {
-    base_ = transform().localRotation;
+    base_ = transform().localRotation();
     written_ = base_;
 }
 
@@ -61,10 +61,10 @@ void AimSway::swayAt(double t) {
     offset_ = vec2(pitch, yaw);
     // Something else turned the camera since the last frame (a script's aim): that is the new
     // rest, and the sway rides on it.
-    const quat now = transform().localRotation;
+    const quat now = transform().localRotation();
     if (now != written_) base_ = now;
     written_ = base_ * quatFromEuler(vec3(pitch, yaw, 0));
-    transform().localRotation = written_;
+    transform().setLocalRotation(written_);
 }
 
 void registerAimSway(Registry& registry) { registry.add<AimSway>("AimSway"); }

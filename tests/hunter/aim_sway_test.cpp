@@ -70,7 +70,7 @@ TEST(AimSway, ASwayRidesOnWhereTheCameraWasTurned) {
     w.frames(30);
     GameObject& cam = w.object("Hunter/Cam");
     // A script turns the camera 10 degrees down: the sway now moves round that, not back to level.
-    cam.transform.localRotation = quatFromEuler(vec3(10, 0, 0));
+    cam.transform.setLocalRotation(quatFromEuler(vec3(10, 0, 0)));
     for (int i = 0; i < 120; ++i) {
         w.frames(1);
         const vec2 off = w.get<AimSway>("Hunter/Cam").offset();

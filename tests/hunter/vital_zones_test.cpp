@@ -109,7 +109,7 @@ TEST(VitalZones, ZonesFollowTheRigAndTheAnimalsSize) {
 
     // A fox scaled up keeps its zones in proportion.
     Range fox("animal_fox", "Enemy", 3);
-    fox.w.object("Animal").transform.localScale = vec3(2);
+    fox.w.object("Animal").transform.setLocalScale(vec3(2));
     fox.w.frames(1);
     const vec3 heart = fox.part("body").transform.transformPoint(vec3(0, -0.041f, 0.149f));
     const vec3 nearHeart = heart + vec3(0, 0.06f, 0);  // beyond the heart's 4 cm, inside its scaled 8 cm
