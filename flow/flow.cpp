@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect.h"
 
+#include "flow/bonus_hunt.h"
 #include "flow/countdown.h"
 #include "flow/hunt.h"
 #include "flow/kill_counter.h"
@@ -21,6 +22,7 @@ Module flowModule() {
         registerPauseMenus(registry);
         registerTutorial(registry);
         registerHunt(registry);
+        registerBonusObjectives(registry);
     };
     return m;
 }
