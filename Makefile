@@ -1,7 +1,7 @@
 # The front door: `make play` and `make test` work on a fresh Debian or Ubuntu machine.
 # Each keeps its own build folder, so neither rebuilds the other's files: `make play` builds
-# only the game, as a Release build, in build-play/; `make test` builds everything with
-# debug information in build/.
+# only the game, as a Release build without its tests (and needs only the game's packages), in
+# build-play/; `make test` builds everything with debug information in build/.
 BUILD_DIR ?= build
 PLAY_DIR ?= build-play
 JOBS ?= $(shell nproc)
@@ -23,17 +23,21 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_ord
 	WS_KILL_ROUNDS=1000
 XVFB = $(if $(HAVE_DISPLAY),,xvfb-run -a -s "-screen 0 1280x720x24")
 
-.PHONY: play test check bench deps build-play build-test sanitize fuzz soak deps-web web-navmeshes web serve-web test-web measure-web
+.PHONY: play test check install deb bench deps deps-play build-play build-test sanitize fuzz soak deps-web web-navmeshes web serve-web test-web measure-web
+
+# The play set (the game's packages) and the test set (those, and what tests and tools need).
+deps-play:
+	scripts/install-deps play
 
 deps:
-	scripts/install-deps
+	scripts/install-deps test
 
-build-play: deps
-	$(CMAKE_CONFIGURE) -B $(PLAY_DIR) -DCMAKE_BUILD_TYPE=Release
+build-play: deps-play
+	$(CMAKE_CONFIGURE) -B $(PLAY_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	ninja -C $(PLAY_DIR) -j$(JOBS) wildscope
 
 build-test: deps
-	$(CMAKE_CONFIGURE) -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CMAKE_CONFIGURE) -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 	ninja -C $(BUILD_DIR) -j$(JOBS)
 
 play: build-play
@@ -53,16 +57,29 @@ else
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 endif
 
-check: build-test
-	$(BUILD_DIR)/app/wildscope check
+# Installs the play build under PREFIX: bin/wildscope, its content, desktop entry, icons, metainfo.
+PREFIX ?= /usr/local
+install: build-play
+	ninja -C $(PLAY_DIR) -j$(JOBS) icons
+	cmake --install $(PLAY_DIR) --prefix $(PREFIX)
 
-# Benchmarks measure the Release build, so they share the play folder's configuration. Every
+# A .deb of the play build in $(PLAY_DIR) (CPack).
+deb: build-play
+	ninja -C $(PLAY_DIR) -j$(JOBS) icons
+	cd $(PLAY_DIR) && cpack -G DEB
+
+# The content check needs the game alone: the play folder's build of it.
+check: build-play
+	$(PLAY_DIR)/app/wildscope check
+
+# Benchmarks measure the Release build, so they share the play folder, with the tests' packages
+# and targets switched on (make play switches them off again without rebuilding the game). Every
 # bench program runs with Google Benchmark's flags (BENCH_FLAGS, e.g.
 # BENCH_FLAGS=--benchmark_repetitions=5), each writes JSON, and the files are merged into one.
 BENCH_OUT ?= $(PLAY_DIR)/bench-results
 BENCH_FLAGS ?=
 bench: deps
-	$(CMAKE_CONFIGURE) -B $(PLAY_DIR) -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE_CONFIGURE) -B $(PLAY_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 	ninja -C $(PLAY_DIR) -j$(JOBS)
 	@mkdir -p $(BENCH_OUT)
 	@set -e; runner=""; if [ -z "$(HAVE_DISPLAY)" ]; then runner='xvfb-run -a -s "-screen 0 1280x720x24"'; fi; \

@@ -1,5 +1,7 @@
 #include "animals/threats.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,7 @@
 #include "hunter/shot.h"
 #include "progress/hunt_record.h"
 #include "hunter/species.h"
+#include "engine/ui/catalogue.h"
 
 namespace ws {
 
@@ -59,7 +62,8 @@ void PredatorWarning::start() {
     for (FollowScript* p : scene().allComponentsOf<FollowScript>()) {
         const std::string species = speciesOf(p->object());
         const std::string named = withArticle(species == "croc" ? "crocodile" : species);
-        watched_.push_back({p, std::abs(p->EnemyDistRun), false, named + " IS NEAR", named + " IS CHARGING", callOf(species)});
+        watched_.push_back({p, std::abs(p->EnemyDistRun), false, fmt::format(N_("{} IS NEAR"), named),
+                            fmt::format(N_("{} IS CHARGING"), named), callOf(species)});
     }
     if (marks)
         for (GameObject* mark : marks->children()) mark->setActive(false);

@@ -22,6 +22,7 @@
 #include "hunter/sight.h"
 #include "hunter/species.h"
 #include "hunter/stalk.h"
+#include "engine/ui/catalogue.h"
 
 namespace ws {
 
@@ -79,7 +80,7 @@ std::string Wind::describeFrom() const {
     static constexpr const char* kPoints[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
     if (strength <= 0) return "STILL AIR";
     const float from = std::fmod(direction + 180.0f + 360.0f * 4, 360.0f);
-    return fmt::format("WIND {} {:.0f} m/s", kPoints[int(std::lround(from / 45.0f)) % 8], strength);
+    return fmt::format(N_("WIND {} {:.0f} m/s"), kPoints[int(std::lround(from / 45.0f)) % 8], strength);
 }
 
 Wind* Wind::of(Scene& scene) {
@@ -107,7 +108,7 @@ void WindIndicator::update() {
     const int side = w->strength <= 0 ? 4 : int(std::lround(rel / 90.0f)) % 4;
     if (side == shownArrow_) return;
     shownArrow_ = side;
-    static constexpr const char* kSides[] = {"AT YOUR BACK", "FROM THE LEFT", "IN YOUR FACE", "FROM THE RIGHT", ""};
+    static constexpr const char* kSides[] = {N_("AT YOUR BACK"), N_("FROM THE LEFT"), N_("IN YOUR FACE"), N_("FROM THE RIGHT"), ""};
     t->text = side == 4 ? w->describeFrom() : fmt::format("{}\n{}", w->describeFrom(), kSides[side]);
 }
 

@@ -14,7 +14,9 @@
 #include "engine/world/terrain.h"
 #include "engine/core/field_traits.h"
 #include "engine/core/format.h"
+#include "engine/save/settings.h"
 #include "engine/ui/ui.h"
+#include "engine/physics/colliders.h"
 
 namespace ws {
 
@@ -106,48 +108,10 @@ GameObject* firstCamera(GameObject& object) {
     return nullptr;
 }
 
-// Reads a described field back through its printed form, so that the driver can measure
-// colliders without linking the physics library.
-bool readFieldNumbers(const Component& c, std::string_view field, std::vector<double>& out) {
-    const FieldInfo* f = c.classInfo().field(field);
-    return f && parseNumberList(f->print(c), out);
-}
-
-void collectColliderBounds(GameObject& object, vec3& lo, vec3& hi, bool& any) {
-    for (auto& c : object.components()) {
-        const std::string& name = c->classInfo().name;
-        if (name.size() < 8 || name.compare(name.size() - 8, 8, "Collider") != 0) continue;
-        std::vector<double> n;
-        vec3 center{0};
-        if (readFieldNumbers(*c, "center", n) && n.size() == 3) center = vec3(float(n[0]), float(n[1]), float(n[2]));
-        vec3 half{0};
-        if (readFieldNumbers(*c, "size", n) && n.size() == 3) half = vec3(float(n[0]), float(n[1]), float(n[2])) * 0.5f;
-        if (readFieldNumbers(*c, "radius", n) && n.size() == 1) {
-            half = vec3(float(n[0]));
-            std::vector<double> h, d;
-            if (readFieldNumbers(*c, "height", h) && h.size() == 1 && readFieldNumbers(*c, "direction", d) && d.size() == 1) {
-                int axis = int(d[0]);
-                if (axis >= 0 && axis <= 2) half[axis] = std::max(half[axis], float(h[0]) * 0.5f);
-            }
-        }
-        mat4 toWorld = object.transform.localToWorld();
-        for (int corner = 0; corner < 8; ++corner) {
-            vec3 offset{corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y, corner & 4 ? half.z : -half.z};
-            vec3 p = vec3(toWorld * vec4(center + offset, 1.0f));
-            lo = any ? glm::min(lo, p) : p;
-            hi = any ? glm::max(hi, p) : p;
-            any = true;
-        }
-    }
-    for (GameObject* child : object.children()) collectColliderBounds(*child, lo, hi, any);
-}
-
 // Where to aim at an object: the centre of its colliders' bounds, else its position.
 vec3 aimPoint(GameObject& object) {
     vec3 lo{0}, hi{0};
-    bool any = false;
-    collectColliderBounds(object, lo, hi, any);
-    return any ? (lo + hi) * 0.5f : object.transform.position();
+    return colliderBounds(object, lo, hi) ? (lo + hi) * 0.5f : object.transform.position();
 }
 
 bool compareNumbers(double got, std::string_view op, double want) {
@@ -285,60 +249,185 @@ int ScriptDriver::run(std::istream& script, std::string_view scriptName) {
     return failed_ ? 1 : 0;
 }
 
-void ScriptDriver::execute(const Command& c) {
-    const std::string& verb = c.words[0];
-    const std::size_t n = c.words.size();
-    auto arity = [&](std::size_t lo, std::size_t hi, std::string_view usage) {
-        if (n < lo || n > hi) throw CommandError(fmt::format("usage: {}", usage));
+namespace {
+
+// The driver's reference, one row per form or group of forms: `help` prints it and the
+// README's table is this table (a test holds the two together).
+std::vector<DriverCommandHelp> makeHelp() {
+    std::string settingKeys;
+    for (std::string_view key : Settings::keys()) settingKeys += fmt::format("{}`{}`", settingKeys.empty() ? "" : ", ", key);
+    return {
+        {{"load SCENE"}, "switches to the scene now"},
+        {{"frames N"}, "steps N frames of the fixed delta"},
+        {{"seconds S"}, "steps frames until S seconds of unscaled time have passed"},
+        {{"down WIDGET [POINTER]", "up WIDGET [POINTER]"}, "a finger (default 0) goes down or up at the widget's centre"},
+        {{"click WIDGET"}, "the mouse presses at the centre, one frame, releases, one frame"},
+        {{"drag WIDGET DX DY FRAMES"}, "a finger goes down at the centre, moves DX, DY pixels over FRAMES frames, lifts"},
+        {{"key down KEY", "key up KEY"}, "holds or releases a key: Space, F, R, LeftShift, W, A, S, D, Up, Escape, ..."},
+        {{"button down Jump", "button up Jump"}, "holds or releases a named input button"},
+        {{"pad down BUTTON", "pad up BUTTON"},
+         "holds or releases a game-pad button: A, B, X, Y, Start, Back, DPadUp, DPadDown, DPadLeft, DPadRight, "
+         "LeftShoulder, ..."},
+        {{"mouse capture on", "mouse capture off"}, "captures the mouse for mouse look, or lets it go"},
+        {{"mouse move DX DY"}, "captured: relative motion of DX, DY pixels (DY up); free: moves the pointer"},
+        {{"mouse down left|right", "mouse up left|right"}, "a mouse button; free, the left one is the mouse pointer on the controls"},
+        {{"mouse wheel N"}, "N notches of the wheel (up positive)"},
+        {{"call OBJECT CLASS.HANDLER [NUMBER]"}, "calls a described handler"},
+        {{"set OBJECT CLASS.FIELD VALUE"}, "sets a described field (`3`, `true`, `1,2,3`, `HUD/Label`, text)"},
+        {{"set pref KEY VALUE", "set timescale VALUE"}, "writes a saved integer, the global time scale"},
+        {{"set setting KEY VALUE"},
+         "changes a setting (`audio.master 0.5`, `look.invertY true`, `video.quality low`), applied at once"},
+        {{"get OBJECT CLASS.FIELD"}, "prints `OBJECT CLASS.FIELD = VALUE`"},
+        {{"get scene", "get timescale", "get time"}, "the running scene, the time scale, the game clock"},
+        {{"get pref KEY"}, "a saved integer, or `absent`"},
+        {{"get setting KEY"}, "a setting: " + settingKeys},
+        {{"get active OBJECT"}, "whether the object is active in the hierarchy"},
+        {{"get text WIDGET"}, "the Text on the widget or on its first child that has one"},
+        {{"get interactable WIDGET"}, "whether its Button or Slider takes the player's input"},
+        {{"get position OBJECT"}, "its world position `x,y,z`"},
+        {{"get rotation OBJECT"},
+         "the world Euler angles in degrees `x,y,z` of its camera (or of itself), pitch positive looking down as "
+         "`face` takes it"},
+        {{"get rect WIDGET"}, "where the widget is on the screen: `minX,minY,maxX,maxY` in pixels from the bottom-left"},
+        {{"get focus"}, "the control the keyboard and pad focus is on, or `none`"},
+        {{"get visible WIDGET"}, "whether it is active and not stepped aside for the captured mouse"},
+        {{"get count CLASS"}, "the live components of that class (or family member) in the scene"},
+        {{"get stats [FIGURE]"},
+         "what the last rendered frame drew: `draws=N triangles=N instances=N culled=N` (draw calls, triangles, mesh "
+         "instances, and the meshes, terrain patches and shadows left out of the cameras' views); one figure alone "
+         "with `draws`, `triangles`, `instances` or `culled`; all zero headless"},
+        {{"get sight [OBJECT]"},
+         "what a player could make out of it from the screen's camera: `seen METRES`, `out of view`, `too far "
+         "METRES` (the fog, or the dark without night vision) or `hidden` (a ray meets something else first, or "
+         "leaves, grass and reeds cover it); with no object, `range METRES`, how far the eye reaches now"},
+        {{"get objects CLASS"}, "the paths of the live objects that carry CLASS, separated by blanks, or `none`"},
+        {{"expect QUERY OP VALUE"},
+         "any `get` query, `==` `!=` `<` `<=` `>` `>=`; prints `PASS ...` or `FAIL ... (got VALUE)`; numbers compare "
+         "as numbers"},
+        {{"teleport OBJECT X Y Z"},
+         "moves the object; Y may be `ground` or `ground+H`: the terrain's surface there (H above it)"},
+        {{"face OBJECT YAW PITCH"}, "turns the object's yaw and its camera's pitch (positive looks down)"},
+        {{"aim OBJECT TARGET"}, "turns them so the camera looks at the centre of TARGET's colliders (or its position)"},
+        {{"screenshot FILE"}, "saves the window's last frame (with `--window` only)"},
+        {{"help [COMMAND]"}, "prints these commands, or those of one command word, and what they do"},
     };
-    if (verb == "load") {
-        arity(2, 1000, "load SCENE");
-        std::string name = c.rest(1);
-        if (!engine_.loadSceneNow(name)) {
-            const std::string message = fmt::format("cannot load scene '{}'", name);
-            std::string details;
-            for (std::string_view e : engine_.lastLoadErrors()) {
-                if (e.rfind(message + ": ", 0) == 0) e.remove_prefix(message.size() + 2);
-                details += fmt::format("\n  {}", e);
-            }
-            throw CommandError(message + (details.empty() ? "" : ":" + details));
+}
+
+std::string withoutBackticks(std::string_view text) {
+    std::string out;
+    for (char ch : text)
+        if (ch != '`') out += ch;
+    return out;
+}
+
+// `text` wrapped at 100 columns, each line indented by `indent` blanks.
+std::string wrapped(std::string_view text, std::size_t indent) {
+    constexpr std::size_t kWidth = 100;
+    std::string out, line(indent, ' ');
+    bool empty = true;
+    while (!text.empty()) {
+        std::size_t space = text.find(' ');
+        std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+        if (!empty && line.size() + 1 + word.size() > kWidth) {
+            out += line + '\n';
+            line.assign(indent, ' ');
+            empty = true;
         }
-    } else if (verb == "frames") {
-        arity(2, 2, "frames N");
-        long count = wholeArgument(c.words[1], "frames", 0);
-        if (count > kMaxSteppedFrames)
-            throw CommandError(fmt::format("frames {} is more than the {} a command may step", c.words[1], kMaxSteppedFrames));
-        stepFrames(count);
-    } else if (verb == "seconds") {
-        arity(2, 2, "seconds S");
-        double s = numberArgument(c.words[1], "seconds");
-        if (s < 0) throw CommandError(fmt::format("seconds cannot be negative, got '{}'", c.words[1]));
-        advanceSeconds(s);
-    } else if (verb == "down" || verb == "up" || verb == "click" || verb == "drag") {
-        pointer(c);
-    } else if (verb == "key" || verb == "button" || verb == "pad") {
-        keyOrButton(c);
-    } else if (verb == "mouse") {
-        mouse(c);
-    } else if (verb == "call") {
-        call(c);
-    } else if (verb == "set") {
-        set(c);
-    } else if (verb == "get") {
-        get(c);
-    } else if (verb == "expect") {
-        expect(c);
-    } else if (verb == "teleport") {
-        teleport(c);
-    } else if (verb == "face") {
-        face(c);
-    } else if (verb == "aim") {
-        aim(c);
-    } else if (verb == "screenshot") {
-        screenshot(c);
-    } else {
-        throw CommandError(fmt::format("unknown command '{}'", verb));
+        if (!empty) line += ' ';
+        line += word;
+        empty = false;
     }
+    return out + line + '\n';
+}
+
+}  // namespace
+
+const std::vector<DriverCommandHelp>& driverCommandHelp() {
+    static const std::vector<DriverCommandHelp> rows = makeHelp();
+    return rows;
+}
+
+std::string driverHelpText(std::string_view verb) {
+    std::string out;
+    for (const DriverCommandHelp& row : driverCommandHelp()) {
+        bool shown = verb.empty();
+        for (const std::string& form : row.forms)
+            if (form == verb || form.rfind(std::string(verb) + " ", 0) == 0) shown = true;
+        if (!shown) continue;
+        for (const std::string& form : row.forms) out += form + '\n';
+        out += wrapped(withoutBackticks(row.help), 4);
+    }
+    return out;
+}
+
+std::string driverHelpMarkdown() {
+    auto cell = [](std::string_view text) {
+        std::string out;
+        for (char ch : text) out += ch == '|' ? std::string("\\|") : std::string(1, ch);
+        return out;
+    };
+    std::string out = "| command | what it does |\n| --- | --- |\n";
+    for (const DriverCommandHelp& row : driverCommandHelp()) {
+        std::string forms;
+        for (const std::string& form : row.forms) forms += (forms.empty() ? "`" : ", `") + cell(form) + "`";
+        out += "| " + forms + " | " + cell(row.help) + " |\n";
+    }
+    return out;
+}
+
+void ScriptDriver::execute(const Command& c) {
+    using Run = void (ScriptDriver::*)(const Command&);
+    static constexpr std::pair<std::string_view, Run> kVerbs[] = {
+        {"load", &ScriptDriver::load},       {"frames", &ScriptDriver::frames},   {"seconds", &ScriptDriver::seconds},
+        {"down", &ScriptDriver::pointer},    {"up", &ScriptDriver::pointer},      {"click", &ScriptDriver::pointer},
+        {"drag", &ScriptDriver::pointer},    {"key", &ScriptDriver::keyOrButton}, {"button", &ScriptDriver::keyOrButton},
+        {"pad", &ScriptDriver::keyOrButton}, {"mouse", &ScriptDriver::mouse},     {"call", &ScriptDriver::call},
+        {"set", &ScriptDriver::set},         {"get", &ScriptDriver::get},         {"expect", &ScriptDriver::expect},
+        {"teleport", &ScriptDriver::teleport}, {"face", &ScriptDriver::face},     {"aim", &ScriptDriver::aim},
+        {"screenshot", &ScriptDriver::screenshot}, {"help", &ScriptDriver::help},
+    };
+    for (const auto& [verb, run] : kVerbs)
+        if (c.words[0] == verb) return (this->*run)(c);
+    throw CommandError(fmt::format("unknown command '{}' (help lists them)", c.words[0]));
+}
+
+void ScriptDriver::load(const Command& c) {
+    if (c.words.size() < 2) throw CommandError("usage: load SCENE");
+    std::string name = c.rest(1);
+    if (!engine_.loadSceneNow(name)) {
+        const std::string message = fmt::format("cannot load scene '{}'", name);
+        std::string details;
+        for (std::string_view e : engine_.lastLoadErrors()) {
+            if (e.rfind(message + ": ", 0) == 0) e.remove_prefix(message.size() + 2);
+            details += fmt::format("\n  {}", e);
+        }
+        throw CommandError(message + (details.empty() ? "" : ":" + details));
+    }
+}
+
+void ScriptDriver::frames(const Command& c) {
+    if (c.words.size() != 2) throw CommandError("usage: frames N");
+    long count = wholeArgument(c.words[1], "frames", 0);
+    if (count > kMaxSteppedFrames)
+        throw CommandError(fmt::format("frames {} is more than the {} a command may step", c.words[1], kMaxSteppedFrames));
+    stepFrames(count);
+}
+
+void ScriptDriver::seconds(const Command& c) {
+    if (c.words.size() != 2) throw CommandError("usage: seconds S");
+    double s = numberArgument(c.words[1], "seconds");
+    if (s < 0) throw CommandError(fmt::format("seconds cannot be negative, got '{}'", c.words[1]));
+    advanceSeconds(s);
+}
+
+void ScriptDriver::help(const Command& c) {
+    if (c.words.size() > 2) throw CommandError("usage: help [COMMAND]");
+    const std::string verb = c.words.size() == 2 ? c.words[1] : "";
+    std::string text = driverHelpText(verb);
+    if (text.empty()) throw CommandError(fmt::format("unknown command '{}' (help lists them)", verb));
+    text.pop_back();
+    print(text);
 }
 
 void ScriptDriver::stepFrames(long count) {

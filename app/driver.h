@@ -40,6 +40,18 @@ struct DriverHost {
     float frameDelta = 1.0f / 60.0f;
 };
 
+// One row of the driver's reference: the forms a script writes and what they do (in
+// Markdown: `code` in backticks).
+struct DriverCommandHelp {
+    std::vector<std::string> forms;
+    std::string help;
+};
+const std::vector<DriverCommandHelp>& driverCommandHelp();
+// The rows whose forms begin with `verb` (all with none) as the `help` command prints them.
+std::string driverHelpText(std::string_view verb = {});
+// The rows as the README's Markdown table.
+std::string driverHelpMarkdown();
+
 class ScriptDriver {
 public:
     ScriptDriver(Engine& engine, std::ostream& out, DriverHost host = {});
@@ -55,6 +67,10 @@ private:
 
     // Each returns normally or throws CommandError with the reason.
     void execute(const Command& command);
+    void load(const Command& command);
+    void frames(const Command& command);
+    void seconds(const Command& command);
+    void help(const Command& command);
     void stepFrames(long count);
     void advanceSeconds(double seconds);
     void pointer(const Command& command);

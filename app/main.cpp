@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "app/options.h"
 #include "app/setup.h"
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
@@ -24,180 +25,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kUsage = R"(usage: wildscope [check] [options]
-
-Plays wildscope, a first-person hunting game.
-
-  check               validate every scene, prefab, model and mesh in the content folder and exit
-                      (1 when there are errors, each naming its file and place)
-  sounds DIR          render every sound recipe to DIR/<name>.wav and print its level
-
-options:
-  --help              show this help and exit
-  --version           print the version and exit
-  --scene NAME        start in scene NAME (default "Main Menu", else the first
-                      scene of the catalogue that has a file)
-  --data-dir DIR      where saves and the log live
-                      (default $XDG_DATA_HOME/wildscope or ~/.local/share/wildscope)
-  --content DIR       the content folder (scenes, prefabs, models, sounds)
-  --headless          no window and no sound device; frames advance by a fixed delta
-  --dt SECONDS        the fixed frame delta of headless and scripted runs (default 1/60)
-  --frames N          stop after N frames
-  --script FILE       run the driver commands in FILE ("-" reads standard input);
-                      headless unless --window is given
-  --window            with --script: show the frames in a window
-  --window-size WxH   the window's size in pixels (default 1280x720)
-  --screenshot FILE   with --frames, in a window: save the last frame as a PNG
-  --audio-out FILE    headless: write the whole run's sound mix to FILE (16-bit WAV)
-  --verbose           echo the developer log on standard error
-)";
-
-struct Options {
-    bool check = false;
-    std::optional<fs::path> soundsDir;
-    std::optional<fs::path> audioOut;
-    bool help = false;
-    bool version = false;
-    std::optional<std::string> scene;
-    std::optional<fs::path> dataDir;
-    std::optional<fs::path> contentDir;
-    bool headless = false;
-    bool window = false;
-    int windowWidth = 1280, windowHeight = 720;
-    std::optional<float> dt;
-    std::optional<long> frames;
-    std::optional<std::string> script;
-    std::optional<fs::path> screenshot;
-    bool verbose = false;
-};
-
 int usageError(const std::string& message) {
-    std::cerr << "wildscope: " << message << "\n\n" << kUsage;
+    std::cerr << "wildscope: " << message << "\n\n" << ws::usageText();
     return 2;
 }
 
-bool parseFloat(const std::string& text, float& out) {
-    try {
-        std::size_t used = 0;
-        out = std::stof(text, &used);
-        return used == text.size() && std::isfinite(out);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool parseCount(const std::string& text, long& out) {
-    try {
-        std::size_t used = 0;
-        out = std::stol(text, &used);
-        return used == text.size() && out >= 0;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// Returns an exit code when parsing ends the run (usage errors), else nothing.
-std::optional<int> parseOptions(int argc, char** argv, Options& o) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        std::optional<std::string> inlineValue;
-        if (arg.rfind("--", 0) == 0) {
-            if (auto eq = arg.find('='); eq != std::string::npos) {
-                inlineValue = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-            }
-        }
-        auto value = [&](std::string& out) -> bool {
-            if (inlineValue) {
-                out = *inlineValue;
-                return true;
-            }
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-        auto flag = [&]() { return !inlineValue; };
-        std::string v;
-        if (arg == "check" && i == 0) {
-            o.check = true;
-        } else if (arg == "sounds" && i == 0) {
-            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return usageError("sounds needs a folder to write into");
-            o.soundsDir = fs::path(args[++i]);
-        } else if (arg == "--audio-out") {
-            if (!value(v) || v.empty()) return usageError("--audio-out needs a file name");
-            o.audioOut = fs::path(v);
-        } else if (arg == "--help" || arg == "-h") {
-            if (!flag()) return usageError("--help takes no value");
-            o.help = true;
-        } else if (arg == "--version") {
-            if (!flag()) return usageError("--version takes no value");
-            o.version = true;
-        } else if (arg == "--headless") {
-            if (!flag()) return usageError("--headless takes no value");
-            o.headless = true;
-        } else if (arg == "--verbose") {
-            if (!flag()) return usageError("--verbose takes no value");
-            o.verbose = true;
-        } else if (arg == "--window-size") {
-            int w = 0, h = 0;
-            char tail = 0;
-            if (!value(v) || std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 100 || h < 100 || w > 16384 || h > 16384)
-                return usageError("--window-size needs WIDTHxHEIGHT in pixels, each from 100 to 16384 (e.g. 800x400)");
-            o.windowWidth = w;
-            o.windowHeight = h;
-        } else if (arg == "--window") {
-            if (!flag()) return usageError("--window takes no value");
-            o.window = true;
-        } else if (arg == "--scene") {
-            if (!value(v) || v.empty()) return usageError("--scene needs a scene name");
-            o.scene = v;
-        } else if (arg == "--data-dir") {
-            if (!value(v) || v.empty()) return usageError("--data-dir needs a folder");
-            o.dataDir = fs::path(v);
-        } else if (arg == "--content") {
-            if (!value(v) || v.empty()) return usageError("--content needs a folder");
-            o.contentDir = fs::path(v);
-        } else if (arg == "--dt") {
-            float dt;
-            // From 10,000 frames a second to one: below that a second of play is a million frames.
-            if (!value(v) || !parseFloat(v, dt) || !(dt >= 1e-4f) || dt > 1)
-                return usageError("--dt needs a number of seconds from 0.0001 to 1");
-            o.dt = dt;
-        } else if (arg == "--frames") {
-            long n;
-            if (!value(v) || !parseCount(v, n)) return usageError("--frames needs a whole number of at least 0");
-            o.frames = n;
-        } else if (arg == "--script") {
-            if (!value(v) || v.empty()) return usageError("--script needs a file, or - for standard input");
-            o.script = v;
-        } else if (arg == "--screenshot") {
-            if (!value(v) || v.empty()) return usageError("--screenshot needs a file");
-            o.screenshot = fs::path(v);
-        } else {
-            return usageError("unknown option '" + args[i] + "'");
-        }
-    }
-    if (o.help || o.version) return std::nullopt;
-    if (o.headless && o.window) return usageError("--headless and --window exclude each other");
-    if (o.window && !o.script) return usageError("--window goes with --script (a plain run is in a window already)");
-    if (o.screenshot && !o.frames) return usageError("--screenshot needs --frames");
-    if (o.screenshot && (o.headless || (o.script && !o.window)))
-        return usageError("--screenshot needs a window; headless runs draw nothing");
-    if (o.check && (o.scene || o.script || o.frames || o.screenshot || o.window || o.dt))
-        return usageError("check takes only --content and --data-dir");
-    if (o.soundsDir && (o.scene || o.script || o.frames || o.screenshot || o.window || o.dt || o.headless || o.audioOut))
-        return usageError("sounds takes only --content and --data-dir");
-    if (o.audioOut && !(o.headless || (o.script && !o.window)))
-        return usageError("--audio-out goes with --headless or --script (a window plays to the sound device)");
-    return std::nullopt;
-}
-
+// An installed game's content beside its program (bin/../share/wildscope/content), else the
+// source tree's of a build, else ./content.
 fs::path defaultContentDir() {
-#ifdef WS_CONTENT_DIR
     std::error_code ec;
+    const fs::path folder = ws::executableFolder();
+    if (!folder.empty() && fs::is_directory(folder.parent_path() / WS_INSTALL_CONTENT_DIR, ec))
+        return folder.parent_path() / WS_INSTALL_CONTENT_DIR;
     if (fs::is_directory(WS_CONTENT_DIR, ec)) return fs::path(WS_CONTENT_DIR);
-#endif
     return fs::current_path() / "content";
 }
 
@@ -248,7 +88,7 @@ void followFullscreenSetting(ws::Engine& engine, ws::Window& window) {
 }
 
 // --scene, else "Main Menu", else the catalogue's first scene with a file.
-std::optional<std::string> startScene(ws::Engine& engine, const Options& o) {
+std::optional<std::string> startScene(ws::Engine& engine, const ws::Options& o) {
     if (o.scene) return o.scene;
     if (engine.sceneExists("Main Menu")) return std::string("Main Menu");
     for (const auto& name : engine.catalogue())
@@ -256,7 +96,7 @@ std::optional<std::string> startScene(ws::Engine& engine, const Options& o) {
     return std::nullopt;
 }
 
-int runGame(const Options& o) {
+int runGame(const ws::Options& o) {
     const bool headless = o.headless || (o.script && !o.window);
     if (!headless && !haveDisplay()) {
         std::cerr << "wildscope: there is no display (DISPLAY and WAYLAND_DISPLAY are unset).\n"
@@ -379,10 +219,10 @@ int runGame(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (auto code = parseOptions(argc, argv, options)) return *code;
+    ws::Options options;
+    if (auto error = ws::parseOptions({argv + 1, argv + argc}, options)) return usageError(*error);
     if (options.help) {
-        std::cout << kUsage;
+        std::cout << ws::usageText();
         return 0;
     }
     if (options.version) {

@@ -20,6 +20,7 @@
 #include "hunter/species.h"
 #include "progress/briefings.h"
 #include "progress/levels.h"
+#include "engine/ui/catalogue.h"
 
 namespace ws {
 
@@ -57,7 +58,7 @@ Quarry quarryOf(Scene& scene, const GunHit* gun) {
         kinds.insert(speciesOf(animal->object()));
     }
     Quarry q;
-    q.counterCaption = kinds.size() == 1 ? upper(pluralOf(*kinds.begin())) : "ANIMALS";
+    q.counterCaption = kinds.size() == 1 ? upper(pluralOf(*kinds.begin())) : N_("ANIMALS");
     for (const std::string& k : kinds) q.kinds += (q.kinds.empty() ? "" : ", ") + k;
     q.list.assign(kinds.begin(), kinds.end());
     return q;
@@ -90,9 +91,9 @@ void HuntBriefing::start() {
     const Briefing words = briefing(info.id);
     const Quarry q = quarryOf(scene(), parts.gun.get());
     const int target = info.killTarget;
-    const std::string hunt = fmt::format("HUNT {}  {}", target, q.kinds.empty() ? std::string("animals") : q.kinds);
-    const std::string time = parts.clock ? "TIME " + clockText(parts.clock->startingTime) : "";
-    const std::string head = fmt::format("LEVEL {}  {}", info.id, upper(std::string(words.title)));
+    const std::string hunt = fmt::format(NP_("HUNT {}  {}", "HUNT {}  {}"), target, q.kinds.empty() ? std::string(N_("animals")) : q.kinds);
+    const std::string time = parts.clock ? fmt::format(N_("TIME {}"), clockText(parts.clock->startingTime)) : "";
+    const std::string head = fmt::format(N_("LEVEL {}  {}"), info.id, upper(std::string(words.title)));
     setText(title, head);
     setText(quarry, hunt);
     setText(clock, time);
@@ -287,7 +288,7 @@ void HuntFeedback::onShot() {
         if (shot.killed) {
             kills += 1;
             wounded_ = nullptr;
-            if (killText) killText->text = fmt::format("{} DOWN  {} m", upper(speciesOf(*animal)), int(std::lround(shot.distance)));
+            if (killText) killText->text = fmt::format(N_("{} DOWN  {} m"), upper(speciesOf(*animal)), int(std::lround(shot.distance)));
             setActive(killBanner, true);
             bannerUntil_ = now + killBannerSeconds;
         }
@@ -309,7 +310,10 @@ void HuntFeedback::showScopeBar() {
         if (left != lastLabelHealth_ || animal != lastLabelAnimal_) {
             lastLabelHealth_ = left;
             lastLabelAnimal_ = animal;
-            scopeBarLabel->text = fmt::format("{}  {} {} LEFT", upper(speciesOf(*animal)), left, left == 1 ? "HIT" : "HITS");
+            const std::string name = upper(speciesOf(*animal));
+            // Two patterns rather than one with a plural: a plural pattern would give the
+            // animal's name the plural form for the number of hits as well.
+            scopeBarLabel->text = left == 1 ? fmt::format(N_("{}  1 HIT LEFT"), name) : fmt::format(N_("{}  {} HITS LEFT"), name, left);
         }
     }
 }
@@ -364,34 +368,34 @@ std::string FirstHuntHints::lesson(int step, Device device, const ActionMap& act
     const auto pad = [&](std::string_view action) { return boundKey(actions, action, true); };
     switch (device) {
         case Device::Touch: {
-            constexpr const char* kTouch[] = {"WALK: drag the stick on the left", "LOOK: drag on the right of the screen",
-                                              "AIM: hold SCOPE; the ZOOM slider magnifies", "SHOOT: hold FIRE with the red dot on an animal",
-                                              "RELOAD: hold RELOAD when the rounds run out"};
+            constexpr const char* kTouch[] = {N_("WALK: drag the stick on the left"), N_("LOOK: drag on the right of the screen"),
+                                              N_("AIM: hold SCOPE; the ZOOM slider magnifies"), N_("SHOOT: hold FIRE with the red dot on an animal"),
+                                              N_("RELOAD: hold RELOAD when the rounds run out")};
             return kTouch[step];
         }
         case Device::Pad:
             switch (step) {
-                case 0: return "WALK: push the left stick";
-                case 1: return "LOOK: push the right stick";
-                case 2: return fmt::format("AIM: hold {} to look through the scope", pad("Scope"));
-                case 3: return fmt::format("SHOOT: hold {} with the red dot on an animal", pad("Fire"));
-                default: return fmt::format("RELOAD: press {} when the rounds run out", pad("Reload"));
+                case 0: return N_("WALK: push the left stick");
+                case 1: return N_("LOOK: push the right stick");
+                case 2: return fmt::format(N_("AIM: hold {} to look through the scope"), pad("Scope"));
+                case 3: return fmt::format(N_("SHOOT: hold {} with the red dot on an animal"), pad("Fire"));
+                default: return fmt::format(N_("RELOAD: press {} when the rounds run out"), pad("Reload"));
             }
         case Device::CapturedMouse:
             switch (step) {
-                case 0: return "WALK: press W A S D";
-                case 1: return "LOOK: move the mouse";
-                case 2: return "AIM: hold the right button; the wheel zooms";
-                case 3: return "SHOOT: click with the red dot on an animal";
-                default: return fmt::format("RELOAD: press {} when the rounds run out", key("Reload"));
+                case 0: return N_("WALK: press W A S D");
+                case 1: return N_("LOOK: move the mouse");
+                case 2: return N_("AIM: hold the right button; the wheel zooms");
+                case 3: return N_("SHOOT: click with the red dot on an animal");
+                default: return fmt::format(N_("RELOAD: press {} when the rounds run out"), key("Reload"));
             }
         case Device::Keyboard:
             switch (step) {
-                case 0: return "WALK: press W A S D, or drag the stick on the left";
-                case 1: return "LOOK: click the view for mouse look, or arrow keys";
-                case 2: return fmt::format("AIM: hold SCOPE ({}) to look through the scope", key("Scope"));
-                case 3: return fmt::format("SHOOT: hold FIRE ({}) with the red dot on an animal", key("Fire"));
-                default: return fmt::format("RELOAD: hold RELOAD ({}) when the rounds run out", key("Reload"));
+                case 0: return N_("WALK: press W A S D, or drag the stick on the left");
+                case 1: return N_("LOOK: click the view for mouse look, or arrow keys");
+                case 2: return fmt::format(N_("AIM: hold SCOPE ({}) to look through the scope"), key("Scope"));
+                case 3: return fmt::format(N_("SHOOT: hold FIRE ({}) with the red dot on an animal"), key("Fire"));
+                default: return fmt::format(N_("RELOAD: hold RELOAD ({}) when the rounds run out"), key("Reload"));
             }
     }
     return {};
@@ -524,7 +528,7 @@ void HuntSummary::start() {
         setText(figures, "");
         return;
     }
-    setText(figures, fmt::format("SHOTS {}   HITS {}   ACCURACY {}%\nLONGEST SHOT {} m   TIME LEFT {}", f.shots, f.hits,
+    setText(figures, fmt::format(N_("SHOTS {}   HITS {}   ACCURACY {}%\nLONGEST SHOT {} m   TIME LEFT {}"), f.shots, f.hits,
                                  f.accuracyPercent(), f.longestShot, clockText(float(f.timeLeft))));
     if (stars) paintStars(*stars, f.stars);
 }
@@ -533,7 +537,7 @@ void KilledBy::describe(Describe<KilledBy>& d) { d.field("label", &KilledBy::lab
 
 void KilledBy::start() {
     const std::string species = speciesOfNumber(int(engine().prefs().getInt(kKilledByKey, 0)));
-    if (label && !species.empty()) label->text = "KILLED BY " + withArticle(species == "croc" ? "crocodile" : species);
+    if (label && !species.empty()) label->text = fmt::format(N_("KILLED BY {}"), withArticle(species == "croc" ? "crocodile" : species));
 }
 
 void registerHunt(Registry& registry) {

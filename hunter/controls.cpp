@@ -11,6 +11,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "hunter/buttons.h"
+#include "engine/ui/catalogue.h"
 
 namespace ws {
 
@@ -194,7 +195,9 @@ void ZoomReadout::update() {
     float shown = std::round(power * 10) / 10;
     if (shown == shown_) return;
     shown_ = shown;
-    label_->text = fmt::format("{}{}\u00d7", prefix, formatFloat(shown));
+    const std::string times = formatFloat(shown) + "\u00d7";
+    // The shipped readout is a pattern of the catalogue; a scene's own prefix shows as it is.
+    label_->text = prefix == "ZOOM " ? fmt::format(N_("ZOOM {}"), times) : prefix + times;
 }
 
 void ScopeOverlay::describe(Describe<ScopeOverlay>& d) {

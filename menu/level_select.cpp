@@ -1,7 +1,10 @@
 #include "menu/level_select.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/engine.h"
 #include "progress/progress.h"
+#include "engine/ui/catalogue.h"
 
 namespace ws {
 
@@ -96,7 +99,7 @@ void LockCaptions::update() {
         Text* text = lock ? lock->getComponent<Text>() : nullptr;
         if (!text) continue;
         std::string wanted;
-        if (locked) wanted = !caption.empty() ? caption : "Win level " + std::to_string(firstWin + int(i) - 1);
+        if (locked) wanted = !caption.empty() ? caption : fmt::format(N_("Win level {}"), firstWin + int(i) - 1);
         if (text->text != wanted) text->text = wanted;
     }
 }

@@ -1,9 +1,12 @@
 #include "menu/links.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "engine/core/engine.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/catalogue.h"
 
 namespace ws {
 
@@ -20,7 +23,7 @@ void OpenRateUs::describe(Describe<OpenRateUs>& d) {
 void OpenRateUs::RateUs() { showLinkResult(resultLabel.get(), engine().openUrl(url)); }
 
 void showLinkResult(Text* label, bool opened) {
-    if (label) label->text = opened ? "The page opened in your browser." : "The page could not be opened here.";
+    if (label) label->text = opened ? N_("The page opened in your browser.") : N_("The page could not be opened here.");
 }
 
 void ExitApp::describe(Describe<ExitApp>& d) { d.handler("Exit", &ExitApp::Exit); }

@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/format.h"
 #include "engine/core/reflect.h"
+#include "engine/ui/catalogue.h"
 
 namespace ws {
 
@@ -60,7 +61,12 @@ void SettingToggle::update() {
     if (settings.revision() == seen_) return;
     seen_ = settings.revision();
     std::string text;
-    if (valueLabel && settings.get(key, text)) valueLabel->text = text == "true" ? "ON" : text == "false" ? "OFF" : upper(text);
+    if (valueLabel && settings.get(key, text)) valueLabel->text = text == "true"     ? N_("ON")
+                                                      : text == "false"  ? N_("OFF")
+                                                      : text == "low"    ? N_("LOW")
+                                                      : text == "medium" ? N_("MEDIUM")
+                                                      : text == "high"   ? N_("HIGH")
+                                                                         : upper(text);
 }
 
 void SettingToggle::Next() {
@@ -82,7 +88,7 @@ void BindingButton::describe(Describe<BindingButton>& d) {
 void BindingButton::Rebind() {
     // From the next frame: the key or click that pressed this button is not the new binding.
     listenFrom_ = engine().frameCount() + 1;
-    if (valueLabel) valueLabel->text = "press a key or pad button...";
+    if (valueLabel) valueLabel->text = N_("press a key or pad button...");
 }
 
 void BindingButton::tell(const std::string& said) {
@@ -126,7 +132,7 @@ void BindingButton::update() {
 }
 
 void BindingButton::show() {
-    if (valueLabel) valueLabel->text = action_ == kNoAction ? "none" : engine().actions().describe(action_);
+    if (valueLabel) valueLabel->text = action_ == kNoAction ? N_("none") : engine().actions().describe(action_);
 }
 
 void SettingsReset::describe(Describe<SettingsReset>& d) { d.handler("ResetAll", &SettingsReset::ResetAll); }

@@ -1,8 +1,11 @@
 #include "menu/sign_in.h"
 
+#include <fmt/format.h>
+
 #include <string>
 
 #include "menu/game_services.h"
+#include "engine/ui/catalogue.h"
 
 namespace ws {
 
@@ -31,7 +34,7 @@ void PlayGameServices::Initialize() {
     GameServices& services = gameServices(engine());
     services.initializeInstance(ClientConfigurationBuilder().requestServerAuthCode(false).build());
     services.activate();
-    if (debugtext) debugtext->text = "PlayGames Initialized";
+    if (debugtext) debugtext->text = N_("PlayGames Initialized");
     PlayerSignIn();
 }
 
@@ -39,7 +42,7 @@ void PlayGameServices::PlayerSignIn() {
     // The label may be gone with its scene by the time the answer arrives.
     gameServices(engine()).authenticate(SignInInteractivity::CanPromptOnce, [label = debugtext](SignInStatus status) {
         if (!label) return;
-        label->text = status == SignInStatus::Success ? "Signed in successfully using playgames" : "Sign in not successful";
+        label->text = status == SignInStatus::Success ? N_("Signed in successfully using playgames") : N_("Sign in not successful");
     });
 }
 
@@ -49,7 +52,7 @@ void SignedInPlayer::update() {
     auto* services = engine().subsystem<LocalGameServices>();
     if (!label || !services || services->playerName().empty() || services->playerName() == shown_) return;
     shown_ = services->playerName();
-    label->text = "Signed in as " + shown_;
+    label->text = fmt::format(N_("Signed in as {}"), shown_);
 }
 
 void registerSignIn(Registry& registry) {

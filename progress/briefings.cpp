@@ -1,26 +1,28 @@
 #include "progress/briefings.h"
 
+#include "engine/ui/catalogue.h"
+
 namespace ws {
 
 namespace {
 
 constexpr Briefing kBriefings[] = {
-    {"1", "First Hunt", "", true},
-    {"2", "Birch Hills", "Boar and stag scatter at the first shot", false},
-    {"3", "Rhino Ridge", "Rhinos hold the canyon - shoot before a charge", false},
-    {"4", "Amber Valley", "Zebra herds bolt at the sound of a shot", false},
-    {"5", "Misty Moor", "Boar hide in the mist of the moor", false},
-    {"6", "Lion Plains", "Lions stalk the plains - a roar means one is close", false},
-    {"7", "Autumn Woods", "Bears roam the aspens - a wounded bear charges", false},
-    {"8", "Salt Pan", "Lions and elephants - both charge when hurt", false},
-    {"9", "Wolf Country", "Wolves hunt the snowy valley - listen for the howl", false},
-    {"10", "The River", "Crocodiles lie at the water's edge", false},
-    {"11", "Crater Highlands", "A lion prowls among the herds of the highlands", false},
-    {"12", "Burnt Pinewood", "Two bears roam the burnt pinewood", false},
-    {"13", "Crocodile Marsh", "Crocodiles wait in the marsh", false},
-    {"14", "Dry Riverbed", "Lions hunt at dusk; elephants here only flee", false},
-    {"15", "The Last Hunt", "Rhinos and elephants charge; foxes only flee", false},
-    {"C1", "Dark Jungle", "Here foxes kill, as rhinos and elephants do", false},
+    {"1", N_("First Hunt"), "", true},
+    {"2", N_("Birch Hills"), N_("Boar and stag scatter at the first shot"), false},
+    {"3", N_("Rhino Ridge"), N_("Rhinos hold the canyon - shoot before a charge"), false},
+    {"4", N_("Amber Valley"), N_("Zebra herds bolt at the sound of a shot"), false},
+    {"5", N_("Misty Moor"), N_("Boar hide in the mist of the moor"), false},
+    {"6", N_("Lion Plains"), N_("Lions stalk the plains - a roar means one is close"), false},
+    {"7", N_("Autumn Woods"), N_("Bears roam the aspens - a wounded bear charges"), false},
+    {"8", N_("Salt Pan"), N_("Lions and elephants - both charge when hurt"), false},
+    {"9", N_("Wolf Country"), N_("Wolves hunt the snowy valley - listen for the howl"), false},
+    {"10", N_("The River"), N_("Crocodiles lie at the water's edge"), false},
+    {"11", N_("Crater Highlands"), N_("A lion prowls among the herds of the highlands"), false},
+    {"12", N_("Burnt Pinewood"), N_("Two bears roam the burnt pinewood"), false},
+    {"13", N_("Crocodile Marsh"), N_("Crocodiles wait in the marsh"), false},
+    {"14", N_("Dry Riverbed"), N_("Lions hunt at dusk; elephants here only flee"), false},
+    {"15", N_("The Last Hunt"), N_("Rhinos and elephants charge; foxes only flee"), false},
+    {"C1", N_("Dark Jungle"), N_("Here foxes kill, as rhinos and elephants do"), false},
 };
 
 }  // namespace

@@ -51,5 +51,21 @@ add_custom_command(TARGET wildscope POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy "${ws_recast}/generators/dist/index.mjs" "${WS_WEB_OUT}/recast/generators.mjs"
   COMMAND ${CMAKE_COMMAND} -E copy "${ws_recast}/wasm/dist/recast-navigation.wasm.js" "${WS_WEB_OUT}/recast/"
   COMMAND ${CMAKE_COMMAND} -E copy "${ws_recast}/wasm/dist/recast-navigation.wasm.wasm" "${WS_WEB_OUT}/recast/"
-  COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/index.html" "${WS_WEB_OUT}/index.html"
   VERBATIM)
+
+# The installable web app: the page, its manifest, the icons rendered from the one source picture
+# and the service worker that caches this build (its id a hash of the files, written last).
+find_program(WS_RSVG_CONVERT rsvg-convert REQUIRED)
+set(ws_icon "${CMAKE_SOURCE_DIR}/dist/wildscope.svg")
+add_custom_command(OUTPUT "${WS_WEB_OUT}/sw.js"
+  COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/index.html" "${WS_WEB_OUT}/index.html"
+  COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/manifest.webmanifest" "${WS_WEB_OUT}/manifest.webmanifest"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${WS_WEB_OUT}/icons"
+  COMMAND ${CMAKE_COMMAND} -E copy "${ws_icon}" "${WS_WEB_OUT}/icons/icon.svg"
+  COMMAND ${WS_RSVG_CONVERT} -w 192 -h 192 "${ws_icon}" -o "${WS_WEB_OUT}/icons/icon-192.png"
+  COMMAND ${WS_RSVG_CONVERT} -w 512 -h 512 "${ws_icon}" -o "${WS_WEB_OUT}/icons/icon-512.png"
+  COMMAND ${CMAKE_COMMAND} -DDIR=${WS_WEB_OUT} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js -P ${CMAKE_SOURCE_DIR}/web/service_worker.cmake
+  DEPENDS wildscope "${CMAKE_SOURCE_DIR}/web/index.html" "${CMAKE_SOURCE_DIR}/web/manifest.webmanifest" "${ws_icon}"
+          "${CMAKE_SOURCE_DIR}/web/sw.js" "${CMAKE_SOURCE_DIR}/web/service_worker.cmake"
+  VERBATIM)
+add_custom_target(web_app ALL DEPENDS "${WS_WEB_OUT}/sw.js")

@@ -29,6 +29,10 @@ public:
     // above it, else the collider's own object. Ray hits resolve to this.
     GameObject& bodyObject() const;
 
+    // The box in the object's own space that holds the shape (its centre and half extents);
+    // false for a shape without extents of its own (a terrain's heights).
+    virtual bool localBounds(vec3& boxCenter, vec3& halfExtents) const;
+
 protected:
     friend class PhysicsWorld;
     PhysicsBody* body_ = nullptr;  // set while the collider is in its scene's physics world
@@ -38,12 +42,14 @@ class BoxCollider : public Collider {
 public:
     vec3 size{1, 1, 1};
     static void describe(Describe<BoxCollider>& d);
+    bool localBounds(vec3& boxCenter, vec3& halfExtents) const override;
 };
 
 class SphereCollider : public Collider {
 public:
     float radius = 0.5f;
     static void describe(Describe<SphereCollider>& d);
+    bool localBounds(vec3& boxCenter, vec3& halfExtents) const override;
 };
 
 // Capsule along the local axis `direction` (0 x, 1 y, 2 z); `height` includes both caps.
@@ -53,6 +59,7 @@ public:
     float height = 2;
     int direction = 1;
     static void describe(Describe<CapsuleCollider>& d);
+    bool localBounds(vec3& boxCenter, vec3& halfExtents) const override;
 };
 
 // Collides with the heights of the Terrain on the same object.
@@ -69,5 +76,9 @@ public:
     // Colliders that were on before it (added earlier) become moving bodies.
     void onEnable() override;
 };
+
+// The world-space box around the shapes of every collider on `object` and below it, on or
+// off (what a driver aims at); false when there is none.
+bool colliderBounds(const GameObject& object, vec3& lo, vec3& hi);
 
 }  // namespace ws

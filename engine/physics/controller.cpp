@@ -17,6 +17,12 @@ void CharacterController::describe(Describe<CharacterController>& d) {
         .field("skinWidth", &CharacterController::skinWidth);
 }
 
+bool CharacterController::localBounds(vec3& boxCenter, vec3& halfExtents) const {
+    boxCenter = center;
+    halfExtents = vec3(radius, std::max(radius, height * 0.5f), radius);
+    return true;
+}
+
 namespace {
 
 // Whether the controller's sweeps stop at `other`.

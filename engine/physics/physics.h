@@ -62,6 +62,7 @@ public:
     float slopeLimit = 45;  // degrees
     float skinWidth = 0.02f;
     static void describe(Describe<CharacterController>& d);
+    bool localBounds(vec3& boxCenter, vec3& halfExtents) const override;
 
     // Moves by `displacement` (world metres) as far as the world allows and writes the
     // object's position.

@@ -268,6 +268,15 @@ bool writeFileAtomically(const fs::path& file, std::string_view data, std::strin
     return true;
 }
 
+fs::path executableFolder() {
+#ifdef __linux__
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) return self.parent_path();
+#endif
+    return {};
+}
+
 fs::path findFontFile(bool bold) {
     const char* dirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/local/share/fonts/truetype/dejavu",
                           "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF"};

@@ -75,6 +75,8 @@ std::unique_ptr<Platform> makeNativePlatform();
 // $XDG_CONFIG_HOME/wildscope (else ~/.config/wildscope), caches that are rebuilt when missing in
 // $XDG_CACHE_HOME/wildscope (else ~/.cache/wildscope); ./wildscope-data without a home.
 std::filesystem::path defaultDataFolder();
+// The folder the running program's file is in; empty where there is none (the browser).
+std::filesystem::path executableFolder();
 std::filesystem::path defaultConfigFolder();
 std::filesystem::path defaultCacheFolder();
 

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include <fmt/format.h>
+
 #include "engine/render/builtin_shaders.h"
 #include "engine/render/gl_passes.h"
 
@@ -123,6 +125,9 @@ void InterfacePass::draw(RenderSystem& system, const std::vector<InterfaceItem>&
         case InterfaceItem::Kind::Text: text(system, item); break;
         }
     }
+    for (const FontAtlas& font : fonts_)
+        for (std::uint32_t cp : font.takeMissing())
+            system.logOnce(fmt::format("text: the font has no letter U+{:04X}; it is drawn as a box", cp));
     flush();
     glDisable(GL_BLEND);
 }

@@ -1,5 +1,6 @@
 #include "engine/render/text.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -38,7 +39,20 @@ bool FontAtlas::load(const std::filesystem::path& file, std::string& error) {
         return false;
     }
     std::vector<std::uint8_t> pixels(std::size_t(kSize) * kSize);
-    std::vector<stbtt_packedchar> packed(kLast - kFirst + 1);
+    std::size_t count = 0;
+    for (const Range& r : kRanges) count += r.last - r.first + 1;
+    std::vector<stbtt_packedchar> packed(count);
+    std::vector<stbtt_pack_range> ranges;
+    std::size_t at = 0;
+    for (const Range& r : kRanges) {
+        stbtt_pack_range range{};
+        range.font_size = kBakedPixels;
+        range.first_unicode_codepoint_in_range = int(r.first);
+        range.num_chars = int(r.last - r.first + 1);
+        range.chardata_for_range = packed.data() + at;
+        at += std::size_t(range.num_chars);
+        ranges.push_back(range);
+    }
     stbtt_pack_context pack;
     if (!stbtt_PackBegin(&pack, pixels.data(), kSize, kSize, 0, 2, nullptr)) {
         error = "cannot pack font " + file.string();
@@ -46,7 +60,7 @@ bool FontAtlas::load(const std::filesystem::path& file, std::string& error) {
     }
     // Oversampling keeps small labels sharp when drawn below the baked size.
     stbtt_PackSetOversampling(&pack, 2, 1);
-    int ok = stbtt_PackFontRange(&pack, ttf.data(), 0, kBakedPixels, kFirst, int(packed.size()), packed.data());
+    int ok = stbtt_PackFontRanges(&pack, ttf.data(), 0, ranges.data(), int(ranges.size()));
     stbtt_PackEnd(&pack);
     if (!ok) {
         error = "font does not fit its atlas: " + file.string();
@@ -69,8 +83,30 @@ bool FontAtlas::load(const std::filesystem::path& file, std::string& error) {
 }
 
 const FontAtlas::Glyph* FontAtlas::glyph(std::uint32_t cp) const {
-    if (cp < std::uint32_t(kFirst) || cp > std::uint32_t(kLast)) cp = '?';
-    return glyphs_.empty() ? nullptr : &glyphs_[cp - kFirst];
+    if (glyphs_.empty()) return nullptr;
+    std::size_t at = 0, box = 0;
+    for (const Range& r : kRanges) {
+        if (cp >= r.first && cp <= r.last) return &glyphs_[at + (cp - r.first)];
+        if (kMissingBox >= r.first && kMissingBox <= r.last) box = at + (kMissingBox - r.first);
+        at += r.last - r.first + 1;
+    }
+    if (std::find(missing_.begin(), missing_.end(), cp) == missing_.end() &&
+        std::find(reported_.begin(), reported_.end(), cp) == reported_.end())
+        missing_.push_back(cp);
+    return &glyphs_[box];
+}
+
+bool FontAtlas::covers(std::uint32_t cp) const {
+    for (const Range& r : kRanges)
+        if (cp >= r.first && cp <= r.last) return cp != kMissingBox;
+    return false;
+}
+
+std::vector<std::uint32_t> FontAtlas::takeMissing() const {
+    std::vector<std::uint32_t> out;
+    out.swap(missing_);
+    reported_.insert(reported_.end(), out.begin(), out.end());
+    return out;
 }
 
 void FontAtlas::layout(std::string_view utf8, float x, float baseline, float pixelHeight, std::vector<Quad>& out) const {

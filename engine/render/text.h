@@ -14,9 +14,15 @@ namespace ws {
 
 class FontAtlas {
 public:
-    static constexpr int kSize = 1024;           // atlas pixels per side
-    static constexpr float kBakedPixels = 48;     // glyph height the atlas is baked at
-    static constexpr int kFirst = 32, kLast = 255;  // ASCII and Latin-1
+    static constexpr int kSize = 2048;        // atlas pixels per side
+    static constexpr float kBakedPixels = 48;  // glyph height the atlas is baked at
+    // What the shipped languages write: ASCII and Latin-1, Latin Extended-A (œ, ł, ő ...), the
+    // typographic punctuation (’ “ ” – … €), arrows, and the box that stands for any other letter.
+    struct Range {
+        std::uint32_t first, last;
+    };
+    static constexpr Range kRanges[] = {{32, 255}, {0x100, 0x17F}, {0x2010, 0x203A}, {0x20AC, 0x20AC}, {0x2190, 0x2193}, {0x25A1, 0x25A1}};
+    static constexpr std::uint32_t kMissingBox = 0x25A1;
 
     // False, with `error` saying what and where, when the file cannot be read or parsed.
     bool load(const std::filesystem::path& file, std::string& error);
@@ -32,6 +38,10 @@ public:
     float width(std::string_view utf8, float pixelHeight) const;
     float ascent(float pixelHeight) const { return ascent_ * pixelHeight / kBakedPixels; }
     float descent(float pixelHeight) const { return descent_ * pixelHeight / kBakedPixels; }
+    // Whether the atlas has the letter; one it lacks is drawn as a box.
+    bool covers(std::uint32_t codepoint) const;
+    // The letters drawn as boxes since the last call (each once), for the log.
+    std::vector<std::uint32_t> takeMissing() const;
 
 private:
     struct Glyph {
@@ -41,8 +51,9 @@ private:
     };
     const Glyph* glyph(std::uint32_t codepoint) const;
     std::vector<std::uint8_t> alpha_;
-    std::vector<Glyph> glyphs_;
+    std::vector<Glyph> glyphs_;  // the ranges' glyphs one after another
     float ascent_ = 0, descent_ = 0;
+    mutable std::vector<std::uint32_t> missing_, reported_;
 };
 
 // Decodes one UTF-8 code point at `i`, advancing it; U+FFFD for malformed bytes.

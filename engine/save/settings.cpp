@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kFileVersion = 1;
 
-enum class Kind { Number, Flag, Choice };
+enum class Kind { Number, Flag, Choice, Language };
 
 // One setting: its key, kind, range and where its value lives.
 struct Entry {
@@ -44,6 +44,7 @@ const Entry kEntries[] = {
     {"video.fov", Kind::Number, 40, 100, &SettingValues::fieldOfView},
     {"video.quality", Kind::Choice},
     {"video.fullscreen", Kind::Flag, 0, 0, nullptr, &SettingValues::fullscreen},
+    {"interface.language", Kind::Language},
 };
 
 constexpr std::string_view kQualityNames[] = {"low", "medium", "high"};
@@ -59,6 +60,7 @@ std::string accepted(const Entry& e) {
         case Kind::Number: return fmt::format("a number from {} to {}", formatFloat(e.min), formatFloat(e.max));
         case Kind::Flag: return "true or false";
         case Kind::Choice: return "low, medium or high";
+        case Kind::Language: return "auto or a language code of two or three letters (en, de, es, fr)";
     }
     return {};
 }
@@ -85,6 +87,15 @@ bool parseEntry(const Entry& e, const nlohmann::json& v, SettingValues& into, st
                     return true;
                 }
             break;
+        case Kind::Language: {
+            if (!v.is_string()) break;
+            const std::string code = v.get<std::string>();
+            const bool letters = code.size() >= 2 && code.size() <= 3 &&
+                                 std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+            if (code != "auto" && !letters) break;
+            into.language = code;
+            return true;
+        }
     }
     std::string shown = v.dump();
     if (shown.size() > 40) shown = shown.substr(0, 40) + "...";
@@ -97,6 +108,7 @@ nlohmann::json jsonOf(const Entry& e, const SettingValues& v) {
         case Kind::Number: return v.*e.number;
         case Kind::Flag: return v.*e.flag;
         case Kind::Choice: return std::string(kQualityNames[int(v.quality)]);
+        case Kind::Language: return v.language;
     }
     return nullptr;
 }

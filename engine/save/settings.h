@@ -7,7 +7,8 @@
 // Keys: audio.master, audio.music, audio.effects (0..1), look.sensitivity,
 // look.mouseSensitivity (0.1..5, 1 is the game's own feel), look.scopedMouseSensitivity (0.1..5,
 // on top of the scope's own scaling by its magnification), look.invertY (true/false),
-// video.fov (40..100 degrees), video.quality (low, medium, high), video.fullscreen.
+// video.fov (40..100 degrees), video.quality (low, medium, high), video.fullscreen,
+// interface.language (auto, or a language code such as de).
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,7 @@ struct SettingValues {
     float fieldOfView = 60;
     Quality quality = Quality::High;
     bool fullscreen = false;
+    std::string language = "auto";  // "auto" (the system's), or a language code: "en", "de" ...
 };
 
 class Settings {

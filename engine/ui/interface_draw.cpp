@@ -1,5 +1,7 @@
 #include "engine/ui/interface_draw.h"
 
+#include "engine/ui/languages.h"
+
 #include <algorithm>
 
 #include "engine/core/engine.h"
@@ -101,6 +103,7 @@ void InterfaceDrawList::build(Engine& engine, std::vector<InterfaceItem>& out) {
         classes_.rawImage = r.find(typeid(RawImage)), classes_.slider = r.find(typeid(Slider));
         classes_.joystick = r.find(typeid(Joystick)), classes_.text = r.find(typeid(Text));
         if (!classes_.canvas) return;
+        languages_ = engine.subsystem<Languages>();
     }
     canvases_.clear();
     for (Component* c : engine.enabledComponents(*classes_.canvas)) canvases_.push_back(static_cast<Canvas*>(c));
@@ -152,7 +155,7 @@ void InterfaceDrawList::addWidget(const Widget& w, const RectTransform& rect, co
     if (const Text* text = w.text; text && text->enabled() && !text->text.empty()) {
         InterfaceItem& t = out.emplace_back();
         t.kind = InterfaceItem::Kind::Text;
-        t.rect = r, t.color = text->color, t.text = text->text, t.pixels = std::max(1.0f, textPixelSize(*text)), t.bold = text->bold;
+        t.rect = r, t.color = text->color, t.text = languages_ ? languages_->translate(text->text) : std::string_view(text->text), t.pixels = std::max(1.0f, textPixelSize(*text)), t.bold = text->bold;
         t.align = text->alignment == "left"    ? InterfaceItem::Align::Left
                   : text->alignment == "right" ? InterfaceItem::Align::Right
                                                : InterfaceItem::Align::Center;

@@ -49,6 +49,7 @@ private:
     void addWidget(const Widget& w, const RectTransform& rect, const Canvas& canvas, std::vector<InterfaceItem>& out) const;
     Classes classes_;
     std::vector<Canvas*> canvases_;
+    class Languages* languages_ = nullptr;  // what turns the labels' English into the shown language
 };
 
 }  // namespace ws

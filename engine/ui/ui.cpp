@@ -1,5 +1,7 @@
 #include "engine/ui/ui.h"
 
+#include "engine/ui/languages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -824,6 +826,7 @@ Module uiModule() {
         registry.add<WheelScroll>("WheelScroll");
         registry.add<MenuFocus>("MenuFocus");
     };
+    m.install = [](Engine& engine) { engine.addSubsystem(std::make_unique<Languages>(engine)); };
     return m;
 }
 

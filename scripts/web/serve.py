@@ -12,6 +12,7 @@ import argparse
 import gzip
 import http.server
 import os
+import socket
 import sys
 import threading
 import urllib.parse
@@ -25,6 +26,8 @@ TYPES = {
     ".png": "image/png",
     ".script": "text/plain; charset=utf-8",
     ".json": "application/json",
+    ".webmanifest": "application/manifest+json",
+    ".svg": "image/svg+xml",
 }
 
 
@@ -36,6 +39,8 @@ class Site:
         self.mounts = {prefix.rstrip("/") + "/": os.path.abspath(folder) for prefix, folder in (mounts or {}).items()}
         self.compressed = {}
         self.lock = threading.Lock()
+        self.stopped = False
+        self.connections = set()  # the open connections, so that stopping can cut them
 
     def resolve(self, url_path):
         path = urllib.parse.unquote(urllib.parse.urlsplit(url_path).path)
@@ -67,6 +72,16 @@ def make_handler(site, quiet):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
+        def setup(self):
+            super().setup()
+            with site.lock:
+                site.connections.add(self.connection)
+
+        def finish(self):
+            with site.lock:
+                site.connections.discard(self.connection)
+            super().finish()
+
         def do_HEAD(self):
             self.respond(body=False)
 
@@ -74,6 +89,11 @@ def make_handler(site, quiet):
             self.respond(body=True)
 
         def respond(self, body):
+            if site.stopped:
+                # A stopped server lets go of the connections it still holds (as if gone).
+                self.close_connection = True
+                self.send_error(503, "the server has stopped")
+                return
             full = site.resolve(self.path)
             if full is None:
                 message = b"not found\n"
@@ -119,7 +139,21 @@ def make_server(root, host="127.0.0.1", port=8080, mounts=None, quiet=False):
             site.gzipped(os.path.join(folder, name))
     server = http.server.ThreadingHTTPServer((host, port), make_handler(site, quiet))
     server.daemon_threads = True
+    server.site = site
     return server
+
+
+def stop(server):
+    """Stops serving and cuts the connections browsers keep open, as a server that is gone."""
+    server.site.stopped = True
+    server.shutdown()
+    server.server_close()
+    with server.site.lock:
+        for connection in list(server.site.connections):
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
 
 
 def main():

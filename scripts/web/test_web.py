@@ -12,6 +12,10 @@
    walks while the other looks, and each lets go on its own; the first tap asks for full
    screen on a coarse pointer. A desktop browser: a click on the look panel takes the mouse
    (pointer lock, the HUD steps aside), the mouse then turns the hunter, and the W key walks him.
+6. The installable web app: the manifest names the game with its icons (as PNGs of their sizes),
+   landscape and full screen; after the first visit the service worker has the build cached, so
+   with the server gone a reload still reaches the main menu; a new build served in its place
+   replaces the cached one (its cache, then its page at the next visit).
 Prints the time from page load to the main menu's first frame and the frame times of level 1.
 Exits 1 when a check fails; the last line reads "N passed, M failed".
 
@@ -381,6 +385,108 @@ new Promise((resolve) => {
 """
 
 
+def png_size(data):
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    return struct.unpack(">II", data[16:24])
+
+
+def check_manifest(run, base):
+    import urllib.request
+    with urllib.request.urlopen(base + "manifest.webmanifest") as r:
+        manifest = json.loads(r.read())
+    run.check(manifest.get("name") == "wildscope" and manifest.get("display") == "fullscreen"
+              and manifest.get("orientation") == "landscape" and manifest.get("start_url"),
+              "the manifest names the game, full screen and landscape",
+              f"name {manifest.get('name')}, display {manifest.get('display')}, orientation {manifest.get('orientation')}")
+    sizes = {}
+    for icon in manifest.get("icons", []):
+        if icon.get("type") != "image/png":
+            continue
+        with urllib.request.urlopen(base + icon["src"]) as r:
+            found = png_size(r.read())
+        want = tuple(int(v) for v in icon["sizes"].split("x"))
+        sizes[icon["sizes"]] = found == want
+    run.check(sizes.get("192x192") and sizes.get("512x512"), "the manifest's icons are PNGs of their sizes", str(sizes))
+
+
+# Waits for the service worker to control the page and answers the name of its build's cache.
+CONTROLLED_CACHE = """
+navigator.serviceWorker.ready.then(() => caches.keys()).then((names) =>
+  navigator.serviceWorker.controller ? names.filter((n) => n.startsWith('wildscope-')).join(' ') : '')
+"""
+
+
+def wait_cache(browser, unlike=None, timeout=120):
+    """The one build cache that controls the page (one other than `unlike`)."""
+    deadline = time.monotonic() + timeout
+    names = ""
+    while time.monotonic() < deadline:
+        names = browser.evaluate(CONTROLLED_CACHE) or ""
+        if names and " " not in names and names != unlike:
+            return names
+        time.sleep(0.5)
+    raise chromium.BrowserError(f"no single build cache controls the page (caches: '{names}')")
+
+
+stop = serve.stop
+
+
+def serve_on(folder, port):
+    server = serve.make_server(folder, "127.0.0.1", port, quiet=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def check_web_app(run, browser, base, server, web):
+    """Ends with the game's server stopped (the offline part); serves the next build on its port."""
+    check_manifest(run, base)
+    browser.navigate(base)
+    wait_started(browser)
+    first_ms = browser.evaluate("window.wildscope.firstFrame")
+    old = wait_cache(browser)
+
+    port = server.server_address[1]
+    stop(server)
+    browser.navigate(base)
+    wait_started(browser)
+    error = browser.evaluate("window.wildscope.error")
+    cached_ms = browser.evaluate("window.wildscope.firstFrame")
+    if run.check(not error, "offline: with the server gone, a reload starts the game from the cache",
+                 error or f"first frame {cached_ms:.0f} ms after the page load"):
+        time.sleep(1)
+        ok, detail = not_blank(browser.screenshot(os.path.join(os.path.dirname(web), "web-test", "menu-offline.png")))
+        run.check(ok and query(browser, "scene") == "Main Menu", "offline: the main menu is drawn", detail)
+    print(f"measure: first frame of the main menu {first_ms:.0f} ms from the server, {cached_ms:.0f} ms from the cache",
+          flush=True)
+
+    # The next build: another page (a marker in it) and so another service worker.
+    nxt = tempfile.mkdtemp(prefix="wildscope-next-build-")
+    try:
+        shutil.copytree(web, nxt, dirs_exist_ok=True)
+        page = os.path.join(nxt, "index.html")
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        with open(page, "w", encoding="utf-8") as f:
+            f.write(html.replace("<head>", '<head>\n<meta name="wildscope-build" content="next">', 1))
+        subprocess.run(["cmake", f"-DDIR={nxt}", f"-DTEMPLATE={os.path.join(ROOT, 'web', 'sw.js')}", "-P",
+                        os.path.join(ROOT, "web", "service_worker.cmake")], check=True, capture_output=True)
+        server = serve_on(nxt, port)
+        try:
+            browser.navigate(base)
+            wait_started(browser)
+            new = wait_cache(browser, unlike=old)
+            browser.navigate(base)
+            wait_started(browser)
+            marked = browser.evaluate("!!document.querySelector('meta[name=wildscope-build]')")
+            run.check(marked and new != old, "a new build replaces the cached one",
+                      f"cache {old} became {new}, the new page is {'' if marked else 'not '}shown")
+        finally:
+            stop(server)
+    finally:
+        shutil.rmtree(nxt, ignore_errors=True)
+
+
 def main():
     web = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "web"))
     if not os.path.isfile(os.path.join(web, "index.html")):
@@ -418,8 +524,8 @@ def main():
             check_mouse_and_keys(run, browser, base)
 
             result = run_script(browser, base, "/webtests/prey_flees.script")
-            web = positions(result["output"])
-            boar, start = web.get("Boar1"), positions(result["output"], first=True).get("Boar1")
+            fled = positions(result["output"])
+            boar, start = fled.get("Boar1"), positions(result["output"], first=True).get("Boar1")
             moved = boar is not None and start is not None and math.dist((boar[0], boar[2]), (start[0], start[2])) > 2
             run.check(moved, "a boar flees over the navigation mesh in the browser", f"Boar1 at {boar}")
             same_as_desktop(run, result["output"], "prey_flees.script", ("Boar1", "Boar2"))
@@ -459,10 +565,14 @@ def main():
                     print(result["output"] or "", flush=True)
                 lines = [l for l in (result["log"] or "").splitlines() if "prefs" in l and "default" in l]
                 run.check(len(lines) == 1, "the damaged file is reported in one log line", lines[0] if lines else "none")
+
+            check_web_app(run, browser, base, server, web)
+            server = None
     except chromium.BrowserError as e:
         run.check(False, "the browser run", str(e))
     finally:
-        server.shutdown()
+        if server:
+            server.shutdown()
     print(f"{run.passed} passed, {run.failed} failed", flush=True)
     return 0 if run.failed == 0 else 1
 

@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/world/terrain.h"
 #include "engine/ui/ui.h"
+#include "engine/physics/physics.h"
 #include "engine/world/world.h"
 
 namespace ws {
@@ -73,14 +74,8 @@ public:
     }
 };
 
-// Stands in for the renderer's camera and the physics colliders, which the driver finds by
-// class name; a core-only engine has neither.
+// Stands in for the renderer's camera, which the driver finds by class name.
 class FakeCamera : public Component {};
-class CrateCollider : public Component {
-public:
-    vec3 center{0}, size{1, 1, 1};
-    static void describe(Describe<CrateCollider>& d) { d.field("center", &CrateCollider::center).field("size", &CrateCollider::size); }
-};
 class Other : public Component {};
 
 constexpr const char* kScene = R"({"objects": [
@@ -100,7 +95,7 @@ constexpr const char* kScene = R"({"objects": [
                                                     {"class": "KeyWatch"}],
    "children": [{"name": "Head", "position": [0, 1.5, 0], "components": [{"class": "Camera"}]}]},
   {"name": "Deer", "position": [10, 1.5, 10],
-   "components": [{"class": "Other"}, {"class": "CrateCollider", "center": [0, 0.5, 0]}]},
+   "components": [{"class": "Other"}, {"class": "BoxCollider", "center": [0, 0.5, 0]}]},
   {"name": "Sleeper", "active": false, "components": [{"class": "Probe", "label": "asleep"}]}
 ]})";
 
@@ -132,10 +127,10 @@ protected:
         Registry& r = engine_->registry();
         engine_->addModule(worldModule());
         engine_->addModule(uiModule());
+        engine_->addModule(physicsModule());
         r.add<Probe>("Probe");
         r.add<KeyWatch>("KeyWatch");
         r.add<FakeCamera>("Camera");
-        r.add<CrateCollider>("CrateCollider");
         r.add<Other>("Other");
         ASSERT_TRUE(engine_->loadSceneFromText("Fixture", kScene)) << ::testing::PrintToString(engine_->lastLoadErrors());
     }

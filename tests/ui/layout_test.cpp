@@ -1,4 +1,5 @@
-// The interface at three window sizes, checked on the widgets' rectangles: every text is at
+// The interface at three window sizes and in every shipped language, checked on the widgets'
+// rectangles: every text is at
 // least 12 pixels tall, its letters fit the control or panel it is drawn on and keep off the
 // controls in its row, no control is covered or drawn over while no panel is open (the
 // briefing card, the lessons and the banners included), no two controls overlap nor lie over
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "animals/triggers.h"
+#include "engine/ui/languages.h"
 #include "engine/ui/ui.h"
 #include "engine/world/mesh_renderer.h"
 #include "engine/render/render.h"
@@ -54,6 +56,25 @@ bool overlap(const ScreenRect& a, const ScreenRect& b) {
 
 ScreenRect rectOf(const GameObject& o) { return o.getComponent<RectTransform>()->screenRect(); }
 
+// The language of the running test: a label's letters are those of its translation.
+Languages* gLanguages = nullptr;
+std::string_view shownText(const Text& text) {
+    return gLanguages ? gLanguages->translate(text.text) : std::string_view(text.text);
+}
+
+class Layout : public ::testing::TestWithParam<std::string> {
+protected:
+    void speak(test::World& world) {
+        std::string error;
+        ASSERT_TRUE(world.engine().settings().set("interface.language", GetParam(), error)) << error;
+        gLanguages = world.engine().subsystem<Languages>();
+        ASSERT_NE(gLanguages, nullptr);
+        gLanguages->follow();
+        ASSERT_EQ(gLanguages->language(), GetParam());
+    }
+    void TearDown() override { gLanguages = nullptr; }
+};
+
 // The font the renderer draws with, for the width of a caption.
 const FontAtlas& font(bool bold) {
     static FontAtlas fonts[2];
@@ -73,7 +94,7 @@ ScreenRect inkOf(const Text& text, const ScreenRect& r) {
     const FontAtlas& f = font(text.bold);
     float px = textPixelSize(text);
     float lineHeight = (f.ascent(px) + f.descent(px)) * 1.12f;
-    std::string_view all = text.text;
+    std::string_view all = shownText(text);
     float widest = 0;
     for (std::size_t start = 0; start <= all.size();) {
         std::size_t end = std::min(all.find('\n', start), all.size());
@@ -246,8 +267,9 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
     return controls;
 }
 
-TEST(Layout, PlayScreenAtThreeSizes) {
+TEST_P(Layout, PlayScreenAtThreeSizes) {
     test::World world;
+    speak(world);
     world.loadShipped("1Level");
     // Level 1's lessons, each taken as it comes up, none waiting for its action.
     auto& hints = world.get<FirstHuntHints>("Hunter/HUD");
@@ -336,10 +358,11 @@ TEST(Layout, PlayScreenAtThreeSizes) {
 
 // Every level's card with its own words and pictures, the pause panel that repeats them, and
 // the warning pictures of its predators' zones (which show later, once the card has gone).
-TEST(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
+TEST_P(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
     for (const LevelInfo& info : levels()) {
         SCOPED_TRACE(info.playScene);
         test::World world;
+        speak(world);
         world.loadShipped(info.playScene);
         for (const Size& size : kSizes) {
             SCOPED_TRACE(size.name);
@@ -376,8 +399,9 @@ TEST(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
     }
 }
 
-TEST(Layout, MenusAndPanelsAtThreeSizes) {
+TEST_P(Layout, MenusAndPanelsAtThreeSizes) {
     test::World world;
+    speak(world);
     world.loadShipped("Main Menu");
     for (const Size& size : kSizes) {
         SCOPED_TRACE(size.name);
@@ -400,6 +424,10 @@ TEST(Layout, MenusAndPanelsAtThreeSizes) {
     EXPECT_FLOAT_EQ(landscape.min.y, 100);
     checkShown(world, kSizes[0]);
 }
+
+// English, and German (whose words run longest), Spanish and French.
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, Layout, ::testing::Values("en", "de", "es", "fr"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace ws
