@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/save/prefs.h"
+#include "engine/ui/catalogue.h"
 #include "flow/countdown.h"
 #include "flow/kill_counter.h"
 #include "hunter/health.h"
@@ -28,11 +29,11 @@ void setActive(Ref<GameObject>& o, bool on) {
 
 std::string_view stateWord(BonusState s) {
     switch (s) {
-        case BonusState::Met: return "MET";
-        case BonusState::Failed: return "FAILED";
+        case BonusState::Met: return N_("MET");
+        case BonusState::Failed: return N_("FAILED");
         case BonusState::Open: break;
     }
-    return "OPEN";
+    return N_("OPEN");
 }
 
 // A predator is an animal with a chase component; its charge range is the one the level set.
@@ -51,6 +52,7 @@ bool predatorRange(const GameObject& animal, float& range) {
 
 void BonusObjectives::describe(Describe<BonusObjectives>& d) {
     d.field("cardText", &BonusObjectives::cardText)
+        .field("cardReward", &BonusObjectives::cardReward)
         .field("pauseText", &BonusObjectives::pauseText)
         .field("banner", &BonusObjectives::banner)
         .field("bannerText", &BonusObjectives::bannerText)
@@ -66,6 +68,7 @@ void BonusObjectives::start() {
     parts_.find(scene());
     if (!parts_.counter) {
         setText(cardText, "");
+        setText(cardReward, "");
         setText(pauseText, "");
         return;
     }
@@ -130,7 +133,9 @@ void BonusObjectives::onShot() {
 }
 
 void BonusObjectives::show() {
-    std::string card, pause;
+    // Every line is a text of the catalogue on its own (a goal, a state, a reward), so each is
+    // translated whole.
+    std::string goals, rewards, pause;
     met = failed = 0;
     const auto objectives = tracker_->objectives();
     for (std::size_t i = 0; i < objectives.size(); ++i) {
@@ -138,20 +143,22 @@ void BonusObjectives::show() {
         const BonusState state = tracker_->state(i);
         const std::string goal = bonusGoal(o);
         const bool earned = bonusEarned(engine().prefs(), levelId_, int(i));
-        const std::string reward = earned ? std::string("EARNED") : fmt::format("+{}", o.cash);
-        card += (card.empty() ? "" : "\n") + fmt::format("{}  {}", reward, goal);
-        pause += fmt::format("\n{}\n    {}  {}", goal, reward, stateWord(state));
+        const std::string reward = earned ? std::string(N_("EARNED")) : fmt::format("+{}", o.cash);
+        goals += (goals.empty() ? "" : "\n") + goal;
+        rewards += (rewards.empty() ? "" : "\n") + reward;
+        pause += "\n" + goal + "\n" + std::string(stateWord(state));
         met += state == BonusState::Met ? 1 : 0;
         failed += state == BonusState::Failed ? 1 : 0;
         if (state == BonusState::Met && shown_[i] != BonusState::Met && bannerText) {
-            bannerText->text = fmt::format("BONUS MET: {}", goal);
+            bannerText->text = std::string(N_("BONUS MET")) + "\n" + goal;
             setActive(banner, true);
             bannerUntil_ = engine().unscaledTime() + bannerSeconds;
         }
         shown_[i] = state;
     }
-    setText(cardText, card);
-    setText(pauseText, pause.empty() ? "" : "BONUS OBJECTIVES" + pause);
+    setText(cardText, goals);
+    setText(cardReward, rewards);
+    setText(pauseText, pause.empty() ? "" : N_("BONUS OBJECTIVES") + pause);
 }
 
 void BonusObjectives::lateUpdate() {
@@ -184,8 +191,9 @@ void BonusSummary::start() {
     for (std::size_t i = 0; i < objectives.size(); ++i)
         if ((bits >> i) & 1) met += (met.empty() ? "" : ", ") + std::string(bonusName(objectives[i].kind));
     const std::int32_t pay = std::max(0, int(engine().prefs().getInt(kLastBonusCashKey, 0)));
-    std::string text = met.empty() ? std::string("NO BONUS MET") : fmt::format("BONUS MET: {}", met);
-    if (pay > 0) text += fmt::format("  +{} CASH", pay);
+    std::string text = met.empty()  ? std::string(N_("NO BONUS MET"))
+                       : pay > 0     ? fmt::format(N_("BONUS MET: {}  +{} CASH"), met, pay)
+                                     : fmt::format(N_("BONUS MET: {}"), met);
     label->text = text;
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/save/prefs.h"
+#include "engine/ui/catalogue.h"
 #include "progress/progress.h"
 
 namespace ws {
@@ -19,20 +20,20 @@ using K = BonusKind;
 const std::vector<LevelBonuses>& table() {
     static const std::vector<LevelBonuses> kTable = {
         {"1", {{K::NoMiss, 0, "", "", "", 0, 50}}},
-        {"2", {{K::Trophy, 0, "stag", "Stag2", "THE GREY KING", 182, 100}, {K::LongShot, 80, "", "", "", 0, 75}}},
+        {"2", {{K::Trophy, 0, "stag", "Stag2", N_("THE GREY KING"), 182, 100}, {K::LongShot, 80, "", "", "", 0, 75}}},
         {"3", {{K::EarlyStop, 0, "", "", "", 0, 100}, {K::UnderPar, 30, "", "", "", 0, 75}}},
         {"4", {{K::Spare, 0, "zebra", "", "", 0, 75, 50}, {K::RunningTarget, 4, "", "", "", 0, 100}}},
-        {"5", {{K::Trophy, 0, "boar", "Boar4", "OLD TUSKER", 31, 100}, {K::NoMiss, 0, "", "", "", 0, 75}}},
+        {"5", {{K::Trophy, 0, "boar", "Boar4", N_("OLD TUSKER"), 31, 100}, {K::NoMiss, 0, "", "", "", 0, 75}}},
         {"6", {{K::Spare, 0, "zebra", "", "", 0, 75, 50}, {K::EarlyStop, 0, "", "", "", 0, 100}}},
         {"7", {{K::RunningTarget, 4, "", "", "", 0, 100}, {K::LongShot, 90, "", "", "", 0, 75}}},
         {"8", {{K::EarlyStop, 0, "", "", "", 0, 100}, {K::NoMiss, 0, "", "", "", 0, 100}}},
         {"9", {{K::UnderPar, 60, "", "", "", 0, 75}, {K::RunningTarget, 4, "", "", "", 0, 100}}},
         {"10", {{K::Spare, 0, "boar", "", "", 0, 75, 50}, {K::LongShot, 70, "", "", "", 0, 100}}},
-        {"11", {{K::Trophy, 0, "stag", "Stag1", "THE ROYAL", 176, 100}, {K::EarlyStop, 0, "", "", "", 0, 100}}},
+        {"11", {{K::Trophy, 0, "stag", "Stag1", N_("THE ROYAL"), 176, 100}, {K::EarlyStop, 0, "", "", "", 0, 100}}},
         {"12", {{K::LongShot, 100, "", "", "", 0, 100}, {K::UnderPar, 140, "", "", "", 0, 75}}},
         {"13", {{K::NoMiss, 0, "", "", "", 0, 100}, {K::RunningTarget, 4, "", "", "", 0, 100}}},
         {"14", {{K::Spare, 0, "elephant", "", "", 0, 75, 100}, {K::UnderPar, 55, "", "", "", 0, 100}}},
-        {"15", {{K::Trophy, 0, "rhino", "Rhino2", "IRON HORN", 28, 125}, {K::RunningTarget, 4, "", "", "", 0, 100}}},
+        {"15", {{K::Trophy, 0, "rhino", "Rhino2", N_("IRON HORN"), 28, 125}, {K::RunningTarget, 4, "", "", "", 0, 100}}},
         {"C1", {{K::EarlyStop, 0, "", "", "", 0, 125}, {K::LongShot, 100, "", "", "", 0, 125}}},
     };
     return kTable;
@@ -65,26 +66,30 @@ std::span<const BonusObjective> bonusesOf(std::string_view levelId) {
 
 std::string bonusGoal(const BonusObjective& o) {
     switch (o.kind) {
-        case K::Trophy: return fmt::format("TROPHY {}: {} ({})", upperCase(o.species), o.title, o.score);
-        case K::LongShot: return fmt::format("A HIT FROM {} m OR MORE", int(o.value));
-        case K::Spare: return fmt::format("SPARE THE {} (-{} A HIT)", plural(o.species), o.penalty);
-        case K::RunningTarget: return "DROP A RUNNING ANIMAL";
-        case K::UnderPar: return fmt::format("WIN WITHIN {} s", int(o.value));
-        case K::NoMiss: return "NO SHOT MISSED";
-        case K::EarlyStop: return "DROP A PREDATOR BEFORE IT CHARGES";
+        case K::Trophy:
+            // The kind is part of each pattern: a part of its own would take its plural from the score.
+            if (o.species == "boar") return fmt::format(N_("TROPHY BOAR: {} ({})"), o.title, o.score);
+            if (o.species == "rhino") return fmt::format(N_("TROPHY RHINO: {} ({})"), o.title, o.score);
+            return fmt::format(N_("TROPHY STAG: {} ({})"), o.title, o.score);
+        case K::LongShot: return fmt::format(N_("A HIT FROM {} m OR MORE"), int(o.value));
+        case K::Spare: return fmt::format(N_("SPARE THE {} (-{} A HIT)"), plural(o.species), o.penalty);
+        case K::RunningTarget: return N_("DROP A RUNNING ANIMAL");
+        case K::UnderPar: return fmt::format(N_("WIN WITHIN {} s"), int(o.value));
+        case K::NoMiss: return N_("NO SHOT MISSED");
+        case K::EarlyStop: return N_("DROP A PREDATOR BEFORE IT CHARGES");
     }
     return {};
 }
 
 std::string_view bonusName(BonusKind kind) {
     switch (kind) {
-        case K::Trophy: return "TROPHY";
-        case K::LongShot: return "LONG SHOT";
-        case K::Spare: return "SPARED";
-        case K::RunningTarget: return "RUNNING TARGET";
-        case K::UnderPar: return "UNDER PAR";
-        case K::NoMiss: return "NO MISS";
-        case K::EarlyStop: return "EARLY STOP";
+        case K::Trophy: return N_("TROPHY");
+        case K::LongShot: return N_("LONG SHOT");
+        case K::Spare: return N_("SPARED");
+        case K::RunningTarget: return N_("RUNNING TARGET");
+        case K::UnderPar: return N_("UNDER PAR");
+        case K::NoMiss: return N_("NO MISS");
+        case K::EarlyStop: return N_("EARLY STOP");
     }
     return {};
 }
