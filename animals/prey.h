@@ -33,6 +33,7 @@ public:
 
     void start() override;
     void fixedUpdate() override;
+    std::string_view fleeClip() const { return row_.fleeClip; }
 
 private:
     void play(std::string_view clip);

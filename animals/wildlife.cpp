@@ -41,7 +41,16 @@ constexpr Senses kSenses[] = {
     {"stag", 95, 90, 100, 300},
     {"boar", 65, 85, 110, 290},
     {"deer", 95, 85, 100, 300},
+    // The hunters: a lion watches the open, a wolf follows its nose.
+    {"lion", 85, 70, 90, 240},
+    {"wolf", 75, 95, 140, 260},
 };
+
+bool huntsAsPredator(std::string_view species) { return species == "lion" || species == "wolf"; }
+
+vec3 onCircle(vec3 centre, float angle, float radius) {
+    return centre + vec3(std::sin(angle), 0, std::cos(angle)) * radius;
+}
 
 float flat2(vec3 a, vec3 b) {
     const float x = a.x - b.x, z = a.z - b.z;
@@ -132,6 +141,23 @@ void Wildlife::describe(Describe<Wildlife>& d) {
         .field("fleeMargin", &Wildlife::fleeMargin)
         .field("shotEarshot", &Wildlife::shotEarshot)
         .field("sensing", &Wildlife::sensing)
+        .field("hunting", &Wildlife::hunting)
+        .field("stalkSpeed", &Wildlife::stalkSpeed)
+        .field("holdOff", &Wildlife::holdOff)
+        .field("circleSeconds", &Wildlife::circleSeconds)
+        .field("packGap", &Wildlife::packGap)
+        .field("packRadius", &Wildlife::packRadius)
+        .field("loseSeconds", &Wildlife::loseSeconds)
+        .field("preyReach", &Wildlife::preyReach)
+        .field("huntRoam", &Wildlife::huntRoam)
+        .field("rushRange", &Wildlife::rushRange)
+        .field("rushSeconds", &Wildlife::rushSeconds)
+        .field("restSeconds", &Wildlife::restSeconds)
+        .field("wary", &Wildlife::wary)
+        .field("stalks", &Wildlife::stalks)
+        .field("closings", &Wildlife::closings)
+        .field("hunts", &Wildlife::hunts)
+        .field("bolted", &Wildlife::bolted)
         .field("noticed", &Wildlife::noticed)
         .field("fled", &Wildlife::fled)
         .field("herds", &Wildlife::herds);
@@ -145,7 +171,7 @@ void Wildlife::start() {
     rng_.seed(std::uint32_t(seed) * 2654435761u + 1);
     auto players = scene().findAllWithTag("Player");
     const std::filesystem::path sounds = engine().config().contentDir / "sounds";
-    auto add = [&](Component& part, float& range, GameObject* player, bool predator) {
+    auto add = [&](Component& part, float& range, GameObject* player, bool predator, std::string_view fleeClip) {
         GameObject& o = part.object();
         if (o.getComponent<Ways>()) return;  // walked by the fire button instead
         auto* agent = o.getComponent<NavMeshAgent>();
@@ -163,6 +189,12 @@ void Wildlife::start() {
         a.home = o.transform.position();
         const std::string species = speciesOf(o);
         if (!predator) a.senses = &sensesOf(species);
+        a.fleeClip = fleeClip;
+        if (predator && hunting && huntsAsPredator(species)) {
+            a.hunter = true;
+            a.senses = &sensesOf(species);
+            a.hungryAt = engine().timeAsDouble() + random(10, 40);
+        }
         if (std::filesystem::exists(sounds / (species + "_alarm.json"))) a.call = species + "_alarm";
         else if (species == "boar") a.call = "boar_grunt";
         else if (predator) a.call = PredatorWarning::callOf(species);
@@ -171,8 +203,8 @@ void Wildlife::start() {
         a.nextSense = engine().timeAsDouble() + kSenseInterval * float(animals_.size() % 8) / 8;
         animals_.push_back(std::move(a));
     };
-    for (Flee* f : scene().allComponentsOf<Flee>()) add(*f, f->EnemyDistRun, f->Player.get(), false);
-    for (FollowScript* p : scene().allComponentsOf<FollowScript>()) add(*p, p->EnemyDistRun, p->Player.get(), true);
+    for (Flee* f : scene().allComponentsOf<Flee>()) add(*f, f->EnemyDistRun, f->Player.get(), false, f->fleeClip());
+    for (FollowScript* p : scene().allComponentsOf<FollowScript>()) add(*p, p->EnemyDistRun, p->Player.get(), true, "run");
     if (!hunter_ && !players.empty()) hunter_ = players.front();
     if (hunter_) {
         stalk_ = hunter_->getComponent<Stalk>();
@@ -197,6 +229,19 @@ void Wildlife::start() {
             if (flat2(a.home, b.home) > herdRadius * herdRadius) continue;
             b.herd = a.herd;
             b.leader = int(i);
+        }
+    }
+    // Packs: wolves near each other hunt together; a lion hunts alone.
+    for (std::size_t i = 0; i < animals_.size(); ++i) {
+        Animal& a = animals_[i];
+        if (!a.hunter || a.pack >= 0) continue;
+        a.pack = int(packClosedAt_.size());
+        packClosedAt_.push_back(-1e9);
+        if (speciesOf(*a.object) != "wolf") continue;
+        for (std::size_t j = i + 1; j < animals_.size(); ++j) {
+            Animal& b = animals_[j];
+            if (b.hunter && b.pack < 0 && speciesOf(*b.object) == "wolf" && flat2(a.home, b.home) < packRadius * packRadius)
+                b.pack = a.pack;
         }
     }
 }
@@ -240,6 +285,7 @@ Wildlife::Sense Wildlife::sense(const Animal& a, vec3 me) const {
     float reach = s.sight * (running ? 1.0f : moving ? (h_.stalking ? 0.3f : 0.68f) : (h_.stalking ? 0.2f : 0.28f));
     if (a.mood == Mood::Graze) reach *= 0.75f;
     if (a.mood == Mood::Alert) reach *= 1.6f;  // staring at where it heard or glimpsed him
+    if (a.mood == Mood::Stalk || a.mood == Mood::Close) reach = std::max(reach * 2, s.sight * 0.75f);  // its eyes on him
     reach = std::min(reach, sceneSight_ * 1.15f);
     if (d >= reach) return Sense::None;
     const vec3 look = a.object->transform.forward();
@@ -360,16 +406,56 @@ void Wildlife::live(Animal& a, int index, double now, float dt) {
     agent->speed = std::min(walkSpeed, a.baseSpeed);
     a.led = true;
 
-    // The shot: prey in earshot runs at once.
-    if (!a.predator && seenShot_ < 0 && d2 < shotEarshot * shotEarshot) {
-        flee(index, now);
-        return;
-    }
-    if (sensing && a.senses && now >= a.nextSense) {
-        a.nextSense = now + kSenseInterval;
-        a.sensedInRow = sense(a, me) != Sense::None ? a.sensedInRow + 1 : 0;
-        if (a.mood == Mood::Alert && a.sensedInRow > 0) a.sensedWhileAlert = true;
-        if (a.mood != Mood::Alert && a.sensedInRow >= 2) alert(index, now);
+    if (a.hunter) {
+        if (huntLife(a, index, now)) return;
+    } else {
+        // The shot: prey in earshot runs at once.
+        if (!a.predator && seenShot_ < 0 && d2 < shotEarshot * shotEarshot) {
+            flee(index, now);
+            return;
+        }
+        const bool tick = now >= a.nextSense;
+        if (sensing && a.senses && tick) {
+            a.nextSense = now + kSenseInterval;
+            a.sensedInRow = sense(a, me) != Sense::None ? a.sensedInRow + 1 : 0;
+            if (a.mood == Mood::Alert && a.sensedInRow > 0) a.sensedWhileAlert = true;
+            if (a.mood != Mood::Alert && a.mood != Mood::Bolt && a.sensedInRow >= 2) alert(index, now);
+            if (hunting && !a.predator && a.mood != Mood::Bolt) {
+                // A predator on the hunt is seen coming; one lying up is left to lie.
+                for (std::size_t k = 0; k < animals_.size(); ++k) {
+                    const Animal& p = animals_[k];
+                    if (!p.hunter || !p.object) continue;
+                    const float reach = p.mood == Mood::Rush ? wary * 1.5f
+                                      : p.mood == Mood::Hunt || p.mood == Mood::Stalk || p.mood == Mood::Close ? wary * 0.7f
+                                                                                                              : 0;
+                    if (reach > 0 && flat2(me, p.object->transform.position()) < reach * reach) {
+                        boltFrom(index, int(k), now);
+                        break;
+                    }
+                }
+            }
+        }
+        if (a.mood == Mood::Bolt) {
+            const Animal* p = a.fleeingFrom >= 0 ? &animals_[std::size_t(a.fleeingFrom)] : nullptr;
+            if (now >= a.until || !p || !p->object) {
+                a.mood = Mood::Look;
+                a.until = now + random(1.5f, 3);
+                a.turnRate = random(-40, 40);
+                if (a.leader == index) a.home = me;
+                hold(a);
+            } else {
+                agent->speed = a.baseSpeed;
+                if (tick || !agent->hasPath()) {
+                    vec3 away = me - p->object->transform.position();
+                    away.y = 0;
+                    const float len = std::max(0.01f, glm::length(away));
+                    agent->isStopped = false;
+                    agent->setDestination(me + away / len * 30.0f);
+                }
+                playIfLed(a, a.fleeClip);
+                return;
+            }
+        }
     }
 
     const Animal& leader = animals_[std::size_t(std::max(0, a.leader))];
@@ -440,9 +526,157 @@ void Wildlife::live(Animal& a, int index, double now, float dt) {
         }
         break;
     }
-    case Mood::Flee:
-    case Mood::Busy: break;
+    default: break;
     }
+}
+
+// --- predators that hunt ------------------------------------------------------------------------
+
+void Wildlife::stalkHunter(int index, double now) {
+    const int pack = animals_[std::size_t(index)].pack;
+    float side = 1;
+    for (Animal& a : animals_) {
+        if (!a.hunter || a.pack != pack || !a.object) continue;
+        if (a.mood == Mood::Stalk || a.mood == Mood::Close || a.mood == Mood::Busy) continue;
+        a.mood = Mood::Stalk;
+        a.until = 1e18;  // set once it reaches the ring round him
+        a.sensedAt = now;
+        a.seenAt = h_.position;
+        a.side = side;
+        side = -side;  // a pack spreads round him
+        a.quarry = -1;
+        stalks += 1;
+    }
+}
+
+bool Wildlife::closerOfPackDue(const Animal& a, double now) const {
+    if (now - packClosedAt_[std::size_t(a.pack)] < packGap) return false;
+    for (const Animal& b : animals_)
+        if (&b != &a && b.pack == a.pack && b.object && (b.mood == Mood::Close || b.mood == Mood::Busy)) return false;
+    return true;
+}
+
+void Wildlife::boltFrom(int prey, int predator, double now) {
+    const Animal& first = animals_[std::size_t(prey)];
+    for (Animal& a : animals_) {
+        if (a.herd != first.herd || !a.object || a.predator) continue;
+        if (a.mood == Mood::Flee || a.mood == Mood::Busy || a.mood == Mood::Bolt) continue;
+        if (&a != &first && flat2(a.object->transform.position(), first.object->transform.position()) > herdRadius * herdRadius) continue;
+        a.mood = Mood::Bolt;
+        a.until = now + 6;
+        a.fleeingFrom = predator;
+        bolted += 1;
+    }
+}
+
+// The predator's own life beyond its charge range; true when this frame's moves are done.
+bool Wildlife::huntLife(Animal& a, int index, double now) {
+    NavMeshAgent* agent = a.agent.get();
+    Transform& t = a.object->transform;
+    const vec3 me = t.position();
+    const vec3 him = h_.position;
+    const bool tick = now >= a.nextSense;
+    if (tick) a.nextSense = now + kSenseInterval;
+    const bool onHim = a.mood == Mood::Stalk || a.mood == Mood::Close;
+    auto goTo = [&](vec3 target, float speed) {
+        agent->speed = std::min(speed, a.baseSpeed);
+        agent->isStopped = false;
+        agent->setDestination(target);
+    };
+    auto rest = [&](float hungerShare) {
+        a.quarry = -1;
+        a.hungryAt = now + restSeconds * (hungerShare + random(0, 0.6f));
+        walkTo(a, a.home);
+        a.mood = Mood::Walk;
+        a.until = now + std::sqrt(flat2(a.object->transform.position(), a.home)) / walkSpeed + 5;
+    };
+
+    if (!onHim && sensing) {
+        // A shot not far off, or his scent, his feet or the sight of him, and it comes to see.
+        const bool heardShot = seenShot_ < 0 && flat2(me, him) < shotEarshot * shotEarshot * 0.36f;
+        if (tick) a.sensedInRow = sense(a, me) != Sense::None ? a.sensedInRow + 1 : 0;
+        if (heardShot || a.sensedInRow >= 2) stalkHunter(index, now);
+    }
+
+    switch (a.mood) {
+    case Mood::Stalk:
+    case Mood::Close: {
+        if (tick) {
+            // What one of a pack senses, the pack knows.
+            if (sensing && (seenShot_ < 0 || sense(a, me) != Sense::None))
+                for (Animal& b : animals_)
+                    if (b.pack == a.pack && (b.mood == Mood::Stalk || b.mood == Mood::Close)) b.sensedAt = now, b.seenAt = him;
+            const float ring = a.baseRange + holdOff;
+            // It goes to where it last sensed him; there, sensing nothing for a while, it gives up.
+            if (flat2(me, a.seenAt) > (ring + 6) * (ring + 6)) a.sensedAt = std::max(a.sensedAt, now - kSenseInterval);
+            if (now - a.sensedAt > loseSeconds) {
+                rest(0.3f);
+                return true;
+            }
+            vec3 from = me - a.seenAt;
+            from.y = 0;
+            const float d = std::max(0.01f, glm::length(from));
+            const float angle = std::atan2(from.x, from.z);
+            if (a.mood == Mood::Close) {
+                goTo(a.seenAt, stalkSpeed * 1.7f);
+            } else if (d > ring + 4) {
+                goTo(onCircle(a.seenAt, angle + a.side * 0.3f, ring), stalkSpeed);
+            } else {
+                // On the ring: round him, a second and a half ahead, till it is time to close.
+                if (a.until > 1e17) a.until = now + circleSeconds * random(0.8f, 1.2f);
+                goTo(onCircle(a.seenAt, angle + a.side * stalkSpeed * 1.5f / ring, ring), stalkSpeed);
+                if (now >= a.until && closerOfPackDue(a, now)) {
+                    a.mood = Mood::Close;
+                    packClosedAt_[std::size_t(a.pack)] = now;
+                    closings += 1;
+                }
+            }
+        }
+        agent->speed = std::min(a.mood == Mood::Close ? stalkSpeed * 1.7f : stalkSpeed, a.baseSpeed);
+        playIfLed(a, "amble");
+        return true;
+    }
+    case Mood::Hunt:
+    case Mood::Rush: {
+        const Animal* q = a.quarry >= 0 ? &animals_[std::size_t(a.quarry)] : nullptr;
+        if (!q || !q->object || now >= a.until || flat2(me, a.home) > (huntRoam + 20) * (huntRoam + 20)) {
+            rest(1);
+            return true;
+        }
+        const vec3 prey = q->object->transform.position();
+        if (a.mood == Mood::Hunt && flat2(me, prey) < rushRange * rushRange) {
+            a.mood = Mood::Rush;
+            a.until = now + rushSeconds;
+        }
+        if (tick || !agent->hasPath()) goTo(prey, a.mood == Mood::Rush ? a.baseSpeed : stalkSpeed);
+        agent->speed = std::min(a.mood == Mood::Rush ? a.baseSpeed : stalkSpeed, a.baseSpeed);
+        playIfLed(a, a.mood == Mood::Rush ? "run" : "amble");
+        return true;
+    }
+    default: break;
+    }
+
+    // Lying up: now and then it goes after the nearest prey within reach of its lair.
+    if (tick && now >= a.hungryAt && (a.mood == Mood::Look || a.mood == Mood::Graze)) {
+        int best = -1;
+        float bestD2 = preyReach * preyReach;
+        for (std::size_t j = 0; j < animals_.size(); ++j) {
+            const Animal& b = animals_[j];
+            if (b.predator || !b.object || b.mood == Mood::Flee || b.mood == Mood::Bolt || b.mood == Mood::Busy) continue;
+            const vec3 at = b.object->transform.position();
+            const float dd = flat2(me, at);
+            if (dd < bestD2 && flat2(a.home, at) < huntRoam * huntRoam) best = int(j), bestD2 = dd;
+        }
+        if (best >= 0) {
+            a.mood = Mood::Hunt;
+            a.quarry = best;
+            a.until = now + 40;
+            hunts += 1;
+            return true;
+        }
+        a.hungryAt = now + random(5, 10);
+    }
+    return false;
 }
 
 void Wildlife::update() {

@@ -80,12 +80,36 @@ public:
     float shotEarshot = 150;
     bool sensing = true;  // off: they live but sense nothing (set pieces, drills)
 
+    // Lions and wolves hunt: they stalk prey near their lair, and a hunter they sense in the
+    // open is stalked, circled beyond the charge range and then closed on, so that the player
+    // sees it coming. Wolves within `packRadius` of each other hunt as one pack and close on
+    // him one at a time. Prey flee a hunting predator that comes within `wary` metres.
+    bool hunting = false;
+    float stalkSpeed = 3;       // the creep of a stalking predator
+    float holdOff = 10;         // it circles this far beyond its charge range
+    float circleSeconds = 8;    // ... this long before it closes in
+    float packGap = 6;          // seconds between two wolves of a pack closing in
+    float packRadius = 100;
+    float loseSeconds = 12;     // a stalker that senses nothing this long gives up
+    float preyReach = 70;       // it stalks prey this near, within `huntRoam` of its lair
+    float huntRoam = 60;
+    float rushRange = 28;       // from this near it rushes its prey at full pace ...
+    float rushSeconds = 2.5f;      // ... for this long
+    float restSeconds = 45;     // between two hunts of prey (a random share more)
+    float wary = 32;            // prey bolt from a hunting predator this near
+
     // For tests and bots.
     int noticed = 0;   // animals that have sensed the hunter
     int fled = 0;      // animals sent running
     int herds = 0;
+    int stalks = 0;     // predators that began to stalk the hunter
+    int closings = 0;   // ... and closed in on him
+    int hunts = 0;      // stalks of prey begun
+    int bolted = 0;     // prey that ran from a predator
 
-    enum class Mood : std::uint8_t { Graze, Look, Walk, Alert, Flee, Busy };
+    // Stalk and Close: a predator after the hunter; Hunt and Rush: after prey; Bolt: prey
+    // running from a predator.
+    enum class Mood : std::uint8_t { Graze, Look, Walk, Alert, Flee, Busy, Stalk, Close, Hunt, Rush, Bolt };
     struct Animal {
         Ref<GameObject> object;
         Ref<NavMeshAgent> agent;
@@ -104,6 +128,15 @@ public:
         bool led = false;  // its agent's pace and stop are ours, to be handed back within range  // it saw, heard or smelt him again while it stood alert
         float turnRate = 0;  // degrees a second while it looks round
         vec3 home{0};
+        std::string fleeClip;
+        bool hunter = false;   // a lion or a wolf: it stalks
+        int pack = -1;         // wolves hunting together share it
+        int quarry = -1;       // the prey it hunts
+        float side = 1;        // which way it circles
+        double sensedAt = 0;   // the last time it sensed the hunter while stalking him
+        vec3 seenAt{0};        // ... and where he was
+        double hungryAt = 0;   // when it next hunts prey
+        int fleeingFrom = -1;  // the predator a bolting prey runs from
     };
 
     // Whether the animal on `object` senses the hunter now, and by what; tests and the figures.
@@ -128,6 +161,10 @@ private:
     void walkTo(Animal& a, vec3 target);
     void hold(Animal& a);
     float random(float lo, float hi);
+    bool huntLife(Animal& a, int index, double now);
+    void stalkHunter(int index, double now);
+    void boltFrom(int prey, int predator, double now);
+    bool closerOfPackDue(const Animal& a, double now) const;
 
     std::vector<Animal> animals_;
     Ref<GameObject> hunter_;
@@ -137,6 +174,7 @@ private:
     HunterState h_;
     int seenShot_ = 0;
     float sceneSight_ = 150;
+    std::vector<double> packClosedAt_;  // when a wolf of the pack last closed in
     std::minstd_rand rng_;
 };
 
