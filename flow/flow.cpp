@@ -4,6 +4,8 @@
 
 #include "flow/bonus_hunt.h"
 #include "flow/countdown.h"
+#include "flow/free_hunt.h"
+#include "flow/hunt_records.h"
 #include "flow/hunt.h"
 #include "flow/kill_counter.h"
 #include "flow/outcome.h"
@@ -23,6 +25,8 @@ Module flowModule() {
         registerTutorial(registry);
         registerHunt(registry);
         registerBonusObjectives(registry);
+        registerFreeHunt(registry);
+        registerHuntRecords(registry);
     };
     return m;
 }
