@@ -1,5 +1,7 @@
 #include "flow/free_hunt.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "engine/core/engine.h"
@@ -37,7 +39,8 @@ bool isAnimal(const EnemyScript& e) { return e.classInfo().name == "EnemyScript"
 void FreeHunt::describe(Describe<FreeHunt>& d) {
     d.field("scoreCaption", &FreeHunt::scoreCaption)
         .field("scoreText", &FreeHunt::scoreText)
-        .field("lastKill", &FreeHunt::lastKill)
+        .field("scoreTarget", &FreeHunt::scoreTarget)
+        .field("killText", &FreeHunt::killText)
         .field("clockText", &FreeHunt::clockText)
         .field("cardTitle", &FreeHunt::cardTitle)
         .field("cardQuarry", &FreeHunt::cardQuarry)
@@ -103,7 +106,7 @@ void FreeHunt::showCard() {
     setText(cardDanger, fmt::format(N_("BEST {}"), freeBest(engine().prefs(), levelId_)));
     if (pauseText) setText(pauseText, cardTitle ? cardTitle->text + "\n" + (cardQuarry ? cardQuarry->text : "") : "");
     setText(scoreCaption, N_("SCORE"));
-    setText(lastKill, "");
+    setText(scoreTarget, "");
 }
 
 void FreeHunt::update() {
@@ -134,7 +137,7 @@ void FreeHunt::onShot() {
     kills += 1;
     const int points = killScore(speciesOf(*animal), shot.distance, hits == 1);
     score += points;
-    setText(lastKill, fmt::format("+{}", points));
+    setText(killText, fmt::format(N_("{} DOWN  {} m  +{}"), upper(speciesOf(*animal)), int(std::lround(shot.distance)), points));
 }
 
 void FreeHunt::spawnWave() {

@@ -22,7 +22,8 @@ public:
     static void describe(Describe<FreeHunt>& d);
     Ref<Text> scoreCaption;  // the kill counter's caption becomes "SCORE"
     Ref<Text> scoreText;
-    Ref<Text> lastKill;      // "+180" beside the score
+    Ref<Text> scoreTarget;   // the counter's "/ 2", empty: a free hunt has no target
+    Ref<Text> killText;      // the kill's message gains its points: "ZEBRA DOWN  60 m  +168"
     Ref<Text> clockText;
     Ref<Text> cardTitle;
     Ref<Text> cardQuarry;

@@ -1,6 +1,9 @@
 // The free hunt on a shipped level: it wakes only for the world the menu started, stands the
 // level's target, clock and objectives aside, sends the predators away, scores each kill, brings
 // prey in waves away from the hunter, and at the end keeps the best score and offers the menu.
+#include <cmath>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/save/prefs.h"
@@ -80,6 +83,9 @@ TEST(FreeHunt, FiveMinutesOfPreyInWavesScoredAndTheBestKept) {
     const ShotReport& shot = w.scene().allComponentsOf<GunHit>().front()->lastShot();
     EXPECT_EQ(h.score, killScore("zebra", shot.distance, true));
     EXPECT_EQ(w.get<Text>("Hunter/HUD/KillPanel/Count").text, std::to_string(h.score));
+    EXPECT_EQ(w.get<Text>("Hunter/HUD/KillPanel/Target").text, "");
+    EXPECT_EQ(w.get<Text>("Hunter/HUD/KillBanner/Text").text,
+              fmt::format("ZEBRA DOWN  {} m  +{}", int(std::lround(shot.distance)), h.score));
 
     // The second wave at 200 s: more prey, none of it near the hunter.
     w.seconds(135);
