@@ -115,11 +115,14 @@ void TouchControlScript::start() {
     for (ScopeOverlay* s : scene().allComponentsOf<ScopeOverlay>()) scope_ = s;
 }
 
-void ViewSettings::describe(Describe<ViewSettings>&) {}
+void ViewSettings::describe(Describe<ViewSettings>& d) {
+    d.field("heldModel", &ViewSettings::heldModel).field("heldModelFieldOfView", &ViewSettings::heldModelFieldOfView);
+}
 
 void ViewSettings::start() {
     camera_ = object().getComponent<Camera>();
     if (camera_) sceneFarClip_ = camera_->farClipPlane;
+    if (heldModel) framedPosition_ = heldModel->transform.localPosition, framedScale_ = heldModel->transform.localScale;
 }
 
 void ViewSettings::update() {
@@ -127,6 +130,15 @@ void ViewSettings::update() {
     const SettingValues& settings = engine().settings().values();
     camera_->fieldOfView = settings.fieldOfView;
     camera_->farClipPlane = sceneFarClip_ * qualityLevel(settings.quality).drawDistance;
+    if (GameObject* held = heldModel.get()) {
+        // A point at depth z lands on the screen at x / (z tan(fov/2)): spreading x and y by the
+        // ratio of the tangents keeps every point of the model where it was framed.
+        const auto tanHalf = [](float degrees) { return std::tan(glm::radians(std::clamp(degrees, 1.0f, 170.0f)) * 0.5f); };
+        const float spread = tanHalf(settings.fieldOfView) / tanHalf(heldModelFieldOfView);
+        const vec3 across(spread, spread, 1);
+        held->transform.localPosition = framedPosition_ * across;
+        held->transform.localScale = framedScale_ * across;
+    }
 }
 
 void SensitvtyScript::apply(float acceleration, float sensitivity, float lag) {

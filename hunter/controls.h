@@ -74,9 +74,15 @@ private:
     Ref<class ScopeOverlay> scope_;
 };
 
-// The main camera's field of view and draw distance from the player's settings.
+// The main camera's field of view and draw distance from the player's settings. The rifle in
+// the hunter's hands keeps its place on the screen at any field of view: it is framed for
+// `heldModelFieldOfView`, and spread across the view by as much as the view widens (its
+// position and size across, not along the line of sight), so a wide view does not shrink it
+// into the air nor a narrow one push it off the screen.
 class ViewSettings : public Component {
 public:
+    Ref<GameObject> heldModel;  // a child of this camera, not turned against it
+    float heldModelFieldOfView = 60;
     static void describe(Describe<ViewSettings>& d);
     void start() override;
     void update() override;
@@ -84,6 +90,7 @@ public:
 private:
     Ref<Camera> camera_;
     float sceneFarClip_ = 1000;
+    vec3 framedPosition_{0}, framedScale_{1};
 };
 
 class SensitvtyScript : public Component {

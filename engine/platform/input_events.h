@@ -53,7 +53,8 @@ inline constexpr std::string_view kAxisHorizontal = "Horizontal", kAxisVertical 
 class InputSink {
 public:
     virtual ~InputSink() = default;
-    virtual void setScreenSize(glm::vec2 pixels) = 0;
+    // `pixelsPerPoint`: how many of those pixels make one point of the window (a CSS pixel).
+    virtual void setScreenSize(glm::vec2 pixels, float pixelsPerPoint = 1) = 0;
     virtual void setKey(Key key, bool held) = 0;
     virtual void setPadButton(PadButton button, bool held) = 0;
     virtual void setAxis(std::string_view name, float value) = 0;

@@ -137,7 +137,7 @@ void InterfacePass::text(RenderSystem& system, const InterfaceItem& item) {
     const FontAtlas& font = fonts_[item.bold ? 1 : 0];
     useTexture(fontTextures_[item.bold ? 1 : 0]);
     const ScreenRect& r = item.rect;
-    float px = item.pixels;
+    const float px = fittedTextPixels(font, item.text, item.pixels, item.leastPixels, item.room.x, item.room.y);
     float lineHeight = (font.ascent(px) + font.descent(px)) * 1.12f;
     std::string_view all = item.text;
     int lines = 1 + int(std::count(all.begin(), all.end(), '\n'));

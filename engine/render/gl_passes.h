@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/render/backend.h"
+#include "engine/render/gl_ground_cover.h"
 #include "engine/render/gl_mesh_cache.h"
 #include "engine/ui/interface_draw.h"
 #include "engine/render/text.h"
@@ -34,11 +35,14 @@ public:
 
     // What the frame's cameras may draw, with the scene's look and lights; blob shadows only
     // with `shadows`.
-    void gather(RenderSystem& system, SceneLook& look, bool shadows, bool groundDetail);
+    void gather(RenderSystem& system, SceneLook& look, const QualityLevel& quality);
     // `cam`'s view of the gathered world into `into`. Coarser forms are chosen as if drawn
     // at the screen's size, `renderScale` times the target's.
     void draw(Camera& cam, Target& into, float renderScale);
-    void sceneEnding() { drawables_.clear(); }
+    void sceneEnding() {
+        drawables_.clear();
+        cover_.sceneEnding();
+    }
 
 private:
     struct Drawable {
@@ -124,6 +128,7 @@ private:
     std::vector<Body> bodies_;  // one entry per shadow-casting part, merged per key after sorting
     std::vector<float> scratchFloats_;
     LightSet lights_;
+    GroundCoverPass cover_;
 };
 
 class ImagePass {

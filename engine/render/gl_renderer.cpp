@@ -110,7 +110,7 @@ void GlRenderer::renderFrame(RenderSystem& system, Scene& scene) {
     const QualityLevel quality = qualityLevel(system.engine().settings().values().quality);
     const float renderScale = quality.renderScale;
     system.collectCameras(scene, d.cameras);
-    d.world.gather(system, sceneLook(scene), quality.shadows, quality.groundDetail);
+    d.world.gather(system, sceneLook(scene), quality);
     d.gatherShownTextures(system);
     // Below full scale the screen's cameras draw into a smaller picture, scaled up before the
     // interface goes on top at full size.

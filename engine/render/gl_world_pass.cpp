@@ -25,7 +25,7 @@ constexpr float kMinPixels = 1.5f;
 }  // namespace
 
 WorldPass::WorldPass(Engine& engine, MeshCache& meshes, DrawCounter& counter)
-    : engine_(engine), meshes_(meshes), counter_(counter) {
+    : engine_(engine), meshes_(meshes), counter_(counter), cover_(engine, counter) {
     glGenVertexArrays(1, &emptyVao_);
     litProgram_ = builtInProgram(engine, "lit", glsl::lit_vert, glsl::lit_frag);
     skyProgram_ = builtInProgram(engine, "sky", glsl::sky_vert, glsl::sky_frag);
@@ -107,8 +107,9 @@ WorldPass::~WorldPass() {
     glDeleteVertexArrays(1, &emptyVao_);
 }
 
-void WorldPass::gather(RenderSystem& system, SceneLook& look, bool shadows, bool groundDetail) {
-    groundDetail_ = groundDetail;
+void WorldPass::gather(RenderSystem& system, SceneLook& look, const QualityLevel& quality) {
+    groundDetail_ = quality.groundDetail;
+    const bool shadows = quality.shadows;
     system_ = &system;
     look_ = &look;
     if (!classes_.meshRenderer) {
@@ -142,6 +143,7 @@ void WorldPass::gather(RenderSystem& system, SceneLook& look, bool shadows, bool
     for (ParticleSystem* ps : enabledOf<ParticleSystem>(engine_, classes_.particles))
         if (ps->particleCount() > 0) particles_.push_back(ps);
     for (Light* light : system_->lights()) addLight(*light);
+    cover_.gather(terrains_, waters_, quality.groundCover);
     blobs_.clear();
     if (shadows) gatherBlobs();
     refreshSky();
@@ -259,6 +261,10 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
         // changes the picture's sharpness, not its shapes.
         batchMeshes(cam, frustum, eye, pixelsPerRadius, pixelsPerRadius / std::max(renderScale, 0.1f));
         drawBatches(false);
+        const CoverLight light{lights_.sunDirection, lights_.sunColor, vec3(look_->ambient.r, look_->ambient.g, look_->ambient.b),
+                               vec3(look_->fogColor.r, look_->fogColor.g, look_->fogColor.b),
+                               vec3(look_->fogStart, look_->fogEnd, look_->fog ? 1.0f : 0.0f)};
+        cover_.draw(cam, viewProj, eye, light);
     }
     if (cam.clearSky && skyProgram_) drawSky(viewProj, eye);
     if (litProgram_) {

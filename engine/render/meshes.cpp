@@ -105,8 +105,9 @@ bool buildPrimitive(std::string_view name, MeshData& out, int detail) {
     return true;
 }
 
-void buildTerrainMesh(const Terrain& terrain, MeshData& out) {
+void buildTerrainMesh(const Terrain& terrain, MeshData& out, std::vector<float>* grassiness) {
     out.vertices.clear();
+    if (grassiness) grassiness->clear();
     out.indices.clear();
     out.chunks.clear();
     const auto& h = terrain.heights();
@@ -138,23 +139,32 @@ void buildTerrainMesh(const Terrain& terrain, MeshData& out) {
             float lush = 0.5f + 0.5f * std::sin(wx * 0.031f + 1.3f) * std::sin(wz * 0.027f + 0.4f);
             vec3 c = glm::mix(grass, dry, glm::clamp(patch * 0.7f + y / top * 0.4f - 0.15f, 0.0f, 1.0f));
             c = glm::mix(c, grass * vec3(0.7f, 0.82f, 0.7f), lush * 0.45f);
+            float grassy = 1;  // what of the ground each bare layer below leaves as grass
+            auto cover = [&](vec3 layer, float amount) {
+                c = glm::mix(c, layer, amount);
+                grassy *= 1 - amount;
+            };
             if (patches > 0) {
                 // Bare ground in blotches of a few metres, edged by a little noise.
                 float blot = 0.5f + 0.5f * std::sin(wx * 0.21f + std::sin(wz * 0.17f) * 2.5f) * std::sin(wz * 0.19f + std::cos(wx * 0.13f) * 2.0f);
-                c = glm::mix(c, patchColor, glm::smoothstep(1.0f - patches, 1.0f - patches + 0.15f, blot + (speckle - 0.5f) * 0.12f));
+                cover(patchColor, glm::smoothstep(1.0f - patches, 1.0f - patches + 0.15f, blot + (speckle - 0.5f) * 0.12f));
             }
             if (terrain.shoreHeight > -1e8f)
-                c = glm::mix(c, shore, glm::smoothstep(terrain.shoreHeight + 0.6f, terrain.shoreHeight - 0.2f, base + y));
+                cover(shore, glm::smoothstep(terrain.shoreHeight + 0.6f, terrain.shoreHeight - 0.2f, base + y));
             float worldX = origin.x + wx, worldZ = origin.z + wz;
-            if (!terrain.trail.empty())
-                c = glm::mix(c, trailColor, 0.85f * terrain.trailCover(worldX, worldZ) * (0.8f + 0.4f * speckle));
-            c = glm::mix(c, earth, glm::smoothstep(0.75f, 0.55f, normal.y));
+            if (!terrain.trail.empty()) {
+                const float worn = terrain.trailCover(worldX, worldZ);
+                cover(trailColor, 0.85f * worn * (0.8f + 0.4f * speckle));
+                grassy *= 1 - worn;  // trodden bare, whatever colour it shows
+            }
+            cover(earth, glm::smoothstep(0.75f, 0.55f, normal.y));
             if (terrain.snowColor.a > 0) {
                 // Drifts: the snow line wanders with the slow wave, and steep faces stay bare.
                 float line = terrain.snowHeight + (patch - 0.5f) * 3.0f;
                 float lying = glm::smoothstep(line - 0.8f, line + 0.8f, base + y) * glm::smoothstep(0.62f, 0.8f, normal.y);
-                c = glm::mix(c, snow * (0.94f + 0.12f * lush), lying * terrain.snowColor.a);
+                cover(snow * (0.94f + 0.12f * lush), lying * terrain.snowColor.a);
             }
+            if (grassiness) grassiness->push_back(grassy);
             c *= 0.86f + 0.2f * speckle;
             out.vertices.push_back({vec3(float(x) * dx, y, float(z) * dz), normal, vec4(c, 1)});
         }

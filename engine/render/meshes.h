@@ -42,9 +42,10 @@ bool buildPrimitive(std::string_view name, MeshData& out, int detail = 0);
 bool primitiveHasDetails(std::string_view name);
 // The terrain's heights as a grid in the terrain object's local space, with the terrain's
 // colour varied by height, slope and a little noise so grass does not look flat. The
-// triangles come patch by patch (kTerrainChunkQuads quads a side), one chunk each.
+// triangles come patch by patch (kTerrainChunkQuads quads a side), one chunk each. With
+// `grassiness`, how much of each sample is grass (0 where rock, sand, snow or a trail covers it).
 inline constexpr int kTerrainChunkQuads = 16;
-void buildTerrainMesh(const Terrain& terrain, MeshData& out);
+void buildTerrainMesh(const Terrain& terrain, MeshData& out, std::vector<float>* grassiness = nullptr);
 
 // The meshes of a loading scene's terrains, built on the loader's thread so that the level's
 // first frame only uploads them (RenderSystem::prepareScene, when the renderer asks for it).

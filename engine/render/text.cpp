@@ -130,4 +130,24 @@ float FontAtlas::width(std::string_view utf8, float pixelHeight) const {
     return w * pixelHeight / kBakedPixels;
 }
 
+float fittedTextPixels(const FontAtlas& font, std::string_view text, float wanted, float least, float roomWidth, float roomHeight) {
+    if (wanted <= least) return wanted;
+    float widest = 0;
+    int lines = 1;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        widest = std::max(widest, font.width(text.substr(start, end - start), wanted));
+        if (end < text.size()) ++lines;
+        start = end + 1;
+    }
+    // Ink height: every line's full height but the last, which ends at its letters.
+    const float lineHeight = (font.ascent(wanted) + font.descent(wanted)) * 1.12f;
+    const float height = lineHeight * float(lines - 1) + wanted;
+    float share = 1;
+    // A pixel's slack on each side keeps a fitted label off its room's edges after rounding.
+    if (widest > 0) share = std::min(share, (roomWidth - 6) / widest);
+    if (height > 0) share = std::min(share, (roomHeight - 2) / height);
+    return std::max(least, wanted * share);
+}
+
 }  // namespace ws

@@ -56,6 +56,12 @@ private:
     mutable std::vector<std::uint32_t> missing_, reported_;
 };
 
+// The height to draw a label's `text` (lines split at '\n') at: `wanted`, or less where its
+// widest line or its lines would leave a `roomWidth` x `roomHeight` rectangle (kept 3 pixels
+// clear of each side), but never below `least`. A larger text size grows labels only where they
+// have the room, so it never runs a caption out of its button.
+float fittedTextPixels(const FontAtlas& font, std::string_view text, float wanted, float least, float roomWidth, float roomHeight);
+
 // Decodes one UTF-8 code point at `i`, advancing it; U+FFFD for malformed bytes.
 std::uint32_t nextCodepoint(std::string_view text, std::size_t& i);
 

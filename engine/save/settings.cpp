@@ -45,6 +45,7 @@ const Entry kEntries[] = {
     {"video.quality", Kind::Choice},
     {"video.fullscreen", Kind::Flag, 0, 0, nullptr, &SettingValues::fullscreen},
     {"interface.language", Kind::Language},
+    {"interface.textSize", Kind::Number, 1, 1.5f, &SettingValues::textSize},
 };
 
 constexpr std::string_view kQualityNames[] = {"low", "medium", "high"};

@@ -8,7 +8,8 @@
 // look.mouseSensitivity (0.1..5, 1 is the game's own feel), look.scopedMouseSensitivity (0.1..5,
 // on top of the scope's own scaling by its magnification), look.invertY (true/false),
 // video.fov (40..100 degrees), video.quality (low, medium, high), video.fullscreen,
-// interface.language (auto, or a language code such as de).
+// interface.language (auto, or a language code such as de), interface.textSize (1..1.5: every
+// label of the interface drawn that much larger where it has the room).
 #pragma once
 
 #include <cstdint>
@@ -33,9 +34,11 @@ struct QualityLevel {
     float drawDistance;
     float renderScale;
     bool groundDetail;
+    float groundCover;  // metres of grass and flowers grown round the eye; 0: the scatter's tufts alone
+    int shadowMap;      // texels a side of the sun's shadow map; 0: blob shadows (when `shadows`)
 };
 constexpr QualityLevel qualityLevel(Quality q) {
-    constexpr QualityLevel levels[] = {{false, 0.5f, 0.6f, false}, {true, 0.75f, 0.8f, true}, {true, 1.0f, 1.0f, true}};
+    constexpr QualityLevel levels[] = {{false, 0.5f, 0.6f, false, 0, 0}, {true, 0.75f, 0.8f, true, 12, 0}, {true, 1.0f, 1.0f, true, 28, 0}};
     return levels[int(q)];
 }
 
@@ -47,6 +50,7 @@ struct SettingValues {
     Quality quality = Quality::High;
     bool fullscreen = false;
     std::string language = "auto";  // "auto" (the system's), or a language code: "en", "de" ...
+    float textSize = 1;
 };
 
 class Settings {

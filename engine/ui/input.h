@@ -57,6 +57,9 @@ public:
     float axis(std::string_view name) const;
 
     vec2 screenSize() const { return screen_; }
+    // Screen pixels per point of the window (a CSS pixel in a browser): 3 on many phones, 1 on
+    // most desktops. Sizes a player reads, like the smallest text, are in points.
+    float pixelsPerPoint() const { return pixelsPerPoint_; }
 
     bool padButton(PadButton b) const { return b < PadButton::Count && pad_[int(b)]; }
     bool padButtonDown(PadButton b) const { return padButton(b) && !prevPad_[int(b)]; }
@@ -84,7 +87,10 @@ public:
     // "pad:A" ... hold game-pad buttons; any other name is a named button.
     void setButton(std::string_view name, bool held);
     void setAxis(std::string_view name, float value) override;
-    void setScreenSize(vec2 size) override { screen_ = size; }
+    void setScreenSize(vec2 size, float pixelsPerPoint = 1) override {
+        screen_ = size;
+        pixelsPerPoint_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
+    }
     void setPadButton(PadButton b, bool held) override;
     // A mouse button: while captured it is a button; otherwise the left one is the mouse
     // pointer going down or up where the mouse is.
@@ -114,6 +120,7 @@ private:
     vec2 latestMouse_{0};  // where the last queued mouse event put it
     bool mouseHeld_ = false;
     vec2 screen_{1280, 720};
+    float pixelsPerPoint_ = 1;
     bool pad_[int(PadButton::Count)]{}, prevPad_[int(PadButton::Count)]{}, pendingPad_[int(PadButton::Count)]{};
     bool latchedPad_[int(PadButton::Count)]{};  // went down since the last frame
     bool captured_ = false;

@@ -156,6 +156,8 @@ void InterfaceDrawList::addWidget(const Widget& w, const RectTransform& rect, co
         InterfaceItem& t = out.emplace_back();
         t.kind = InterfaceItem::Kind::Text;
         t.rect = r, t.color = text->color, t.text = languages_ ? languages_->translate(text->text) : std::string_view(text->text), t.pixels = std::max(1.0f, textPixelSize(*text)), t.bold = text->bold;
+        t.leastPixels = std::max(1.0f, baseTextPixelSize(*text));
+        t.room = textRoom(*text).size();
         t.align = text->alignment == "left"    ? InterfaceItem::Align::Left
                   : text->alignment == "right" ? InterfaceItem::Align::Right
                                                : InterfaceItem::Align::Center;

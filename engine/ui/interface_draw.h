@@ -28,6 +28,8 @@ struct InterfaceItem {
     // Text: one or more lines centred on the rectangle's height.
     std::string_view text;
     float pixels = 0;  // the font's height
+    float leastPixels = 0;  // where `pixels` leaves no room in `room`, it shrinks down to this
+    vec2 room{0};
     bool bold = false;
     Align align = Align::Center;
 };

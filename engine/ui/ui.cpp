@@ -122,10 +122,27 @@ float Canvas::scaleFactor() const {
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
 
-float textPixelSize(const Text& text) {
+float textPixelSize(const Text& text) { return baseTextPixelSize(text) * text.engine().settings().values().textSize; }
+
+float baseTextPixelSize(const Text& text) {
     Canvas* canvas = text.object().getComponentInParent<Canvas>();
     float scaled = text.fontSize * (canvas ? canvas->scaleFactor() : 1.0f);
-    return std::max(scaled, canvas ? canvas->minTextPixels : 1.0f);
+    return std::max(scaled, canvas ? canvas->minTextPixels * text.engine().input().pixelsPerPoint() : 1.0f);
+}
+
+ScreenRect textRoom(const Text& text) {
+    auto* rect = text.object().getComponent<RectTransform>();
+    if (!rect) return {};
+    ScreenRect room = rect->screenRect();
+    const GameObject* parent = text.object().parent();
+    auto* parentRect = parent ? parent->getComponent<RectTransform>() : nullptr;
+    auto* backing = parent ? parent->getComponent<Image>() : nullptr;
+    if (parentRect && backing && backing->enabled() && backing->color.a > 0) {
+        const ScreenRect on = parentRect->screenRect();
+        room.min = glm::max(room.min, on.min);
+        room.max = glm::max(room.min, glm::min(room.max, on.max));
+    }
+    return room;
 }
 
 Canvas* RectTransform::canvas() const { return object().getComponentInParent<Canvas>(); }

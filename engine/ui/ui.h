@@ -41,7 +41,7 @@ public:
     // Scale so that the whole reference rectangle fits the screen (panels laid out edge to
     // edge), instead of blending width and height.
     bool fitInside = false;
-    // No label is drawn smaller than this many screen pixels, however small the window.
+    // No label is drawn smaller than this many points (CSS pixels), however small the window.
     float minTextPixels = 12;
     static void describe(Describe<Canvas>& d);
 
@@ -100,8 +100,12 @@ public:
 };
 
 // The height a label is drawn at, in screen pixels: its size scaled by its canvas, never
-// below the canvas's minTextPixels.
+// below the canvas's minTextPixels points, times the player's text size (interface.textSize).
 float textPixelSize(const Text& text);
+// The same at a text size of 100%: what a label keeps where the larger size has no room.
+float baseTextPixelSize(const Text& text);
+// The room a label's letters may take: its rectangle, within the button or panel it is drawn on.
+ScreenRect textRoom(const Text& text);
 
 // A handler call bound to a control: target object, "Class.handler", optional float argument.
 struct Binding {

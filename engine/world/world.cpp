@@ -1,6 +1,7 @@
 #include "engine/world/world.h"
 
 #include "engine/core/reflect.h"
+#include "engine/world/ground_cover.h"
 #include "engine/world/mesh_renderer.h"
 #include "engine/world/scatter.h"
 #include "engine/world/terrain.h"
@@ -17,6 +18,7 @@ Module worldModule() {
         registry.add<GroundSnap>("GroundSnap");
         registry.add<Scatter>("Scatter");
         registry.add<Water>("Water");
+        registry.add<GroundCover>("GroundCover");
     };
     return m;
 }

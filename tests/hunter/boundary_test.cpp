@@ -54,8 +54,6 @@ TEST(LevelBoundary, SetsWhatLiesOutsideBackJustInsideTheNearestSide) {
 TEST(LevelBoundary, EveryLevelStartsTheHunterWellInside) {
     for (const LevelInfo& info : levels()) {
         SCOPED_TRACE(std::string(info.playScene));
-        // Level 12 has no edge yet: with one, its recorded win no longer wins (recorded anew later).
-        if (info.id == "12") continue;
         std::ifstream file(std::string(WS_CONTENT_DIR) + "/scenes/" + std::string(info.playScene) + ".json");
         ASSERT_TRUE(file);
         const nlohmann::json level = nlohmann::json::parse(file);

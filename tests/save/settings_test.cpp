@@ -313,6 +313,8 @@ TEST_F(SettingsFile, SetTakesTextAndRefusesWhatDoesNotFit) {
         {"video.quality", "medium", true, "medium"},  {"video.fullscreen", "false", true, "false"},
         {"video.fov", "20", false, "60"},             {"video.fov", "abc", false, "60"},
         {"look.invertY", "1", false, "true"},         {"video.quality", "ultra", false, "medium"},
+        {"interface.textSize", "1.25", true, "1.25"},        {"interface.textSize", "0.8", false, "1.25"},
+        {"interface.textSize", "2", false, "1.25"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -3,8 +3,9 @@
 // least 12 pixels tall, its letters fit the control or panel it is drawn on and keep off the
 // controls in its row, no control is covered or drawn over while no panel is open (the
 // briefing card, the lessons and the banners included), no two controls overlap nor lie over
-// the rifle in the hunter's hands, every control is on the screen, and in a landscape window
-// nothing of the HUD covers the scope's lens.
+// the rifle in the hunter's hands (at every field of view, where the rifle keeps its place),
+// every control is on the screen, nothing of the HUD covers the scope's lens, and the menu's
+// panels keep apart.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -26,11 +27,25 @@
 namespace ws {
 namespace {
 
+// A window's size in points (CSS pixels in a browser) and how many screen pixels make a point:
+// a phone's browser draws three to a CSS pixel, and a text must still read at 12 of those.
 struct Size {
     int width, height;
+    float pixelsPerPoint;
     const char* name;
+    vec2 pixels() const { return vec2(width, height) * pixelsPerPoint; }
+    void apply(test::World& world) const { world.engine().input().setScreenSize(pixels(), pixelsPerPoint); }
 };
-constexpr Size kSizes[] = {{1280, 720, "1280x720"}, {800, 400, "800x400"}, {400, 800, "400x800 portrait"}};
+constexpr Size kSizes[] = {{1280, 720, 1, "1280x720"},
+                           {800, 400, 1, "800x400"},
+                           {400, 800, 2, "400x800 portrait, 2 pixels a point"},
+                           {844, 390, 3, "844x390 phone, 3 pixels a point"}};
+// Every size at the player's smallest and largest text.
+constexpr float kTextSizes[] = {1.0f, 1.5f};
+void setTextSize(test::World& world, float textSize) {
+    std::string error;
+    ASSERT_TRUE(world.engine().settings().set("interface.textSize", std::to_string(textSize), error)) << error;
+}
 
 bool isControl(const GameObject& o) {
     for (const char* cls : {"Button", "FixedButton", "ScopeFixedButton", "Joystick"})
@@ -88,11 +103,17 @@ const FontAtlas& font(bool bold) {
     return fonts[i];
 }
 
+// The height a label's letters are drawn at: its text size, fitted to its room.
+float drawnPixels(const Text& text) {
+    const vec2 room = textRoom(text).size();
+    return fittedTextPixels(font(text.bold), shownText(text), textPixelSize(text), baseTextPixelSize(text), room.x, room.y);
+}
+
 // Where a label's letters land: lines centred on its rectangle's middle, each placed by the
 // alignment, as the renderer draws them.
 ScreenRect inkOf(const Text& text, const ScreenRect& r) {
     const FontAtlas& f = font(text.bold);
-    float px = textPixelSize(text);
+    const float px = drawnPixels(text);
     float lineHeight = (f.ascent(px) + f.descent(px)) * 1.12f;
     std::string_view all = shownText(text);
     float widest = 0;
@@ -182,7 +203,7 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
         GameObject& o = *owned;
         if (!shown(o)) continue;
         if (auto* text = o.getComponent<Text>(); text && !text->text.empty())
-            EXPECT_GE(textPixelSize(*text), 12.0f) << o.path() << " \"" << text->text << "\"";
+            EXPECT_GE(drawnPixels(*text) / size.pixelsPerPoint, 11.99f) << o.path() << " \"" << text->text << "\"";
         // Controls a panel covers (the menu behind the settings screen) are out of play.
         GameObject* hit = widgetAt(world.scene(), rectOf(o).center());
         if (!isControl(o)) continue;
@@ -208,7 +229,7 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
                 << o->path() << " \"" << text->text << "\" runs out of its control (" << ink.min.x << ".." << ink.max.x << " in "
                 << box.min.x << ".." << box.max.x << ", " << ink.min.y << ".." << ink.max.y << " in " << box.min.y << ".." << box.max.y << ")";
             for (auto& [other, otherInk] : inks)
-                EXPECT_FALSE(overlap(ink, otherInk)) << o->path() << " \"" << text->text << "\" overlaps " << other->path();
+                EXPECT_FALSE(overlap(ink, otherInk)) << o->path() << " \"" << text->text << "\" overlaps " << other->path() << " (" << ink.min.x << ".." << ink.max.x << " and " << otherInk.min.x << ".." << otherInk.max.x << ")";
             inks.emplace_back(o, ink);
         }
     }
@@ -257,7 +278,7 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
     }
     for (std::size_t i = 0; i < controls.size(); ++i) {
         ScreenRect a = rectOf(*controls[i]);
-        EXPECT_TRUE(a.min.x >= -0.5f && a.min.y >= -0.5f && a.max.x <= float(size.width) + 0.5f && a.max.y <= float(size.height) + 0.5f)
+        EXPECT_TRUE(a.min.x >= -0.5f && a.min.y >= -0.5f && a.max.x <= size.pixels().x + 0.5f && a.max.y <= size.pixels().y + 0.5f)
             << controls[i]->path() << " leaves the screen";
         for (std::size_t k = i + 1; k < controls.size(); ++k) {
             if (inside(*controls[k], *controls[i]) || inside(*controls[i], *controls[k])) continue;
@@ -284,9 +305,12 @@ TEST_P(Layout, PlayScreenAtThreeSizes) {
     }
     ASSERT_GE(lessons.size(), 3u);
     hints.stepSeconds = stepSeconds;
+    for (float textSize : kTextSizes)
     for (const Size& size : kSizes) {
         SCOPED_TRACE(size.name);
-        world.engine().input().setScreenSize(vec2(size.width, size.height));
+        SCOPED_TRACE("text size " + std::to_string(int(textSize * 100)) + "%");
+        setTextSize(world, textSize);
+        size.apply(world);
         world.frames(2);
         const std::vector<GameObject*> controls = checkShown(world, size);
         for (auto& [part, r] : rifleParts(world))
@@ -294,6 +318,26 @@ TEST_P(Layout, PlayScreenAtThreeSizes) {
                 EXPECT_FALSE(overlap(r, rectOf(*control)))
                     << control->path() << " lies over the rifle's " << part << " (" << r.min.x << "," << r.min.y << " .. " << r.max.x << ","
                     << r.max.y << ")";
+        if (textSize == 1.0f) {
+            // The rifle keeps the place it is framed at (60 degrees) at any field of view: at 40
+            // it would leave the screen, at 100 a sleeve would end in the air.
+            const auto framed = rifleParts(world);
+            ASSERT_FALSE(framed.empty());
+            for (const char* fov : {"40", "100", "60"}) {
+                SCOPED_TRACE(std::string("field of view ") + fov);
+                std::string error;
+                ASSERT_TRUE(world.engine().settings().set("video.fov", fov, error)) << error;
+                world.frames(1);
+                const auto parts = rifleParts(world);
+                ASSERT_EQ(parts.size(), framed.size());
+                for (std::size_t i = 0; i < parts.size(); ++i) {
+                    const ScreenRect &now = parts[i].second, &was = framed[i].second;
+                    EXPECT_LT(glm::length(now.min - was.min) + glm::length(now.max - was.max), 2.0f)
+                        << parts[i].first << " moved from " << was.min.x << "," << was.min.y << " .. " << was.max.x << "," << was.max.y
+                        << " to " << now.min.x << "," << now.min.y << " .. " << now.max.x << "," << now.max.y;
+                }
+            }
+        }
         {
             // The messages that come and go in play, up at once as they may be: the card with
             // the first lesson at the start, a kill while a predator is near. Each covers the
@@ -328,9 +372,8 @@ TEST_P(Layout, PlayScreenAtThreeSizes) {
             world.object("Hunter/HUD/PausePanel").setActive(false);
             world.frames(1);
         }
-        if (size.width < size.height) continue;
-
-        // Scoped: the lens is a circle; no HUD widget that draws may reach into it.
+        // Scoped: the lens is a circle; no HUD widget that draws may reach into it, upright or
+        // across.
         Input& input = world.engine().input();
         const vec2 scope = rectOf(world.object("Hunter/HUD/ScopeButton")).center();
         input.pointerDown(5, scope);
@@ -364,9 +407,12 @@ TEST_P(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
         test::World world;
         speak(world);
         world.loadShipped(info.playScene);
+        for (float textSize : kTextSizes)
         for (const Size& size : kSizes) {
             SCOPED_TRACE(size.name);
-            world.engine().input().setScreenSize(vec2(size.width, size.height));
+            SCOPED_TRACE("text size " + std::to_string(int(textSize * 100)) + "%");
+            setTextSize(world, textSize);
+            size.apply(world);
             world.frames(1);
             ASSERT_TRUE(world.object("Hunter/HUD/Briefing").activeSelf());
             checkShown(world, size);
@@ -403,11 +449,22 @@ TEST_P(Layout, MenusAndPanelsAtThreeSizes) {
     test::World world;
     speak(world);
     world.loadShipped("Main Menu");
+    for (float textSize : kTextSizes)
     for (const Size& size : kSizes) {
         SCOPED_TRACE(size.name);
-        world.engine().input().setScreenSize(vec2(size.width, size.height));
+        SCOPED_TRACE("text size " + std::to_string(int(textSize * 100)) + "%");
+        setTextSize(world, textSize);
+        size.apply(world);
         world.frames(2);
         checkShown(world, size);
+        // The menu's panels and badges lie side by side, none over another (the cash over a
+        // chapter's panel hides both).
+        std::vector<GameObject*> panels;
+        for (GameObject* o : world.object("Canvas").children())
+            if (auto* image = o->getComponent<Image>(); shown(*o) && image && image->enabled() && image->color.a > 0) panels.push_back(o);
+        for (std::size_t i = 0; i < panels.size(); ++i)
+            for (std::size_t k = i + 1; k < panels.size(); ++k)
+                EXPECT_FALSE(overlap(rectOf(*panels[i]), rectOf(*panels[k]))) << panels[i]->path() << " overlaps " << panels[k]->path();
         world.object("SettingsCanvas/SettingsPanel").setActive(true);
         world.frames(2);
         SCOPED_TRACE("settings screen");

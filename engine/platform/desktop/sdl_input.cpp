@@ -40,7 +40,7 @@ DeviceInput::~DeviceInput() {
 void DeviceInput::setWindowSize(int pointsW, int pointsH, int pixelsW, int pixelsH) {
     points_ = glm::vec2(std::max(pointsW, 1), std::max(pointsH, 1));
     pixels_ = glm::vec2(std::max(pixelsW, 1), std::max(pixelsH, 1));
-    input_.setScreenSize(pixels_);
+    input_.setScreenSize(pixels_, pixels_.y / points_.y);
 }
 
 glm::vec2 DeviceInput::fromWindowPoints(int x, int y) const {
