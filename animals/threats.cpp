@@ -121,6 +121,7 @@ void PredatorWarning::update() {
             hideAt_ = now + bannerSeconds;
             if (AudioSource* s = sound.get()) {
                 s->clip = w.call;
+                s->origin = &p->object();  // its caption says where the predator is
                 s->play();
             }
         } else if (w.warned && d2 > (warnAt + 15) * (warnAt + 15)) {

@@ -41,7 +41,10 @@ void LionSoundOnTrigger::update() { stopWhenGone(Lion, chaseSound); }
 
 void LionSoundOnTrigger::onTriggerEnter(Collider& other) {
     if (other.object().tag != "LionSoundTrigger") return;
-    if (AudioSource* s = nearbyLionSound.get()) s->play();
+    if (AudioSource* s = nearbyLionSound.get()) {
+        if (Lion) s->origin = Lion;  // its caption says where the lion is
+        s->play();
+    }
     startSequence(ShowRandomImage());
 }
 

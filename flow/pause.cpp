@@ -154,7 +154,8 @@ void PauseKey::describe(Describe<PauseKey>& d) {
         .field("pauseButton", &PauseKey::pauseButton)
         .field("resumeButton", &PauseKey::resumeButton)
         .field("pausePanel", &PauseKey::pausePanel)
-        .field("overlay", &PauseKey::overlay);
+        .field("overlay", &PauseKey::overlay)
+        .field("overlays", &PauseKey::overlays);
 }
 
 void PauseKey::update() {
@@ -171,6 +172,11 @@ void PauseKey::update() {
     const bool paused = pausePanel && pausePanel->activeInHierarchy();
     // One step back per frame, though Escape is both actions.
     if (!actions.pressed(input, action_) && !(paused && actions.pressed(input, back_))) return;
+    for (Ref<GameObject>& o : overlays)
+        if (o && o->activeInHierarchy()) {
+            o->setActive(false);
+            return;
+        }
     if (overlay && overlay->activeSelf()) {
         overlay->setActive(false);
         return;

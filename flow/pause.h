@@ -2,6 +2,8 @@
 // sounds; resume undoes it; restart, main menu and (levels 2 to 5) next level leave.
 #pragma once
 
+#include <vector>
+
 #include <array>
 #include <initializer_list>
 #include <string_view>
@@ -67,6 +69,7 @@ public:
     Ref<Button> resumeButton;
     Ref<GameObject> pausePanel;
     Ref<GameObject> overlay;  // a panel over the pause panel (settings) that the action closes first
+    std::vector<Ref<GameObject>> overlays;  // more of them (help, a page of the settings), the first open one first
     void update() override;
 
 private:

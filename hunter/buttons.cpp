@@ -7,6 +7,14 @@ namespace ws {
 void FixedButton::describe(Describe<FixedButton>& d) { d.field("Pressed", &FixedButton::Pressed); }
 void ScopeFixedButton::describe(Describe<ScopeFixedButton>& d) { d.field("Pressed", &ScopeFixedButton::Pressed); }
 
+void ScopeFixedButton::onPointerDown(const PointerEvent&) {
+    Pressed = engine().settings().values().scopeButton == "toggle" ? !Pressed : true;
+}
+
+void ScopeFixedButton::onPointerUp(const PointerEvent&) {
+    if (engine().settings().values().scopeButton != "toggle") Pressed = false;
+}
+
 void HoldEvents::describe(Describe<HoldEvents>& d) { d.field("whileHeld", &HoldEvents::whileHeld); }
 
 void HoldEvents::update() {

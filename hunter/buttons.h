@@ -35,13 +35,15 @@ private:
     Ref<FixedButton> button_;
 };
 
-// The scope button behaves exactly like the fire button.
+// The scope button behaves exactly like the fire button; with the setting controls.scope at
+// "toggle" (for a player who cannot hold a button) one press raises the scope and the next
+// lowers it, and the lift does nothing.
 class ScopeFixedButton : public Component {
 public:
     bool Pressed = false;
     static void describe(Describe<ScopeFixedButton>& d);
-    void onPointerDown(const PointerEvent&) override { Pressed = true; }
-    void onPointerUp(const PointerEvent&) override { Pressed = false; }
+    void onPointerDown(const PointerEvent&) override;
+    void onPointerUp(const PointerEvent&) override;
 };
 
 // The invisible look panel: how far the finger that went down on it moved since last frame.

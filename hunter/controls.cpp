@@ -11,6 +11,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "hunter/buttons.h"
+#include "hunter/health.h"
 #include "engine/ui/catalogue.h"
 
 namespace ws {
@@ -67,7 +68,14 @@ void SC_FPSController::update() {
     vec3 right = transform().right();
     const Input& input = engine().input();
     const ActionMap& actions = engine().actions();
-    float speed = actions.held(input, runAction_) ? runningSpeed : walkingSpeed;
+    // Run is held, or with controls.run at "toggle" pressed once to run until he stops.
+    bool run = actions.held(input, runAction_);
+    if (engine().settings().values().runKey == "toggle") {
+        if (actions.pressed(input, runAction_)) runToggled_ = !runToggled_;
+        if (RunAxis == vec2(0)) runToggled_ = false;
+        run = runToggled_;
+    }
+    float speed = run ? runningSpeed : walkingSpeed;
 
     float vertical = moveDirection.y;
     moveDirection = forward * (speed * RunAxis.y) + right * (speed * RunAxis.x);
@@ -95,7 +103,7 @@ void TouchControlScript::update() {
     if (FixedJoyStick) controller_->RunAxis = vec2(FixedJoyStick->horizontal(), FixedJoyStick->vertical());
     const SettingValues& settings = engine().settings().values();
     const vec2 flip(1, settings.invertY ? -1 : 1);
-    if (Panel) controller_->LookAxis = Panel->TouchDist * settings.lookSensitivity * flip;
+    if (Panel) controller_->LookAxis = Panel->TouchDist * settings.lookSensitivity * flip * aimAssist(settings);
     const Input& input = engine().input();
     controller_->MouseAxis = input.pointerCaptured() ? input.mouseDelta() * settings.mouseSensitivity * flip : vec2(0);
     // Through the scope a count turns the view as much less as the scope magnifies, so the
@@ -109,8 +117,25 @@ void TouchControlScript::update() {
     controller_->mouseZoom = zoom;
 }
 
+// The gentle aim assist of the touch look (look.aimAssist): a drag turns the view only
+// kAssistShare as far while the middle of the view is on an animal, so the crosshair lingers
+// there. It never turns the view by itself, and the mouse is never slowed.
+float TouchControlScript::aimAssist(const SettingValues& settings) const {
+    constexpr float kAssistShare = 0.45f, kAssistReach = 400;
+    if (!settings.aimAssist || !Panel || !Panel->Pressed || engine().input().pointerCaptured()) return 1;
+    const Camera* eye = eye_.get();
+    if (!eye) return 1;
+    RaycastHit hit;
+    const Transform& t = eye->transform();
+    if (!raycast(scene(), t.position(), t.forward(), hit, kAssistReach)) return 1;
+    for (GameObject* o = hit.object; o; o = o->parent())
+        if (o->getComponent<EnemyScript>()) return kAssistShare;
+    return 1;
+}
+
 void TouchControlScript::start() {
     controller_ = object().getComponent<SC_FPSController>();
+    eye_ = object().getComponentInChildren<Camera>();
     for (ZoomInOut* z : scene().allComponentsOf<ZoomInOut>()) lens_ = z;
     for (ScopeOverlay* s : scene().allComponentsOf<ScopeOverlay>()) scope_ = s;
 }

@@ -58,6 +58,7 @@ private:
     vec3 moveDirection{0};
     // The input button "Jump" and the left Shift key, as actions a player can rebind.
     ActionId jumpAction_ = kNoAction, runAction_ = kNoAction;
+    bool runToggled_ = false;  // running, with the run key set to toggle
 };
 
 class TouchControlScript : public Component {
@@ -69,7 +70,9 @@ public:
     void update() override;
 
 private:
+    float aimAssist(const struct SettingValues& settings) const;
     Ref<SC_FPSController> controller_;
+    Ref<class Camera> eye_;
     Ref<class ZoomInOut> lens_;
     Ref<class ScopeOverlay> scope_;
 };

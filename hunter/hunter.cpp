@@ -1,12 +1,15 @@
 #include "hunter/hunter.h"
 
 #include "engine/core/reflect.h"
+#include "hunter/accessibility.h"
 #include "hunter/boundary.h"
 #include "hunter/buttons.h"
+#include "hunter/captions.h"
 #include "hunter/controls.h"
 #include "hunter/foliage.h"
 #include "hunter/health.h"
 #include "hunter/health_bar.h"
+#include "hunter/help.h"
 #include "hunter/loadout.h"
 #include "hunter/night_vision.h"
 #include "hunter/rifle.h"
@@ -33,6 +36,9 @@ Module hunterModule() {
         registerLoadout(registry);
         registry.add<LevelBoundary>("LevelBoundary");
         registerStalk(registry);
+        registerSoundCaptions(registry);
+        registerAccessibility(registry);
+        registerHelpScreen(registry);
     };
     return m;
 }

@@ -66,15 +66,14 @@ void SettingToggle::update() {
                                                       : text == "low"    ? N_("LOW")
                                                       : text == "medium" ? N_("MEDIUM")
                                                       : text == "high"   ? N_("HIGH")
+                                                      : text == "auto"   ? N_("AUTO")
+                                                      : text == "hold"   ? N_("HOLD")
+                                                      : text == "toggle" ? N_("TOGGLE")
                                                                          : upper(text);
 }
 
 void SettingToggle::Next() {
-    Settings& settings = engine().settings();
-    std::string text, error;
-    if (!settings.get(key, text)) return;
-    std::string next = text == "true" ? "false" : text == "false" ? "true" : text == "low" ? "medium" : text == "medium" ? "high" : "low";
-    settings.set(key, next, error);
+    engine().settings().step(key);
 }
 
 void BindingButton::describe(Describe<BindingButton>& d) {

@@ -206,7 +206,8 @@ void AudioSource::describe(Describe<AudioSource>& d) {
         .field("playOnAwake", &AudioSource::playOnAwake)
         .field("spatial", &AudioSource::spatial)
         .field("minDistance", &AudioSource::minDistance)
-        .field("maxDistance", &AudioSource::maxDistance);
+        .field("maxDistance", &AudioSource::maxDistance)
+        .field("origin", &AudioSource::origin);
     d.handler("Play", &AudioSource::play).handler("Stop", &AudioSource::stop);
 }
 
@@ -264,6 +265,12 @@ void AudioSource::play() {
         pitchVariation_ = 1 + clip_->playPitch * a->random();
     }
     if (playing_) a->startVoice(*this);
+    if (!playing_) return;
+    const auto& captioned = a->captionTable().texts;
+    if (auto it = captioned.find(clip); it != captioned.end()) {
+        const std::uint32_t serial = ++a->heardSerial_;
+        a->heard_[serial % Audio::kHeardKept] = {serial, &it->first, this, origin};
+    }
 }
 
 void AudioSource::stop() {
@@ -438,6 +445,9 @@ void Audio::checkContent(std::vector<std::string>& errors) {
     const bool haveMix = fs::exists(contentSoundsDir() / "mix.json", ec);
     mixTable();
     if (haveMix) since(mark);
+    mark = lines.size();
+    captionTable();
+    since(mark);
     std::vector<std::string> names;
     for (auto& e : fs::directory_iterator(contentSoundsDir(), ec))
         if (e.path().extension() == ".json" && e.path().stem() != "mix") names.push_back(e.path().stem().string());
@@ -446,6 +456,65 @@ void Audio::checkContent(std::vector<std::string>& errors) {
         mark = lines.size();
         if (!clip(name)) since(mark);
     }
+}
+
+const std::string* CaptionTable::of(std::string_view clip, std::string_view maker) const {
+    auto it = texts.find(clip);
+    if (it == texts.end()) return nullptr;
+    if (auto m = it->second.find(maker); m != it->second.end()) return &m->second;
+    if (auto any = it->second.find(""); any != it->second.end()) return &any->second;
+    return nullptr;
+}
+
+bool readCaptionTable(const nlohmann::json& table, std::string_view fileLabel, CaptionTable& out, std::string& error) {
+    if (!table.is_object()) {
+        error = fmt::format("{}: expected an object of recipe names and their captions", fileLabel);
+        return false;
+    }
+    CaptionTable read;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        auto& texts = read.texts[it.key()];
+        auto take = [&](const std::string& maker, const nlohmann::json& v) {
+            if (!v.is_string() || v.get<std::string>().empty()) {
+                error = fmt::format("{}: {}{}: expected a caption text, got {}", fileLabel, it.key(),
+                                    maker.empty() && it->is_string() ? "" : "." + (maker.empty() ? std::string("\"\"") : maker), v.dump());
+                return false;
+            }
+            texts[maker] = v.get<std::string>();
+            return true;
+        };
+        if (it->is_object()) {
+            for (auto m = it->begin(); m != it->end(); ++m)
+                if (!take(m.key(), *m)) return false;
+        } else if (!take("", *it)) {
+            return false;
+        }
+    }
+    out = std::move(read);
+    return true;
+}
+
+const CaptionTable& Audio::captionTable() {
+    if (captionsRead_) return captions_;
+    captionsRead_ = true;
+    auto file = engine_.config().contentDir / "captions.json";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return captions_;
+    std::string text, error;
+    nlohmann::json table;
+    if (!readTextFile(file, text, error)) error = file.string() + " " + error;
+    else if (!parseContentJson(text, table, error)) error = file.string() + ": " + error;
+    else if (readCaptionTable(table, file.string(), captions_, error)) {
+        for (const auto& [clip, texts] : captions_.texts)
+            if (!std::filesystem::exists(contentSoundsDir() / (clip + ".json"), ec))
+                error = fmt::format("{}: {}: no such sound recipe", file.string(), clip);
+    }
+    if (!error.empty()) engine_.log().line(error + " (no captions for it)");
+    return captions_;
+}
+
+float Audio::reachOf(const AudioSource& source) {
+    return std::max(source.maxDistance, source.clip_ ? source.clip_->reach : 0.0f);
 }
 
 const SoundMix& Audio::mixTable() {

@@ -94,6 +94,27 @@ std::shared_ptr<SoundClip> renderSoundRecipe(const nlohmann::json& recipe, std::
                                              std::vector<std::vector<float>>* rendered = nullptr);
 
 class Audio;
+class AudioSource;
+
+// The caption table, content/captions.json: what a caption calls each sound that matters to
+// the player, by recipe name. A recipe several animals share names each maker (the species of
+// the animal the sound is of) and "" for any other: {"predator_charge": {"lion": "lion
+// charging", "": "animal charging"}, "lion_roar": "lion roar"}. Sounds it leaves out get none.
+struct CaptionTable {
+    std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> texts;
+    // Null when the sound has no caption.
+    const std::string* of(std::string_view clip, std::string_view maker) const;
+};
+bool readCaptionTable(const nlohmann::json& table, std::string_view fileLabel, CaptionTable& out, std::string& error);
+
+// A play of a captioned sound: the source, and the object it is of when the source is not on
+// it (a warning call played on the HUD for a predator out of sight).
+struct HeardSound {
+    std::uint32_t serial = 0;
+    const std::string* clip = nullptr;  // the recipe's name, as the caption table holds it
+    Ref<AudioSource> source;
+    Ref<GameObject> origin;
+};
 
 // Hears the scene: spatial sources are placed relative to this object.
 class AudioListener : public Component {
@@ -117,6 +138,9 @@ public:
     bool spatial = false;
     float minDistance = 1;   // full volume up to here, then -6 dB for every doubling
     float maxDistance = 60;  // faded out here (or at its category's reach, when farther)
+    // What the sound is of, for its caption, when that is not this object (a call played on
+    // the HUD for a predator out of sight); none: this object.
+    Ref<GameObject> origin;
 
     static void describe(Describe<AudioSource>& d);
 
@@ -186,6 +210,19 @@ public:
     // The mix table (content/sounds/mix.json), read once; empty when it is missing or broken.
     const SoundMix& mixTable();
     std::filesystem::path contentSoundsDir() const { return engine_.config().contentDir / "sounds"; }
+    // The caption table (content/captions.json), read once; empty when missing or broken.
+    const CaptionTable& captionTable();
+    // The latest plays of captioned sounds (kHeardKept of them, a few seconds' worth at the
+    // least), in a ring: heard(serial) is the one of that serial while it is kept, else null.
+    // A reader remembers the last serial it has seen.
+    static constexpr std::uint32_t kHeardKept = 32;
+    std::uint32_t lastHeard() const { return heardSerial_; }
+    const HeardSound* heard(std::uint32_t serial) const {
+        const HeardSound& h = heard_[serial % kHeardKept];
+        return serial != 0 && h.serial == serial ? &h : nullptr;
+    }
+    // How far a spatial source is heard: its maxDistance, or its category's reach when farther.
+    static float reachOf(const AudioSource& source);
     // The running level's acoustic space, from its settings ("sound": {"space": "forest"}).
     const std::string& space() const { return space_; }
     Output output() const { return output_; }
@@ -272,6 +309,10 @@ private:
     std::string mixText_;  // the mix table's file, part of the sound cache's key
     bool mixRead_ = false;
     std::string space_ = "plains";
+    CaptionTable captions_;
+    bool captionsRead_ = false;
+    std::array<HeardSound, kHeardKept> heard_{};
+    std::uint32_t heardSerial_ = 0;
     std::uint32_t dice_ = 0x2545f491u;
 
     std::vector<AudioSource*> sources_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kFileVersion = 1;
 
-enum class Kind { Number, Flag, Choice, Language };
+enum class Kind { Number, Flag, Choice, Language, Word };
 
 // One setting: its key, kind, range and where its value lives.
 struct Entry {
@@ -31,7 +32,12 @@ struct Entry {
     float min = 0, max = 0;
     float SettingValues::*number = nullptr;
     bool SettingValues::*flag = nullptr;
+    std::string SettingValues::*word = nullptr;  // a Word: one of `words`
+    std::span<const std::string_view> words{};
 };
+
+constexpr std::string_view kCaptionWords[] = {"auto", "on", "off"};
+constexpr std::string_view kHoldWords[] = {"hold", "toggle"};
 
 const Entry kEntries[] = {
     {"audio.master", Kind::Number, 0, 1, &SettingValues::masterVolume},
@@ -46,6 +52,12 @@ const Entry kEntries[] = {
     {"video.fullscreen", Kind::Flag, 0, 0, nullptr, &SettingValues::fullscreen},
     {"interface.language", Kind::Language},
     {"interface.textSize", Kind::Number, 1, 1.5f, &SettingValues::textSize},
+    {.key = "audio.captions", .kind = Kind::Word, .word = &SettingValues::captions, .words = kCaptionWords},
+    {"video.brightness", Kind::Number, 0.5f, 2, &SettingValues::brightness},
+    {"interface.highContrast", Kind::Flag, 0, 0, nullptr, &SettingValues::highContrast},
+    {.key = "controls.scope", .kind = Kind::Word, .word = &SettingValues::scopeButton, .words = kHoldWords},
+    {.key = "controls.run", .kind = Kind::Word, .word = &SettingValues::runKey, .words = kHoldWords},
+    {"look.aimAssist", Kind::Flag, 0, 0, nullptr, &SettingValues::aimAssist},
 };
 
 constexpr std::string_view kQualityNames[] = {"low", "medium", "high"};
@@ -62,6 +74,12 @@ std::string accepted(const Entry& e) {
         case Kind::Flag: return "true or false";
         case Kind::Choice: return "low, medium or high";
         case Kind::Language: return "auto or a language code of two or three letters (en, de, es, fr)";
+        case Kind::Word: {
+            std::string list;
+            for (std::size_t i = 0; i < e.words.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == e.words.size() ? " or " : ", ") + std::string(e.words[i]);
+            return list;
+        }
     }
     return {};
 }
@@ -97,6 +115,14 @@ bool parseEntry(const Entry& e, const nlohmann::json& v, SettingValues& into, st
             into.language = code;
             return true;
         }
+        case Kind::Word:
+            if (!v.is_string()) break;
+            for (std::string_view w : e.words)
+                if (v.get<std::string>() == w) {
+                    into.*e.word = w;
+                    return true;
+                }
+            break;
     }
     std::string shown = v.dump();
     if (shown.size() > 40) shown = shown.substr(0, 40) + "...";
@@ -110,6 +136,7 @@ nlohmann::json jsonOf(const Entry& e, const SettingValues& v) {
         case Kind::Flag: return v.*e.flag;
         case Kind::Choice: return std::string(kQualityNames[int(v.quality)]);
         case Kind::Language: return v.language;
+        case Kind::Word: return v.*e.word;
     }
     return nullptr;
 }
@@ -252,6 +279,29 @@ bool Settings::set(std::string_view key, std::string_view text, std::string& err
         dirty_ = true;
         ++revision_;
     }
+    return true;
+}
+
+bool Settings::step(std::string_view key) {
+    const Entry* e = entryOf(key);
+    // A number has no next value, and a language is chosen from the list of those shipped.
+    if (!e || e->kind == Kind::Number || e->kind == Kind::Language) return false;
+    SettingValues next = values_;
+    switch (e->kind) {
+        case Kind::Flag: next.*e->flag = !(next.*e->flag); break;
+        case Kind::Choice: next.quality = Quality((int(next.quality) + 1) % int(std::size(kQualityNames))); break;
+        case Kind::Word: {
+            std::size_t at = 0;
+            while (at < e->words.size() && e->words[at] != next.*e->word) ++at;
+            next.*e->word = e->words[(at + 1) % e->words.size()];
+            break;
+        }
+        case Kind::Number:
+        case Kind::Language: break;
+    }
+    values_ = next;
+    dirty_ = true;
+    ++revision_;
     return true;
 }
 

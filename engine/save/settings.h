@@ -10,6 +10,10 @@
 // video.fov (40..100 degrees), video.quality (low, medium, high), video.fullscreen,
 // interface.language (auto, or a language code such as de), interface.textSize (1..1.5: every
 // label of the interface drawn that much larger where it has the room).
+// For players who see, hear or move differently: audio.captions (auto: shown while the
+// sound is off; on, off), video.brightness (0.5..2, lifts dark levels), interface.highContrast
+// (solid HUD panels), controls.scope and controls.run (hold or toggle), look.aimAssist (the
+// touch look slows over an animal).
 #pragma once
 
 #include <cstdint>
@@ -51,6 +55,15 @@ struct SettingValues {
     bool fullscreen = false;
     std::string language = "auto";  // "auto" (the system's), or a language code: "en", "de" ...
     float textSize = 1;
+    std::string captions = "auto";  // "auto", "on", "off"
+    float brightness = 1;
+    bool highContrast = false;
+    std::string scopeButton = "hold", runKey = "hold";  // "hold" or "toggle"
+    bool aimAssist = false;
+    // Captions show when asked for, and by default whenever the player cannot hear the game.
+    bool captionsShown() const {
+        return captions == "on" || (captions == "auto" && (masterVolume <= 0 || effectsVolume <= 0));
+    }
 };
 
 class Settings {
@@ -71,6 +84,9 @@ public:
     bool get(std::string_view key, std::string& out) const;
     // Sets from text; false with `error` naming the key and the values it takes.
     bool set(std::string_view key, std::string_view text, std::string& error);
+    // The next value of a flag or a choice, as a settings row's button steps it (wrapping);
+    // false for a number or an unknown key.
+    bool step(std::string_view key);
     void resetToDefaults();
     // The bindings changed (rebinding, reset): they are saved with the rest.
     void bindingsChanged() {

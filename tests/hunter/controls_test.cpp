@@ -1,12 +1,15 @@
 #include <algorithm>
 // Walking and looking, the look panel, the scope's look setting and zoom, night vision, the map.
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
+#include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "hunter/buttons.h"
 #include "hunter/controls.h"
+#include "hunter/health.h"
 #include "hunter/night_vision.h"
 #include "tests/support/world.h"
 
@@ -341,6 +344,92 @@ TEST(MouseLook, AFixedAngleACountAtAnyFrameRateAndNoDrift) {
     std::string error;
     ASSERT_TRUE(w.engine().settings().set("look.scopedMouseSensitivity", "2", error)) << error;
     EXPECT_NEAR(turn(1 / 60.0f, 3, vec2(300, 0)).x, 600 * perCount * magnified, 1e-3f);
+}
+
+void setSetting(World& w, const char* key, const char* value) {
+    std::string error;
+    ASSERT_TRUE(w.engine().settings().set(key, value, error)) << error;
+}
+
+// For a player who cannot hold a button: with controls.scope at "toggle" a press raises the
+// scope and the next one lowers it; held, it is up only while held.
+TEST(ScopeButton, HoldsOrTogglesAsTheSettingSays) {
+    for (const char* mode : {"hold", "toggle"}) {
+        SCOPED_TRACE(mode);
+        World w;
+        w.load(kField);
+        setSetting(w, "controls.scope", mode);
+        w.frames(1);
+        auto& scope = w.get<ScopeFixedButton>("HUD/Scope");
+        Input& in = w.engine().input();
+        const vec2 at(1280 - 100, 100);
+        std::vector<bool> seen;
+        for (int press = 0; press < 2; ++press) {
+            in.pointerDown(3, at);
+            w.frames(1);
+            seen.push_back(scope.Pressed);
+            in.pointerUp(3, at);
+            w.frames(1);
+            seen.push_back(scope.Pressed);
+        }
+        EXPECT_EQ(seen, std::string(mode) == "hold" ? (std::vector<bool>{true, false, true, false}) : (std::vector<bool>{true, true, false, false}));
+    }
+}
+
+// With controls.run at "toggle" one press of Run runs until the hunter stops.
+TEST(Controller, TheRunKeyTogglesAndStoppingEndsTheRun) {
+    World w;
+    w.load(kField);
+    setSetting(w, "controls.run", "toggle");
+    w.get<TouchControlScript>("Hunter").setEnabled(false);
+    w.frames(30);
+    Input& in = w.engine().input();
+    auto speedOver = [&](float seconds) {
+        const vec3 start = w.object("Hunter").transform.position();
+        w.seconds(seconds);
+        return glm::length(w.object("Hunter").transform.position() - start) / seconds;
+    };
+    controller(w).RunAxis = vec2(0, 1);
+    in.setKey(Key::LeftShift, true);
+    w.frames(1);
+    in.setKey(Key::LeftShift, false);
+    EXPECT_NEAR(speedOver(1), 11.5f, 0.5f);  // let go, still running
+    controller(w).RunAxis = vec2(0);
+    w.frames(2);
+    controller(w).RunAxis = vec2(0, 1);
+    EXPECT_NEAR(speedOver(1), 7.5f, 0.5f);  // he stopped: walking again
+}
+
+// The touch look's aim assist slows a drag while the view is on an animal and nowhere else;
+// the view never turns by itself.
+TEST(LookPanel, AimAssistSlowsTheDragOverAnAnimalOnly) {
+    struct Case {
+        bool assist;
+        float animalX;  // across the view, 20 m ahead
+        float share;    // of the drag that turns the view
+    } cases[] = {{true, 0, 0.45f}, {true, 8, 1}, {false, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("assist {}, animal at x {}", c.assist, c.animalX));
+        World w;
+        w.load(kField);
+        setSetting(w, "look.aimAssist", c.assist ? "true" : "false");
+        GameObject& deer = w.scene().createObject("Deer");
+        deer.transform.setPosition(vec3(c.animalX, 1.6f, 20));
+        deer.addComponent<BoxCollider>().size = vec3(1, 1.5f, 1.5f);
+        deer.addComponent<EnemyScript>();
+        w.frames(2);
+        Input& in = w.engine().input();
+        in.pointerDown(1, vec2(900, 300));
+        w.frames(1);
+        in.pointerMove(1, vec2(910, 300));
+        w.frames(1);
+        EXPECT_NEAR(controller(w).LookAxis.x, 10 * c.share, 1e-3f);
+        in.pointerUp(1, vec2(910, 300));
+        w.frames(20);
+        const float turn = controller(w).viewAngles().x;
+        w.frames(20);
+        EXPECT_FLOAT_EQ(controller(w).viewAngles().x, turn) << "nothing turns the view but the player";
+    }
 }
 
 TEST(MapCam, FollowsTheHunterAtItsOffsetAndKeepsItsHeight) {

@@ -315,6 +315,7 @@ TEST_F(SettingsFile, SetTakesTextAndRefusesWhatDoesNotFit) {
         {"look.invertY", "1", false, "true"},         {"video.quality", "ultra", false, "medium"},
         {"interface.textSize", "1.25", true, "1.25"},        {"interface.textSize", "0.8", false, "1.25"},
         {"interface.textSize", "2", false, "1.25"},
+        {"audio.captions", "on", true, "on"},         {"audio.captions", "true", false, "on"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -329,6 +330,27 @@ TEST_F(SettingsFile, SetTakesTextAndRefusesWhatDoesNotFit) {
     const auto before = s.revision();
     s.set("video.quality", "medium", error);
     EXPECT_EQ(s.revision(), before) << "setting the same value is no change";
+    s.set("audio.captions", "maybe", error);
+    EXPECT_EQ(error, "audio.captions takes auto, on or off, not \"maybe\"");
+}
+
+// A settings row's button steps through a choice and wraps; a number has no next value.
+TEST_F(SettingsFile, StepMovesAChoiceOnAndFlipsAFlag) {
+    Settings s(log);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        seen.push_back(get(s, "audio.captions"));
+        EXPECT_TRUE(s.step("audio.captions"));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"auto", "on", "off", "auto"}));
+    for (const char* expected : {"low", "medium", "high"}) {
+        EXPECT_TRUE(s.step("video.quality"));
+        EXPECT_EQ(get(s, "video.quality"), expected);
+    }
+    EXPECT_TRUE(s.step("look.invertY"));
+    EXPECT_EQ(get(s, "look.invertY"), "true");
+    EXPECT_FALSE(s.step("video.fov"));
+    EXPECT_FALSE(s.step("no.such"));
 }
 
 }  // namespace
