@@ -27,15 +27,6 @@ void setActive(Ref<GameObject>& o, bool on) {
     if (o && o->activeSelf() != on) o->setActive(on);
 }
 
-std::string_view stateWord(BonusState s) {
-    switch (s) {
-        case BonusState::Met: return N_("MET");
-        case BonusState::Failed: return N_("FAILED");
-        case BonusState::Open: break;
-    }
-    return N_("OPEN");
-}
-
 // A predator is an animal with a chase component; its charge range is the one the level set.
 bool predatorRange(const GameObject& animal, float& range) {
     const Component* chase = animal.getComponentOfFamily("FollowScript");
@@ -52,7 +43,6 @@ bool predatorRange(const GameObject& animal, float& range) {
 
 void BonusObjectives::describe(Describe<BonusObjectives>& d) {
     d.field("cardText", &BonusObjectives::cardText)
-        .field("cardReward", &BonusObjectives::cardReward)
         .field("pauseText", &BonusObjectives::pauseText)
         .field("banner", &BonusObjectives::banner)
         .field("bannerText", &BonusObjectives::bannerText)
@@ -68,7 +58,6 @@ void BonusObjectives::start() {
     parts_.find(scene());
     if (!parts_.counter) {
         setText(cardText, "");
-        setText(cardReward, "");
         setText(pauseText, "");
         return;
     }
@@ -133,9 +122,9 @@ void BonusObjectives::onShot() {
 }
 
 void BonusObjectives::show() {
-    // Every line is a text of the catalogue on its own (a goal, a state, a reward), so each is
-    // translated whole.
-    std::string goals, rewards, pause;
+    // Every line is a text of the catalogue on its own (a goal, a state with its cash), so each
+    // is translated whole.
+    std::string goals, pause;
     met = failed = 0;
     const auto objectives = tracker_->objectives();
     for (std::size_t i = 0; i < objectives.size(); ++i) {
@@ -143,10 +132,14 @@ void BonusObjectives::show() {
         const BonusState state = tracker_->state(i);
         const std::string goal = bonusGoal(o);
         const bool earned = bonusEarned(engine().prefs(), levelId_, int(i));
-        const std::string reward = earned ? std::string(N_("EARNED")) : fmt::format("+{}", o.cash);
         goals += (goals.empty() ? "" : "\n") + goal;
-        rewards += (rewards.empty() ? "" : "\n") + reward;
-        pause += "\n" + goal + "\n" + std::string(stateWord(state));
+        // The state with what the objective pays, or that it was earned in an earlier hunt.
+        std::string standing;
+        if (earned) standing = N_("EARNED BEFORE");
+        else if (state == BonusState::Met) standing = fmt::format(N_("MET  +{}"), o.cash);
+        else if (state == BonusState::Failed) standing = fmt::format(N_("FAILED  +{}"), o.cash);
+        else standing = fmt::format(N_("OPEN  +{}"), o.cash);
+        pause += "\n" + goal + "\n" + standing;
         met += state == BonusState::Met ? 1 : 0;
         failed += state == BonusState::Failed ? 1 : 0;
         if (state == BonusState::Met && shown_[i] != BonusState::Met && bannerText) {
@@ -157,7 +150,6 @@ void BonusObjectives::show() {
         shown_[i] = state;
     }
     setText(cardText, goals);
-    setText(cardReward, rewards);
     setText(pauseText, pause.empty() ? "" : N_("BONUS OBJECTIVES") + pause);
 }
 

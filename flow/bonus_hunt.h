@@ -21,7 +21,6 @@ class BonusObjectives : public Component {
 public:
     static void describe(Describe<BonusObjectives>& d);
     Ref<Text> cardText;    // on the briefing card, one line an objective
-    Ref<Text> cardReward;  // beside it, what each pays ("+75", or "EARNED" once met before)
     Ref<Text> pauseText;  // on the pause panel, with how each stands
     Ref<GameObject> banner;
     Ref<Text> bannerText;

@@ -26,10 +26,9 @@ using test::World;
 // the trophy Stag2 straight ahead at 90 m, boar to the right and behind at 20 m, a wall for misses.
 constexpr const char* kLevel2 = R"({"objects": [
   {"name": "HUD", "components": [{"class": "Canvas"}, {"class": "HuntFeedback"},
-     {"class": "BonusObjectives", "cardText": "HUD/Card", "cardReward": "HUD/Reward", "pauseText": "HUD/Pause", "banner": "HUD/Banner",
+     {"class": "BonusObjectives", "cardText": "HUD/Card", "pauseText": "HUD/Pause", "banner": "HUD/Banner",
       "bannerText": "HUD/Banner/Text"}], "children": [
     {"name": "Card", "components": [{"class": "RectTransform"}, {"class": "Text"}]},
-    {"name": "Reward", "components": [{"class": "RectTransform"}, {"class": "Text"}]},
     {"name": "Pause", "components": [{"class": "RectTransform"}, {"class": "Text"}]},
     {"name": "Banner", "components": [{"class": "RectTransform"}], "children": [
       {"name": "Text", "components": [{"class": "RectTransform"}, {"class": "Text"}]}]},
@@ -70,7 +69,7 @@ TEST(BonusObjectives, MetOnesShowAndArePaidOnceWhenTheWinClaimsItsScreen) {
     ASSERT_EQ(objectives[0].kind, BonusKind::Trophy);
     ASSERT_EQ(objectives[1].kind, BonusKind::LongShot);
     EXPECT_EQ(w.get<Text>("HUD/Card").text, bonusGoal(objectives[0]) + "\n" + bonusGoal(objectives[1]));
-    EXPECT_EQ(w.get<Text>("HUD/Reward").text, fmt::format("+{}\n+{}", objectives[0].cash, objectives[1].cash));
+    EXPECT_NE(w.get<Text>("HUD/Pause").text.find(fmt::format("OPEN  +{}", objectives[0].cash)), std::string::npos);
     EXPECT_NE(w.get<Text>("HUD/Pause").text.find("OPEN"), std::string::npos);
     EXPECT_FLOAT_EQ(w.object("Stag2").transform.localScale.x, 1.25f);  // the trophy stands bigger
     EXPECT_FLOAT_EQ(w.object("Boar1").transform.localScale.x, 1.0f);
@@ -101,7 +100,7 @@ TEST(BonusObjectives, MetOnesShowAndArePaidOnceWhenTheWinClaimsItsScreen) {
     // Won again the same way: the objectives stand met, and pay nothing more.
     w.load(kLevel2);
     w.frames(2);
-    EXPECT_EQ(w.get<Text>("HUD/Reward").text, "EARNED\nEARNED");
+    EXPECT_NE(w.get<Text>("HUD/Pause").text.find("EARNED BEFORE"), std::string::npos);
     shootToward(w, 0);
     shootToward(w, 90);
     w.seconds(3.2f);

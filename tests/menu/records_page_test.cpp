@@ -48,7 +48,9 @@ TEST(FreeHuntMenu, OffersTheOpenWorldsAndStartsTheChosenOne) {
     w.loadShipped("Main Menu");
     w.frames(2);
     EXPECT_FALSE(w.engine().prefs().hasKey(kFreeHuntKey));
-    w.get<Button>("Canvas/FreeHunt").click();
+    w.get<Button>("Canvas/Records").click();
+    w.frames(1);
+    w.get<Button>("RecordsCanvas/Records/FreeHunt").click();  // the free hunt is started from the records
     w.frames(2);
     auto& menu = w.get<FreeHuntMenu>("RecordsCanvas/FreeHunt");
     EXPECT_EQ(w.get<Text>("RecordsCanvas/FreeHunt/World").text, "LEVEL 1  FIRST HUNT");
