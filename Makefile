@@ -142,7 +142,7 @@ sanitize: deps
 fuzz: deps
 	CC=clang CXX=clang++ $(CMAKE_CONFIGURE) -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWS_FUZZ=ON \
 		-DWS_FUZZ_SECONDS=$(FUZZ_SECONDS)
-	ninja -C $(FUZZ_DIR) -j$(JOBS) fuzz_scene fuzz_prefab fuzz_prefs fuzz_settings fuzz_driver fuzz_sound fuzz_model
+	ninja -C $(FUZZ_DIR) -j$(JOBS) fuzz_scene fuzz_prefab fuzz_prefs fuzz_settings fuzz_driver fuzz_sound fuzz_model fuzz_navcache
 	cd $(FUZZ_DIR) && ctest --output-on-failure -L fuzz
 
 # The kill test around saves at 1000 kills, on the normal build.

@@ -1,4 +1,5 @@
 #include "animals/animals.h"
+#include "animals/eyeshine.h"
 #include "animals/footing.h"
 
 #include "engine/core/reflect.h"
@@ -27,6 +28,7 @@ Module animalsModule() {
         registerAnimalSounds(registry);
         registerFooting(registry);
         registerWildlife(registry);
+        registerEyeShine(registry);
     };
     return m;
 }

@@ -86,8 +86,8 @@ vec3 Wind::blowing() const {
 }
 
 std::string Wind::describeFrom() const {
-    static constexpr const char* kPoints[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
-    if (strength <= 0) return "STILL AIR";
+    static constexpr const char* kPoints[] = {N_("N"), N_("NE"), N_("E"), N_("SE"), N_("S"), N_("SW"), N_("W"), N_("NW")};
+    if (strength <= 0) return N_("STILL AIR");
     const float from = std::fmod(direction + 180.0f + 360.0f * 4, 360.0f);
     return fmt::format(N_("WIND {} {:.0f} m/s"), kPoints[int(std::lround(from / 45.0f)) % 8], strength);
 }
@@ -98,12 +98,13 @@ Wind* Wind::of(Scene& scene) {
 }
 
 void WindIndicator::describe(Describe<WindIndicator>& d) {
-    d.field("view", &WindIndicator::view).field("label", &WindIndicator::label);
+    d.field("view", &WindIndicator::view).field("label", &WindIndicator::label).field("briefing", &WindIndicator::briefing);
 }
 
 void WindIndicator::start() {
     wind_ = Wind::of(scene());
     if (!label) label = object().getComponent<Text>();
+    if (Text* card = briefing.get()) card->text = wind_ ? wind_->describeFrom() : "";
     if (!wind_) object().setActive(false);  // a level without wind shows no mark
 }
 

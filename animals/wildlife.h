@@ -39,12 +39,13 @@ public:
 };
 
 // A small HUD mark of the wind relative to the hunter's view: an arrow showing where it blows
-// and its strength.
+// and its strength; the briefing card says where it comes from.
 class WindIndicator : public Component {
 public:
     static void describe(Describe<WindIndicator>& d);
     Ref<GameObject> view;  // the hunter's camera; its yaw turns the arrow
     Ref<Text> label;
+    Ref<Text> briefing;    // the briefing card's wind, set once: where it comes from
     void start() override;
     void update() override;
 

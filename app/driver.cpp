@@ -289,6 +289,9 @@ std::vector<DriverCommandHelp> makeHelp() {
          "the world Euler angles in degrees `x,y,z` of its camera (or of itself), pitch positive looking down as "
          "`face` takes it"},
         {{"get rect WIDGET"}, "where the widget is on the screen: `minX,minY,maxX,maxY` in pixels from the bottom-left"},
+        {{"get textsize WIDGET"},
+         "the height the letters of its Text (or its first child's) are drawn at, in points (CSS pixels in a browser), "
+         "at least, where a larger text size finds no room"},
         {{"get focus"}, "the control the keyboard and pad focus is on, or `none`"},
         {{"get visible WIDGET"}, "whether it is active and not stepped aside for the captured mouse"},
         {{"get count CLASS"}, "the live components of that class (or family member) in the scene"},
@@ -830,6 +833,17 @@ ScriptDriver::QueryResult ScriptDriver::query(const std::vector<std::string>& w)
         ScreenRect r = rect->screenRect();
         return {"rect " + w[1], fmt::format("{},{},{},{}", formatFloat(r.min.x), formatFloat(r.min.y), formatFloat(r.max.x),
                                             formatFloat(r.max.y))};
+    }
+    if (kind == "textsize") {
+        // What a player reads: the screen's pixels per point turn the drawn height into the size
+        // a phone's browser (three pixels a point) shows it at.
+        needs(2, "textsize WIDGET");
+        GameObject& object = resolve(w[1]);
+        const Text* text = object.getComponent<Text>();
+        for (GameObject* child : object.children())
+            if (!text) text = child->getComponent<Text>();
+        if (!text) throw CommandError(fmt::format("'{}' has no Text", w[1]));
+        return {"textsize " + w[1], formatFloat(std::round(baseTextPixelSize(*text) / engine_.input().pixelsPerPoint() * 100) / 100)};
     }
     if (kind == "position") {
         needs(2, "position OBJECT");

@@ -6,6 +6,7 @@
 #include "animals/animals.h"
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
+#include "engine/content/scenefile.h"
 #include "engine/fx/particles.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/physics.h"
@@ -137,6 +138,7 @@ Module groundOcclusionModule() {
 std::vector<Module> gameModules(bool openAudio) {
     // Subsystems run in the order their modules are listed.
     return {
+        contentModule(),
         worldModule(),
         uiModule(),
         physicsModule(),

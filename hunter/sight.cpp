@@ -19,6 +19,8 @@ namespace {
 constexpr float kNakedEye = 150;  // an animal on open ground picked out by a searching eye
 constexpr float kDarkAmbient = 0.1f;  // below this the level is night
 constexpr float kNightEye = 30;
+constexpr float kDaylight = 0.35f;  // from here down to night the eye reaches less and less: dusk, deep shade
+constexpr float kDarkFog = 0.2f;    // a fog this dark is the murk of the dark, which the night vision sees into
 // The smallest angle an animal can take up and still catch a searching eye, about ten pixels
 // of a 720-line screen at the usual field of view; a narrower view (the zoom) magnifies.
 constexpr float kSpotAngle = 0.015f;
@@ -51,21 +53,28 @@ bool clearTo(Scene& scene, vec3 eye, vec3 point, const GameObject& animal) {
     return !foliageHides(scene, eye, eye + to * (reach / distance));
 }
 
+// The luminance of a colour setting ([r, g, b, ...]); `otherwise` when it is not one.
+float luminanceOf(const nlohmann::json& o, const char* key, float otherwise) {
+    auto c = o.find(key);
+    if (c == o.end() || !c->is_array() || c->size() < 3) return otherwise;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (!(*c)[i].is_number()) return otherwise;
+    return 0.2126f * (*c)[0].get<float>() + 0.7152f * (*c)[1].get<float>() + 0.0722f * (*c)[2].get<float>();
+}
+
 }  // namespace
 
 float sightRange(const Scene& scene, bool nightVision) {
     float range = kNakedEye;
     if (auto fog = scene.settings.find("fog"); fog != scene.settings.end() && fog->is_object()) {
         const float start = number(*fog, "start", kNakedEye), end = number(*fog, "end", kNakedEye);
-        if (end > start) range = std::min(range, start + 0.6f * (end - start));
+        const bool murk = luminanceOf(*fog, "color", 1) < kDarkFog;
+        if (end > start) range = std::min(range, start + (nightVision && murk ? 0.9f : 0.6f) * (end - start));
     }
-    if (auto light = scene.settings.find("light"); light != scene.settings.end() && light->is_object()) {
-        auto ambient = light->find("ambient");
-        if (ambient != light->end() && ambient->is_array() && ambient->size() >= 3 && (*ambient)[0].is_number()) {
-            const float lum = 0.2126f * (*ambient)[0].get<float>() + 0.7152f * (*ambient)[1].get<float>() +
-                              0.0722f * (*ambient)[2].get<float>();
-            if (lum < kDarkAmbient && !nightVision) range = std::min(range, kNightEye);
-        }
+    if (auto light = scene.settings.find("light"); light != scene.settings.end() && light->is_object() && !nightVision) {
+        const float lum = luminanceOf(*light, "ambient", 1);
+        const float dim = std::clamp((lum - kDarkAmbient) / (kDaylight - kDarkAmbient), 0.0f, 1.0f);
+        range = std::min(range, lum < kDarkAmbient ? kNightEye : kNightEye + dim * (kNakedEye - kNightEye));
     }
     return range;
 }

@@ -16,7 +16,8 @@ struct Sighting {
 };
 
 // How far an animal can be made out in this scene: the fog thins it out well before its end;
-// at night, only near by unless the night vision is on.
+// at night only near by, at dusk and in deep shade less far, unless the night vision is on,
+// which also sees deeper into a dark murk.
 float sightRange(const Scene& scene, bool nightVision);
 
 Sighting sightOf(Scene& scene, GameObject& animal);

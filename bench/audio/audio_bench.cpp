@@ -17,6 +17,7 @@
 #include "engine/core/engine.h"
 #include "engine/world/world.h"
 #include "engine/ui/ui.h"
+#include "engine/content/scenefile.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void BM_WrapperFrame32Sources(benchmark::State& state) {
     config.contentDir = scratch / "content";
     config.dataDir = scratch / "data";
     Engine engine(config);
+    engine.addModule(contentModule());
     engine.log().setEchoToStderr(false);
     engine.addModule(worldModule());
     engine.addModule(uiModule());

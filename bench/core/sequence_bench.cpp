@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/engine.h"
+#include "engine/content/scenefile.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ private:
 void BM_SequencePerFrame(benchmark::State& state) {
     auto content = std::filesystem::temp_directory_path() / "ws_bench_core_content";
     Engine engine(EngineConfig{content, {}, true});
+    engine.addModule(contentModule());
     engine.log().setEchoToStderr(false);
     engine.registry().add<Blinker>("Blinker");
     if (!engine.loadSceneFromText("Bench", R"({"objects": [{"name": "B", "components": [{"class": "Blinker"}]}]})")) {

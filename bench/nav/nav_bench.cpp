@@ -21,6 +21,7 @@
 #include "engine/physics/physics.h"
 #include "engine/world/world.h"
 #include "engine/ui/ui.h"
+#include "engine/content/scenefile.h"
 
 namespace ws {
 namespace {
@@ -42,6 +43,7 @@ std::string terrainScene(float size, float hilliness, int resolution, int rocks)
 
 std::unique_ptr<Engine> makeEngine() {
     auto engine = std::make_unique<Engine>(EngineConfig{{}, {}, true});
+    engine->addModule(contentModule());
     engine->log().setEchoToStderr(false);
     engine->addModule(worldModule());
     engine->addModule(uiModule());

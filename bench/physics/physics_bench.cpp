@@ -20,6 +20,7 @@
 #include "engine/physics/physics_internal.h"
 #include "engine/world/world.h"
 #include "engine/ui/ui.h"
+#include "engine/content/scenefile.h"
 
 namespace ws {
 namespace {
@@ -39,6 +40,7 @@ public:
         std::ofstream(scratch / "content" / "physics.json") << R"({"layers": {"8": "Player", "10": "Animal", "12": "Attack Volume"},
           "ignoreCollisions": [["Animal", "Animal"]], "triggerOnly": {"Attack Volume": ["Player"]}})";
         engine = std::make_unique<Engine>(EngineConfig{scratch / "content", scratch / "data", true});
+        engine->addModule(contentModule());
         engine->log().setEchoToStderr(false);
         engine->addModule(worldModule());
         engine->addModule(uiModule());

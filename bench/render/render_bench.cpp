@@ -15,6 +15,7 @@
 #include "engine/render/window.h"
 #include "engine/world/world.h"
 #include "engine/ui/ui.h"
+#include "engine/content/scenefile.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ std::unique_ptr<ws::Engine> makeEngine(std::shared_ptr<ws::Platform> platform = 
     config.headless = !platform;
     config.platform = std::move(platform);
     auto engine = std::make_unique<ws::Engine>(config);
+    engine->addModule(ws::contentModule());
     engine->log().setEchoToStderr(false);
     engine->addModule(ws::worldModule());
     engine->addModule(ws::uiModule());

@@ -1,7 +1,7 @@
 #version 300 es
 // Night vision: the picture as green phosphor, brightened by _Luminance, seen through a round
 // lens of radius _LensRadius (a fraction of the half height), with flickering grain and
-// faint scan lines. The renderer sets _MainTex, _Time and _ScreenParams (width, height).
+// faint scan lines; eyeshine flares. The renderer sets _MainTex, _Time and _ScreenParams (width, height).
 precision mediump float;
 
 in vec2 uv;
@@ -26,6 +26,10 @@ void main() {
     float scan = 0.94 + 0.06 * sin(pixel.y * 1.4);
     float value = clamp(amplified + noise * 0.12, 0.0, 1.0) * scan;
     vec3 green = vec3(0.12, 1.0, 0.22) * value + vec3(0.0, 0.06, 0.0);
+    // Eyeshine: an animal's eyes throw the lamp's light back, drawn in a marker colour (pure
+    // magenta, which nothing in a level is) that flares here to the phosphor's brightest.
+    float shine = smoothstep(0.4, 0.6, min(scene.r, scene.b) - scene.g);
+    green = mix(green, vec3(0.92, 1.0, 0.88), shine);
 
     // Round lens over the centre, aspect-corrected, with a soft rim.
     float aspect = max(_ScreenParams.x, 1.0) / max(_ScreenParams.y, 1.0);

@@ -593,12 +593,18 @@ std::shared_ptr<const SoundClip> Audio::clip(std::string_view name, std::string_
 }
 
 std::string Audio::spaceOf(const Scene& scene, bool report) {
-    auto sound = scene.settings.find("sound");
-    if (sound == scene.settings.end()) return "plains";
+    std::string problem;
+    std::string space = spaceOf(scene.settings, problem);
+    if (report && !problem.empty()) engine_.log().line("scene '" + scene.name() + "': " + problem);
+    return space;
+}
+
+std::string Audio::spaceOf(const nlohmann::json& settings, std::string& problem) {
+    auto sound = settings.find("sound");
+    if (sound == settings.end()) return "plains";
     auto space = sound->find("space");
     if (!sound->is_object() || space == sound->end() || !space->is_string()) {
-        if (report)
-            engine_.log().line("scene '" + scene.name() + "': settings.sound: expected {\"space\": NAME}; the echo of open plains is used");
+        problem = "settings.sound: expected {\"space\": NAME}; the echo of open plains is used";
         return "plains";
     }
     std::string name = space->get<std::string>();
@@ -606,11 +612,16 @@ std::string Audio::spaceOf(const Scene& scene, bool report) {
     if (!mix.spaces.empty() && !mix.spaces.count(name)) {
         std::string list;
         for (auto& [n, sp] : mix.spaces) list += (list.empty() ? "" : ", ") + n;
-        if (report)
-            engine_.log().line("scene '" + scene.name() + "': settings.sound.space: unknown space '" + name + "' (expected one of " + list + ")");
+        problem = "settings.sound.space: unknown space '" + name + "' (expected one of " + list + ")";
         return mix.spaces.begin()->first;
     }
     return name;
+}
+
+void Audio::checkSceneSettings(const nlohmann::json& settings, std::vector<SettingsProblem>& problems) {
+    std::string problem;
+    spaceOf(settings, problem);
+    if (!problem.empty()) problems.push_back({"sound", problem});
 }
 
 float Audio::random() {

@@ -199,6 +199,7 @@ public:
     Audio(Engine& engine, Output wanted);
     // Reads the mix table and renders every recipe as the game would; the faults they log.
     void checkContent(std::vector<std::string>& errors) override;
+    void checkSceneSettings(const nlohmann::json& settings, std::vector<SettingsProblem>& problems) override;
     ~Audio() override;
     const char* name() const override { return "audio"; }
 
@@ -285,6 +286,8 @@ private:
     void render(float* out, int frames);
     unsigned bufferOf(const SoundClip& clip, int take);
     std::string spaceOf(const Scene& scene, bool report);
+    // The space settings.sound names, and what is wrong with it in `problem` (empty when nothing).
+    std::string spaceOf(const nlohmann::json& settings, std::string& problem);
     // Rendered clips are kept in the data folder, except in the browser, whose data folder is
     // the saved-game store (copied whole at every page start) rather than a disk.
     bool soundCacheOn() const {

@@ -817,6 +817,28 @@ std::vector<std::string> readCatalogue(const Engine& engine, std::vector<std::st
     return names;
 }
 
+namespace {
+
+// The settings only a running scene reads (its look, sound, physics layers, navigation), as the
+// subsystems that read them judge them: each fault of the file's own settings once, at its key.
+// A borrowed world's settings are judged in the file that holds them.
+void checkSceneSettings(Engine& engine, const fs::path& file, const std::string& label, std::vector<std::string>& errors) {
+    std::string text;
+    Document doc;
+    std::string parseError;
+    if (!readFile(file, text) || !parseDocument(std::move(text), doc, parseError) || !doc.root.is_object()) return;
+    auto settings = doc.root.find("settings");
+    if (settings == doc.root.end() || !settings->is_object()) return;
+    std::vector<SettingsProblem> problems;
+    for (const auto& subsystem : engine.subsystems()) subsystem->checkSceneSettings(*settings, problems);
+    for (const SettingsProblem& p : problems) {
+        const std::string where = doc.position(doc.offsetOf(*settings, p.key));
+        errors.push_back(label + ": " + p.message + (where.empty() ? "" : " (" + where + ")"));
+    }
+}
+
+}  // namespace
+
 ContentCheck checkContent(Engine& engine) {
     ContentCheck check;
     std::vector<std::string> catalogue = readCatalogue(engine, &check.errors);
@@ -832,6 +854,7 @@ ContentCheck checkContent(Engine& engine) {
             check.errors.push_back(sceneLabel(name) + ": scene '" + name + "' is not in the catalogue " + kCatalogueLabel);
         SceneBuild build = buildSceneFromFile(engine, name);
         check.errors.insert(check.errors.end(), build.errors.begin(), build.errors.end());
+        checkSceneSettings(engine, file, sceneLabel(name), check.errors);
     }
 
     const fs::path prefabsDir = engine.config().contentDir / "prefabs";
@@ -864,6 +887,28 @@ ContentCheck checkContent(Engine& engine) {
     }
     std::erase_if(check.errors, [&](const std::string& e) { return !seen.insert(e).second; });
     return check;
+}
+
+namespace {
+
+class FileSceneReader : public SceneReader {
+public:
+    SceneBuild fromFile(Engine& engine, std::string_view sceneName) override { return buildSceneFromFile(engine, sceneName); }
+    SceneBuild fromText(Engine& engine, std::string_view sceneName, std::string_view jsonText, std::string_view fileLabel) override {
+        return buildSceneFromText(engine, sceneName, jsonText, fileLabel);
+    }
+    std::vector<std::string> catalogue(const Engine& engine, std::vector<std::string>& errors) override {
+        return readCatalogue(engine, &errors);
+    }
+};
+
+}  // namespace
+
+Module contentModule() {
+    Module m;
+    m.name = "content";
+    m.install = [](Engine& engine) { engine.setSceneReader(std::make_unique<FileSceneReader>()); };
+    return m;
 }
 
 }  // namespace ws

@@ -18,15 +18,16 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/module.h"
+#include "engine/core/scene_reader.h"
+
 namespace ws {
 
 class Engine;
 class Scene;
 
-struct SceneBuild {
-    std::unique_ptr<Scene> scene;     // null when there were errors
-    std::vector<std::string> errors;  // content/scenes/1Level.json: objects[3] "HUD" > children[0] "Timer" > components[0] TimerLvl1.TimerTXT: no object 'HUD/Label'
-};
+// The engine's scene reader: these files through the functions below.
+Module contentModule();
 
 // Builds a staged scene (objects created, fields set, no hooks run). Safe on a worker thread.
 // A Scatter's instances of one prefab are copies of the first, built from the file;

@@ -10,8 +10,6 @@
 
 #include "engine/content/json_reader.h"
 #include "engine/core/engine_impl.h"
-#include "engine/ui/ui.h"
-#include "engine/content/scenefile.h"
 
 namespace ws {
 
@@ -317,6 +315,18 @@ void Engine::Impl::reportLoadErrors(std::string_view name, std::vector<std::stri
     engine.lastLoadErrors_ = std::move(errors);
 }
 
+SceneBuild Engine::Impl::read(std::string_view name) {
+    if (reader) return reader->fromFile(engine, name);
+    SceneBuild none;
+    none.errors.push_back("no scene reader: the content module is not added");
+    return none;
+}
+
+void Engine::setSceneReader(std::unique_ptr<SceneReader> reader) {
+    impl_->reader = std::move(reader);
+    impl_->catalogueRead = false;
+}
+
 bool Engine::Impl::switchTo(std::string_view name, SceneBuild build, bool prepare) {
     if (!build.scene) {
         reportLoadErrors(name, std::move(build.errors));
@@ -334,7 +344,7 @@ void Engine::Impl::applyPendingSwitch() {
     if (!engine.requestedScene_.empty()) {
         std::string name = std::exchange(engine.requestedScene_, {});
         cancelAsync();
-        switchTo(name, buildSceneFromFile(engine, name), true);
+        switchTo(name, read(name), true);
         return;
     }
     if (!async) return;
@@ -466,7 +476,8 @@ void Engine::addSubsystem(std::unique_ptr<Subsystem> subsystem) { subsystems_.pu
 const std::vector<std::string>& Engine::catalogue() const {
     if (!impl_->catalogueRead) {
         std::vector<std::string> errors;
-        impl_->catalogue = readCatalogue(*this, &errors);
+        if (impl_->reader) impl_->catalogue = impl_->reader->catalogue(*this, errors);
+        else errors.push_back("no scene reader: the content module is not added, so there is no catalogue");
         for (auto& e : errors) const_cast<Log&>(log_).line(e);
         impl_->catalogueRead = true;
     }
@@ -516,7 +527,7 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(std::string_view name) {
     impl_->loader = platform_->startJob([this, handle] {
         SceneBuild build;
         try {
-            build = buildSceneFromFile(*this, handle->name_);
+            build = impl_->read(handle->name_);
             handle->progress_.store(0.1f);
             if (build.scene) {
                 const std::size_t n = subsystems_.size();
@@ -544,13 +555,16 @@ bool Engine::loadSceneNow(std::string_view name) {
     }
     impl_->cancelAsync();
     requestedScene_.clear();
-    return impl_->switchTo(name, buildSceneFromFile(*this, name), true);
+    return impl_->switchTo(name, impl_->read(name), true);
 }
 
 bool Engine::loadSceneFromText(std::string_view name, std::string_view jsonText) {
     impl_->cancelAsync();
     requestedScene_.clear();
-    return impl_->switchTo(name, buildSceneFromText(*this, name, jsonText, fmt::format("{} (text)", name)), true);
+    SceneBuild build;
+    if (impl_->reader) build = impl_->reader->fromText(*this, name, jsonText, fmt::format("{} (text)", name));
+    else build.errors.push_back("no scene reader: the content module is not added");
+    return impl_->switchTo(name, std::move(build), true);
 }
 
 void Engine::setTimeScale(float scale) { timeScale_ = scale > 0 && std::isfinite(scale) ? std::min(scale, kMaxTimeScale) : 0.0f; }
@@ -576,7 +590,8 @@ void Engine::step(float unscaledDelta) {
     // 2. input
     for (auto& s : subsystems_) s->beginFrame();
     const auto& pointers = input_.beginFrame();
-    if (scene_) deliverPointerEvents(*this, pointers);
+    if (scene_)
+        for (auto& s : subsystems_) s->pointerEvents(pointers);
 
     // 3. fixed steps
     fixedAccumulator_ += scaled;

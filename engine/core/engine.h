@@ -49,6 +49,15 @@ struct EngineConfig {
 };
 
 // A subsystem hooks into the frame. Subsystems run in the order they were added.
+class SceneReader;
+
+// A fault in a scene file's settings: the settings key it is under ("fog", for its place in the
+// file) and what is wrong ("settings.fog.end: must be greater than start (60)").
+struct SettingsProblem {
+    std::string key;
+    std::string message;
+};
+
 class Subsystem {
 public:
     virtual ~Subsystem() = default;
@@ -61,12 +70,20 @@ public:
     // Game thread: the scene is about to be destroyed.
     virtual void sceneEnding(Scene& scene) { (void)scene; }
     virtual void beginFrame() {}                  // before input is applied (poll devices)
+    // The pointers' presses and releases of this frame, once input is applied (the widgets').
+    virtual void pointerEvents(const std::vector<Input::QueuedPointer>& events) { (void)events; }
     virtual void fixedStep(float dt) { (void)dt; }  // after fixedUpdate hooks
     virtual void frameStep(float dt) { (void)dt; }  // after sequences resume
     virtual void render() {}                      // after lateUpdate hooks
     virtual void endFrame() {}
     // `wildscope check`: the faults of the content files this subsystem reads, each once.
     virtual void checkContent(std::vector<std::string>& errors) { (void)errors; }
+    // `wildscope check`: the faults of the settings this subsystem reads when a scene with
+    // these settings runs (a scene file's own "settings" object).
+    virtual void checkSceneSettings(const nlohmann::json& settings, std::vector<SettingsProblem>& problems) {
+        (void)settings;
+        (void)problems;
+    }
 };
 
 // What the renderer drew in its last finished frame, over every camera and the interface:
@@ -170,6 +187,9 @@ public:
     }
 
     // --- scenes ---
+    // What builds scenes from their files (the content module installs it); without one, every
+    // load fails with a message that says so.
+    void setSceneReader(std::unique_ptr<SceneReader> reader);
     Scene* scene() const { return scene_.get(); }
     // Scene names listed in content/scenes/catalog.json.
     const std::vector<std::string>& catalogue() const;

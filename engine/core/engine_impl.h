@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/content/scenefile.h"
+#include "engine/core/scene_reader.h"
 
 namespace ws {
 
@@ -68,6 +68,8 @@ struct Engine::Impl {
     void removeDestroyed();
 
     // --- scenes ---
+    std::unique_ptr<SceneReader> reader;
+    SceneBuild read(std::string_view name);
     void endScene();
     void startScene(std::unique_ptr<Scene> next);
     bool switchTo(std::string_view name, SceneBuild build, bool prepare);

@@ -21,11 +21,12 @@ namespace ws {
 NavSettings readNavSettings(const nlohmann::json& sceneSettings, std::string_view where,
                             std::vector<std::string>& problems) {
     NavSettings out;
+    const std::string at = where.empty() ? std::string() : std::string(where) + ": ";
     if (!sceneSettings.is_object()) return out;
     auto it = sceneSettings.find("navigation");
     if (it == sceneSettings.end()) return out;
     if (!it->is_object()) {
-        problems.push_back(fmt::format("{}: settings.navigation: expected an object, got {}", where, describeJson(*it)));
+        problems.push_back(fmt::format("{}settings.navigation: expected an object, got {}", at, describeJson(*it)));
         return out;
     }
     struct Key {
@@ -54,14 +55,14 @@ NavSettings readNavSettings(const nlohmann::json& sceneSettings, std::string_vie
         for (auto& k : keys)
             if (name == k.name) key = &k;
         if (!key) {
-            problems.push_back(fmt::format("{}: settings.navigation.{}: unknown key", where, name));
+            problems.push_back(fmt::format("{}settings.navigation.{}: unknown key", at, name));
             continue;
         }
         bool integral = key->i != nullptr;
         bool ok = value.is_number() && (!integral || value.is_number_integer());
         double v = ok ? value.get<double>() : 0;
         if (!ok || v < key->min || v > key->max) {
-            problems.push_back(fmt::format("{}: settings.navigation.{}: expected {} from {} to {}, got {}; using {}", where, name,
+            problems.push_back(fmt::format("{}settings.navigation.{}: expected {} from {} to {}, got {}; using {}", at, name,
                                            integral ? "an integer" : "a number", key->min, key->max, describeJson(value),
                                            integral ? fmt::format("{}", *key->i) : fmt::format("{}", *key->f)));
             continue;

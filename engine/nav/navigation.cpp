@@ -249,6 +249,12 @@ bool NavMeshAgent::isOnNavMesh() const { return nav_ && index_ >= 0 && nav_->cro
 Navigation::Navigation(Engine& engine) : engine_(engine) {}
 Navigation::~Navigation() = default;
 
+void Navigation::checkSceneSettings(const nlohmann::json& settings, std::vector<SettingsProblem>& problems) {
+    std::vector<std::string> found;
+    readNavSettings(settings, "", found);
+    for (std::string& f : found) problems.push_back({"navigation", std::move(f)});
+}
+
 void Navigation::buildInto(Scene& scene, NavSceneData& d) {
     std::vector<std::string> problems;
     d.settings = readNavSettings(scene.settings, fmt::format("scene '{}'", scene.name()), problems);

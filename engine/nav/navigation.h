@@ -107,6 +107,7 @@ public:
     void sceneStarted(Scene& scene) override;
     void sceneEnding(Scene& scene) override;
     void frameStep(float dt) override;
+    void checkSceneSettings(const nlohmann::json& settings, std::vector<SettingsProblem>& problems) override;
 
     // Builds the scene's mesh again from its current geometry (through the cache) and puts its
     // agents back on it; for scenes whose static geometry changed after they started.

@@ -43,7 +43,7 @@ struct NavSettings {
 };
 
 // Reads scene settings["navigation"]. A wrong value is reported in `problems` (naming the
-// key and `where`) and the default is kept.
+// key, after `where` when it is not empty) and the default is kept.
 NavSettings readNavSettings(const nlohmann::json& sceneSettings, std::string_view where,
                             std::vector<std::string>& problems);
 

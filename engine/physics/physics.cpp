@@ -45,6 +45,14 @@ public:
             if (auto* terrain = collider->object().getComponent<Terrain>(); terrain && !terrain->built()) terrain->build();
     }
     void sceneStarted(Scene& scene) override { physicsWorldOf(scene); }
+    void checkSceneSettings(const nlohmann::json& settings, std::vector<SettingsProblem>& problems) override {
+        auto it = settings.find("physics");
+        if (it == settings.end()) return;
+        LayerRules scene = rules;
+        std::vector<std::string> errors;
+        scene.apply(*it, "settings.physics", ".", errors);
+        for (std::string& e : errors) problems.push_back({"physics", std::move(e)});
+    }
     void checkContent(std::vector<std::string>& errors) override {
         Log quiet;
         readLayerRules(engine_.config().contentDir / "physics.json", quiet);

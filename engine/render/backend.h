@@ -56,6 +56,7 @@ public:
     void sceneStarted(Scene& scene) override;
     void sceneEnding(Scene& scene) override;
     void render() override;
+    void checkSceneSettings(const nlohmann::json& settings, std::vector<SettingsProblem>& problems) override;
 
     Engine& engine() const { return engine_; }
     void setBackend(std::unique_ptr<RenderBackend> backend);

@@ -6,6 +6,7 @@
 
 #include "engine/core/reflect.h"
 #include "engine/render/builtin_shaders.h"
+#include "engine/render/gl_shadow_map.h"
 #include "engine/render/ground_maps.h"
 #include "engine/world/ground_cover.h"
 #include "engine/world/terrain.h"
@@ -123,7 +124,7 @@ MeshData reedClump() {
 }  // namespace
 
 GroundCoverPass::GroundCoverPass(Engine& engine, DrawCounter& counter) : engine_(engine), counter_(counter) {
-    program_ = builtInProgram(engine, "ground cover", glsl::cover_vert, glsl::cover_frag);
+    program_ = builtInProgram(engine, "ground cover", glsl::cover_vert, withDefine(glsl::cover_frag, "SUN_SHADOWS").c_str());
     if (program_) {
         auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
         u_ = {at("uViewProj"),  at("uEye"),    at("uSurface"),     at("uCover"),     at("uTerrain"),  at("uTerrainSize"),
@@ -132,6 +133,7 @@ GroundCoverPass::GroundCoverPass(Engine& engine, DrawCounter& counter) : engine_
               at("uWind"),      at("uTime"),   at("uSunDir"),      at("uSunColor"),  at("uAmbient"),  at("uCameraPos"),
               at("uFogColor"),  at("uFog")};
         start_ = at("uStart");
+        shadowU_ = ShadowUniforms(program_);
     }
     const MeshData meshes[4] = {grassClump(), flowerClump(), plantClump(), reedClump()};
     for (int i = 0; i < 4; ++i) uploadMesh(kinds_[i].mesh, meshes[i], 0);
@@ -196,6 +198,23 @@ const GroundTextures* GroundCoverPass::waterGround() {
     return nullptr;
 }
 
+void GroundCoverPass::bindWaterBed(GLuint program) {
+    if (program != waterProgram_) {
+        waterProgram_ = program;
+        waterSurface_ = glGetUniformLocation(program, "uSurface");
+        waterTerrain_ = glGetUniformLocation(program, "uTerrain");
+        waterTerrainSize_ = glGetUniformLocation(program, "uTerrainSize");
+    }
+    const GroundTextures* bed = waterGround();
+    glUniform1i(waterSurface_, 2);
+    if (!bed) return;
+    glUniform4fv(waterTerrain_, 1, &bed->rect.x);
+    glUniform1f(waterTerrainSize_, float(bed->size));
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, bed->surface);
+    glActiveTexture(GL_TEXTURE0);
+}
+
 // The level's wind, as its Wind component (a gameplay class the renderer knows only by its
 // described fields) says, read once a scene; still air when there is none.
 void GroundCoverPass::readWind() {
@@ -237,6 +256,7 @@ void GroundCoverPass::draw(const Camera& cam, const mat4& viewProj, vec3 eye, co
         glUniform3fv(u_.ambient, 1, &light.ambient.x);
         glUniform3fv(u_.fogColor, 1, &light.fogColor.x);
         glUniform3fv(u_.fog, 1, &light.fog.x);
+        shadowU_.set(*light.shadow);
         glUniform4fv(u_.terrain, 1, &g.rect.x);
         glUniform1f(u_.terrainSize, float(g.size));
         glUniform1f(u_.time, float(std::fmod(engine_.unscaledTime(), 1000.0)));
@@ -267,7 +287,7 @@ void GroundCoverPass::draw(const Camera& cam, const mat4& viewProj, vec3 eye, co
         if (cover->plants > 0)
             drawGrid(2, kinds_[2].mesh, 1.3f, 0, nearReach, std::clamp(cover->plants, 0.0f, 1.0f) * density, height * 0.7f, eye);
         if (g.hasReeds && cover->reeds > 0)
-            drawGrid(3, kinds_[3].mesh, 0.5f, 0, std::min(reach_ * 1.3f, 24.0f), std::clamp(cover->reeds, 0.0f, 1.0f), 1.6f, eye);
+            drawGrid(3, kinds_[3].mesh, 0.6f, 0, std::min(reach_ * 1.3f, 24.0f), 0.7f * std::clamp(cover->reeds, 0.0f, 1.0f), 1.5f, eye);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/gl_objects.h"
+#include "engine/render/gl_shadow_map.h"
 
 namespace ws {
 class GroundCover;
@@ -29,6 +30,7 @@ struct CoverLight {
     vec3 sunDirection, sunColor, ambient;
     vec3 fogColor;
     vec3 fog;  // start, end, on
+    const ShadowMap* shadow;
 };
 
 class GroundCoverPass {
@@ -43,6 +45,9 @@ public:
     void draw(const Camera& cam, const mat4& viewProj, vec3 eye, const CoverLight& light);
     // The maps of the first terrain under the waters (null when there is none), for the shore.
     const GroundTextures* waterGround();
+    // For the water program in use (its shore variant): the bed under the waters on texture
+    // unit 2, for the shallows and the foam at the shore.
+    void bindWaterBed(GLuint program);
     void sceneEnding();
 
 private:
@@ -61,6 +66,9 @@ private:
             tint, flowers, flowerCount, reedColor, wind, time, sunDir, sunColor, ambient, cameraPos, fogColor, fog;
     } u_{};
     GLint start_ = -1;
+    GLuint waterProgram_ = 0;
+    GLint waterSurface_ = -1, waterTerrain_ = -1, waterTerrainSize_ = -1;
+    ShadowUniforms shadowU_;
     const Frustum* frustum_ = nullptr;  // of the camera being drawn
     const Terrain* ground_ = nullptr;
     Kind kinds_[4];  // grass, flowers, low plants, reeds

@@ -14,6 +14,7 @@
 
 #include "engine/render/backend.h"
 #include "engine/render/gl_ground_cover.h"
+#include "engine/render/gl_shadow_map.h"
 #include "engine/render/gl_mesh_cache.h"
 #include "engine/ui/interface_draw.h"
 #include "engine/render/text.h"
@@ -91,6 +92,7 @@ private:
     static void setSkyUniforms(const Uniforms& u, const SkyLook& look);
     void addLight(const Light& light);
     void gatherBlobs();
+    void drawShadowMap(const QualityLevel& quality);
     void setFog(const Uniforms& u, vec3 cameraPos);
     void drawTerrains(const Camera& cam, const Frustum& frustum);
     void batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye, float pixelsPerRadius, float formPixelsPerRadius);
@@ -106,7 +108,12 @@ private:
     RenderSystem* system_ = nullptr;
     SceneLook* look_ = nullptr;
     GLuint emptyVao_ = 0;
-    GLuint litProgram_ = 0, skyProgram_ = 0, blobProgram_ = 0, particleProgram_ = 0, waterProgram_ = 0;
+    // The lit program in use this frame: with the sun's shadows when the map is drawn.
+    GLuint litProgram_ = 0, litPrograms_[2] = {0, 0};
+    Uniforms litUs_[2];
+    GLuint waterShoreProgram_ = 0;
+    Uniforms waterShoreU_;
+    GLuint skyProgram_ = 0, blobProgram_ = 0, particleProgram_ = 0, waterProgram_ = 0;
     Uniforms litU_, skyU_, blobU_, particleU_, waterU_;
     Mesh blobMesh_, particleQuad_;
     GLuint particleInstances_ = 0;
@@ -129,6 +136,8 @@ private:
     std::vector<float> scratchFloats_;
     LightSet lights_;
     GroundCoverPass cover_;
+    ShadowMap shadow_;
+    ShadowUniforms litShadowU_;
 };
 
 class ImagePass {

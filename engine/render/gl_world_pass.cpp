@@ -27,13 +27,18 @@ constexpr float kMinPixels = 1.5f;
 WorldPass::WorldPass(Engine& engine, MeshCache& meshes, DrawCounter& counter)
     : engine_(engine), meshes_(meshes), counter_(counter), cover_(engine, counter) {
     glGenVertexArrays(1, &emptyVao_);
-    litProgram_ = builtInProgram(engine, "lit", glsl::lit_vert, glsl::lit_frag);
+    litPrograms_[0] = builtInProgram(engine, "lit", glsl::lit_vert, glsl::lit_frag);
+    litPrograms_[1] = builtInProgram(engine, "lit with shadows", glsl::lit_vert, withDefine(glsl::lit_frag, "SUN_SHADOWS").c_str());
+    litUs_[0] = Uniforms(litPrograms_[0]), litUs_[1] = Uniforms(litPrograms_[1]);
+    litProgram_ = litPrograms_[0];
     skyProgram_ = builtInProgram(engine, "sky", glsl::sky_vert, glsl::sky_frag);
     skyBakeProgram_ = builtInProgram(engine, "sky cube", glsl::fullscreen_vert, glsl::sky_bake_frag);
     blobProgram_ = builtInProgram(engine, "shadow", glsl::blob_vert, glsl::blob_frag);
     particleProgram_ = builtInProgram(engine, "particle", glsl::particle_vert, glsl::particle_frag);
     waterProgram_ = builtInProgram(engine, "water", glsl::water_vert, glsl::water_frag);
-    litU_ = Uniforms(litProgram_), skyU_ = Uniforms(skyProgram_), blobU_ = Uniforms(blobProgram_);
+    waterShoreProgram_ = builtInProgram(engine, "water with its shore", glsl::water_vert, withDefine(glsl::water_frag, "SHORE").c_str());
+    waterShoreU_ = Uniforms(waterShoreProgram_);
+    litU_ = litUs_[0], skyU_ = Uniforms(skyProgram_), blobU_ = Uniforms(blobProgram_);
     skyBakeU_ = Uniforms(skyBakeProgram_);
     particleU_ = Uniforms(particleProgram_), waterU_ = Uniforms(waterProgram_);
     glGenBuffers(1, &particleInstances_);
@@ -101,7 +106,7 @@ WorldPass::~WorldPass() {
     if (skyFramebuffer_) glDeleteFramebuffers(1, &skyFramebuffer_);
     destroyMesh(blobMesh_);
     destroyMesh(particleQuad_);
-    for (GLuint p : {litProgram_, skyProgram_, skyBakeProgram_, blobProgram_, particleProgram_, waterProgram_})
+    for (GLuint p : {litPrograms_[0], litPrograms_[1], skyProgram_, skyBakeProgram_, blobProgram_, particleProgram_, waterProgram_, waterShoreProgram_})
         if (p) glDeleteProgram(p);
     glDeleteBuffers(1, &particleInstances_);
     glDeleteVertexArrays(1, &emptyVao_);
@@ -144,6 +149,9 @@ void WorldPass::gather(RenderSystem& system, SceneLook& look, const QualityLevel
         if (ps->particleCount() > 0) particles_.push_back(ps);
     for (Light* light : system_->lights()) addLight(*light);
     cover_.gather(terrains_, waters_, quality.groundCover);
+    drawShadowMap(quality);
+    litProgram_ = litPrograms_[shadow_.active ? 1 : 0];
+    litU_ = litUs_[shadow_.active ? 1 : 0];
     blobs_.clear();
     if (shadows) gatherBlobs();
     refreshSky();
@@ -205,6 +213,7 @@ void WorldPass::gatherBlobs() {
     for (const Body& b : bodies_) {
         vec2 c = (b.lo + b.hi) * 0.5f;
         float groundY = ground.heightAt(c.x, c.y);
+        if (shadow_.covers(vec3(c.x, groundY, c.y))) continue;  // the shadow map draws it
         float above = b.bottom - groundY;
         if (above < -0.5f) continue;  // buried or under the terrain
         float radius = std::max(0.15f, glm::length(b.hi - b.lo) * 0.42f);
@@ -252,6 +261,7 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
             glUniform3fv(litU_.lightColor, lights_.count, &lights_.color[0].x);
         }
         setFog(litU_, eye);
+        if (shadow_.active) litShadowU_.set(shadow_);
         glUniform1f(litU_.ground, groundDetail_ ? 1.0f : 0.0f);
         drawTerrains(cam, frustum);
         glUniform1f(litU_.ground, 0.0f);
@@ -263,7 +273,7 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
         drawBatches(false);
         const CoverLight light{lights_.sunDirection, lights_.sunColor, vec3(look_->ambient.r, look_->ambient.g, look_->ambient.b),
                                vec3(look_->fogColor.r, look_->fogColor.g, look_->fogColor.b),
-                               vec3(look_->fogStart, look_->fogEnd, look_->fog ? 1.0f : 0.0f)};
+                               vec3(look_->fogStart, look_->fogEnd, look_->fog ? 1.0f : 0.0f), &shadow_};
         cover_.draw(cam, viewProj, eye, light);
     }
     if (cam.clearSky && skyProgram_) drawSky(viewProj, eye);
@@ -503,8 +513,10 @@ void WorldPass::drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum
 
 void WorldPass::drawWater(const Camera& cam, const mat4& viewProj, vec3 eye) {
     if (waters_.empty() || !waterProgram_) return;
-    const Uniforms& u = waterU_;
-    glUseProgram(waterProgram_);
+    const bool shore = groundDetail_ && waterShoreProgram_ && cover_.waterGround();
+    const GLuint program = shore ? waterShoreProgram_ : waterProgram_;
+    const Uniforms& u = shore ? waterShoreU_ : waterU_;
+    glUseProgram(program);
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
     glUniform3f(u.top, look_->skyTop.r, look_->skyTop.g, look_->skyTop.b);
     glUniform3f(u.horizon, look_->skyHorizon.r, look_->skyHorizon.g, look_->skyHorizon.b);
@@ -513,6 +525,7 @@ void WorldPass::drawWater(const Camera& cam, const mat4& viewProj, vec3 eye) {
     glUniform3f(u.ambient, look_->ambient.r, look_->ambient.g, look_->ambient.b);
     glUniform1f(u.time, float(std::fmod(engine_.unscaledTime(), 1000.0)));
     setFog(u, eye);
+    if (shore) cover_.bindWaterBed(program);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

@@ -11,7 +11,7 @@ namespace ws {
 
 namespace {
 // Reeds stand from this deep in the water up to this high on its bank, in metres.
-constexpr float kReedDepth = 0.7f, kReedBank = 0.35f;
+constexpr float kReedDepth = 0.45f, kReedBank = 0.25f;
 // How far beyond a water's rectangle a bank still counts as its edge, in metres.
 constexpr float kBankReach = 3.0f;
 }  // namespace

@@ -121,22 +121,21 @@ void Graphics::blit(RenderImage& src, RenderImage& dst, Material* m) {
 
 // --- the render subsystem ---
 
-SceneLook& sceneLook(Scene& scene) {
-    SceneLook& look = scene.data<SceneLook>();
-    if (look.parsed) return look;
-    look.parsed = true;
-    Log& log = scene.engine().log();
-    const nlohmann::json& settings = scene.settings;
+namespace {
+
+// The look's values from settings "light", "fog" and "sky" into `look`; what is wrong with them
+// into `problems`, each keeping the default. The sky material's name and rotation come back.
+void readSceneLook(const nlohmann::json& settings, Engine& engine, SceneLook& look, std::vector<SettingsProblem>& problems,
+                   std::string& materialName, float& rotation) {
     FieldContext ctx;
-    ctx.engine = &scene.engine();
-    auto place = [&](const char* group, const char* key) {
-        return "scene '" + scene.name() + "': settings." + group + "." + key;
-    };
+    ctx.engine = &engine;
+    auto place = [&](const char* group, const char* key) { return std::string("settings.") + group + "." + key; };
+    auto problem = [&](const char* group, std::string message) { problems.push_back({group, std::move(message)}); };
     auto read = [&](const char* group, const char* key, auto& out) {
         if (!settings.is_object() || !settings.contains(group)) return;
         const nlohmann::json& g = settings[group];
         if (!g.is_object()) {
-            log.line("scene '" + scene.name() + "': settings." + group + ": expected an object, got " + describeJson(g));
+            problem(group, std::string("settings.") + group + ": expected an object, got " + describeJson(g));
             return;
         }
         if (!g.contains(key)) return;
@@ -146,13 +145,13 @@ SceneLook& sceneLook(Scene& scene) {
             FieldTraits<T>::read(value, g[key], ctx);
             out = value;
         } catch (const FieldError& e) {
-            log.line(place(group, key) + ": " + e.what());
+            problem(group, place(group, key) + ": " + e.what());
         }
     };
     vec3 direction = look.sunDirection;
     read("light", "direction", direction);
     if (glm::dot(direction, direction) > 1e-8f) look.sunDirection = glm::normalize(direction);
-    else log.line(place("light", "direction") + ": the direction must not be zero");
+    else problem("light", place("light", "direction") + ": the direction must not be zero");
     read("light", "color", look.sunColor);
     read("light", "ambient", look.ambient);
     read("fog", "color", look.fogColor);
@@ -160,15 +159,26 @@ SceneLook& sceneLook(Scene& scene) {
     read("fog", "end", look.fogEnd);
     read("fog", "enabled", look.fog);
     if (look.fogEnd <= look.fogStart) {
-        log.line(place("fog", "end") + ": must be greater than start (" + formatFloat(look.fogStart) + ")");
+        problem("fog", place("fog", "end") + ": must be greater than start (" + formatFloat(look.fogStart) + ")");
         look.fogEnd = look.fogStart + 1;
     }
     read("sky", "top", look.skyTop);
     read("sky", "horizon", look.skyHorizon);
-    std::string materialName = "sky";
     read("sky", "material", materialName);
-    float rotation = 0;
     read("sky", "_Rotation", rotation);
+}
+
+}  // namespace
+
+SceneLook& sceneLook(Scene& scene) {
+    SceneLook& look = scene.data<SceneLook>();
+    if (look.parsed) return look;
+    look.parsed = true;
+    std::vector<SettingsProblem> problems;
+    std::string materialName = "sky";
+    float rotation = 0;
+    readSceneLook(scene.settings, scene.engine(), look, problems, materialName, rotation);
+    for (const SettingsProblem& p : problems) scene.engine().log().line("scene '" + scene.name() + "': " + p.message);
     // The sky is the renderer's own dome shader; the material carries its parameters.
     look.skyMaterial = std::make_unique<Material>(nullptr);
     look.skyMaterial->setFloat("_Rotation", rotation);
@@ -192,6 +202,13 @@ void runPasses(const std::vector<Component*>& hooks, RenderImage& source, Render
         hooks[i]->onRenderImage(*in, *out);
         in = out;
     }
+}
+
+void RenderSystem::checkSceneSettings(const nlohmann::json& settings, std::vector<SettingsProblem>& problems) {
+    SceneLook look;
+    std::string materialName = "sky";
+    float rotation = 0;
+    readSceneLook(settings, engine_, look, problems, materialName, rotation);
 }
 
 RenderSystem::RenderSystem(Engine& engine) : engine_(engine), backend_(makeHeadlessBackend()) {}

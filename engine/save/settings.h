@@ -42,7 +42,7 @@ struct QualityLevel {
     int shadowMap;      // texels a side of the sun's shadow map; 0: blob shadows (when `shadows`)
 };
 constexpr QualityLevel qualityLevel(Quality q) {
-    constexpr QualityLevel levels[] = {{false, 0.5f, 0.6f, false, 0, 0}, {true, 0.75f, 0.8f, true, 12, 0}, {true, 1.0f, 1.0f, true, 28, 0}};
+    constexpr QualityLevel levels[] = {{false, 0.5f, 0.6f, false, 0, 0}, {true, 0.75f, 0.8f, true, 9, 0}, {true, 1.0f, 1.0f, true, 28, 2048}};
     return levels[int(q)];
 }
 

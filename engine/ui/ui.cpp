@@ -678,6 +678,21 @@ GameObject* widgetAt(Scene& scene, vec2 point) {
     return best;
 }
 
+namespace {
+
+// Hands the frame's presses and releases to the widgets under them.
+class WidgetPointers : public Subsystem {
+public:
+    explicit WidgetPointers(Engine& engine) : engine_(engine) {}
+    const char* name() const override { return "widget pointers"; }
+    void pointerEvents(const std::vector<Input::QueuedPointer>& events) override { deliverPointerEvents(engine_, events); }
+
+private:
+    Engine& engine_;
+};
+
+}  // namespace
+
 void deliverPointerEvents(Engine& engine, const std::vector<Input::QueuedPointer>& events) {
     for (const auto& q : events) {
         // A handler may switch scenes or objects; look the scene up for every event.
@@ -843,7 +858,10 @@ Module uiModule() {
         registry.add<WheelScroll>("WheelScroll");
         registry.add<MenuFocus>("MenuFocus");
     };
-    m.install = [](Engine& engine) { engine.addSubsystem(std::make_unique<Languages>(engine)); };
+    m.install = [](Engine& engine) {
+        engine.addSubsystem(std::make_unique<Languages>(engine));
+        engine.addSubsystem(std::make_unique<WidgetPointers>(engine));
+    };
     return m;
 }
 

@@ -8,6 +8,7 @@ import base64
 import fcntl
 import json
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -82,6 +83,10 @@ class Chromium:
                 raise BrowserError("chromium did not answer in time")
             if self.proc.poll() is not None:
                 raise BrowserError(f"chromium stopped (exit {self.proc.returncode}): {self.stderr_tail()}")
+            # A read that blocks would never see the deadline: wait for the pipe at most that long.
+            ready, _, _ = select.select([self.inp.fileno()], [], [], min(1.0, max(0.0, deadline - time.monotonic())))
+            if not ready:
+                continue
             chunk = os.read(self.inp.fileno(), 1 << 20)
             if not chunk:
                 raise BrowserError(f"chromium closed its pipe: {self.stderr_tail()}")

@@ -410,10 +410,13 @@ def check_manifest(run, base):
     run.check(sizes.get("192x192") and sizes.get("512x512"), "the manifest's icons are PNGs of their sizes", str(sizes))
 
 
-# Waits for the service worker to control the page and answers the name of its build's cache.
+# Answers the name of the build's cache once a service worker controls the page; '' until then
+# (a worker that never becomes ready must not hold the call).
 CONTROLLED_CACHE = """
-navigator.serviceWorker.ready.then(() => caches.keys()).then((names) =>
-  navigator.serviceWorker.controller ? names.filter((n) => n.startsWith('wildscope-')).join(' ') : '')
+Promise.race([
+  navigator.serviceWorker.ready.then(() => caches.keys()).then((names) =>
+    navigator.serviceWorker.controller ? names.filter((n) => n.startsWith('wildscope-')).join(' ') : ''),
+  new Promise((resolve) => setTimeout(() => resolve(''), 2000))])
 """
 
 

@@ -11,6 +11,7 @@
 #include "engine/world/mesh_renderer.h"
 #include "engine/world/world.h"
 #include "engine/ui/ui.h"
+#include "engine/content/scenefile.h"
 
 namespace ws {
 namespace {
@@ -61,6 +62,7 @@ public:
         config.contentDir = content;
         config.dataDir = root_ / "data";
         engine_ = std::make_unique<Engine>(config);
+        engine_->addModule(contentModule());
         engine_->log().setEchoToStderr(false);
         engine_->addModule(worldModule());
         engine_->addModule(uiModule());

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "animals/eyeshine.h"
 #include "animals/predator.h"
 #include "animals/wildlife.h"
 #include "tests/animals/fixture.h"
@@ -93,8 +94,11 @@ TEST(Hunting, ALionStalksAHunterInTheOpenCirclesBeyondItsRangeThenCharges) {
     EXPECT_GE(closestBeforeClosing, kRange + 2) << "it keeps beyond its charge range while it circles";
     EXPECT_GT(glm::degrees(turned), 15.0f) << "it circles round him";
     EXPECT_GT(t - warnedFrom, 6.0) << "within the warning long before the charge";
+    fmt::print("lion: noticed a running hunter at {:.0f} m, circled {:.0f} degrees no nearer than {:.0f} m, charged {:.1f} s "
+               "after it came within the warning\n",
+               noticedAt, glm::degrees(turned), closestBeforeClosing, t - warnedFrom);
     w.frames(2);
-    EXPECT_EQ(moodOf(life, lion), Mood::Busy) << "the Part's chase drives the charge";
+    EXPECT_EQ(moodOf(life, lion), Mood::Busy) << "its own chase drives the charge";
 }
 
 TEST(Hunting, AWolfPackStalksTogetherAndClosesOneWolfAtATime) {
@@ -132,6 +136,7 @@ TEST(Hunting, AWolfPackStalksTogetherAndClosesOneWolfAtATime) {
     ASSERT_EQ(chargedAt.size(), 3u) << "every wolf of the pack comes in the end";
     EXPECT_EQ(mostAtOnce, 1) << "one at a time";
     for (std::size_t i = 1; i < chargedAt.size(); ++i) EXPECT_GE(chargedAt[i] - chargedAt[i - 1], life.packGap);
+    fmt::print("wolf pack: charges at {:.1f}, {:.1f} and {:.1f} s after it came for him\n", chargedAt[0], chargedAt[1], chargedAt[2]);
 }
 
 TEST(Hunting, ALionLyingUpStalksThePreyNearItsLairAndTheHerdBolts) {
@@ -158,6 +163,38 @@ TEST(Hunting, ALionLyingUpStalksThePreyNearItsLairAndTheHerdBolts) {
         EXPECT_GT(flatDistance(w.object(n).transform.position(), lion.transform.position()), 20.0f) << n << " got away";
     w.seconds(60);
     EXPECT_LT(flatDistance(lion.transform.position(), lair), 15.0f) << "it gives up and goes back to its lair";
+}
+
+// In the night vision's light the eyes of an animal looking toward the hunter shine; one
+// looking away, or any animal with the light off, shows none.
+TEST(EyeShine, EyesLookingAtTheLampShineWhileTheNightVisionIsOn) {
+    World w;
+    w.load(fmt::format(R"({{"objects": [
+      {{"name": "Hunter", "tag": "Player", "position": [0, 0, 0]}},
+      {{"name": "Lamp", "active": false}},
+      {{"prefab": "animal_wolf", "name": "Facing", "position": [-5, 0, 40], "rotation": [0, 180, 0]}},
+      {{"prefab": "animal_zebra", "name": "Away", "position": [5, 0, 40], "rotation": [0, 0, 0]}},
+      {{"prefab": "animal_lion", "name": "TooFar", "position": [0, 0, 200], "rotation": [0, 180, 0]}},
+      {{"name": "Level", "components": [{{"class": "EyeShine", "light": "/Lamp"}}]}}]}})"));
+    w.frames(2);
+    auto& shine = w.get<EyeShine>("Level");
+    GameObject* eye = w.scene().find("Facing/body/neck/head/EyeShineRight");
+    ASSERT_TRUE(eye) << "the eyes sit on the head and follow it";
+    EXPECT_EQ(shine.shining, 0);
+    EXPECT_FALSE(eye->activeSelf());
+    w.object("Lamp").setActive(true);
+    w.frames(1);
+    EXPECT_EQ(shine.shining, 1);
+    EXPECT_TRUE(eye->activeSelf());
+    EXPECT_FALSE(w.scene().find("Away/body/neck/head/EyeShineLeft")->activeSelf());
+    w.object("Facing").transform.setRotation(glm::angleAxis(glm::radians(90.0f), vec3(0, 1, 0)));
+    w.frames(1);
+    EXPECT_EQ(shine.shining, 0) << "side on, it throws the light past him";
+    w.object("Lamp").setActive(false);
+    w.object("Facing").transform.setRotation(glm::angleAxis(glm::radians(180.0f), vec3(0, 1, 0)));
+    w.frames(1);
+    EXPECT_EQ(shine.shining, 0);
+    EXPECT_FALSE(eye->activeSelf());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/ui/ui.h"
 #include "engine/physics/physics.h"
 #include "engine/world/world.h"
+#include "engine/content/scenefile.h"
 
 namespace ws {
 namespace {
@@ -123,6 +124,7 @@ protected:
         std::ofstream(root_ / "content" / "scenes" / "Second.json")
             << R"({"objects": [{"name": "Marker", "components": [{"class": "Other"}]}]})";
         engine_ = std::make_unique<Engine>(EngineConfig{root_ / "content", root_ / "data", true});
+        engine_->addModule(contentModule());
         engine_->log().setEchoToStderr(false);
         Registry& r = engine_->registry();
         engine_->addModule(worldModule());

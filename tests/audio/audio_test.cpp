@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/world/world.h"
 #include "engine/ui/ui.h"
+#include "engine/content/scenefile.h"
 
 namespace ws {
 namespace {
@@ -51,6 +52,7 @@ public:
         config.contentDir = root_ / "content";
         config.dataDir = root_ / "data";
         engine_ = std::make_unique<Engine>(config);
+        engine_->addModule(contentModule());
         engine_->log().setEchoToStderr(false);
         engine_->addModule(worldModule());
         engine_->addModule(uiModule());

@@ -73,6 +73,7 @@ protected:
         fs::create_directories(root_ / "content" / "prefabs");
         fs::create_directories(root_ / "data");
         engine_ = std::make_unique<Engine>(EngineConfig{root_ / "content", root_ / "data", true});
+        engine_->addModule(contentModule());
         engine_->registry().add<FxMarker>("FxMarker");
         engine_->registry().add<FxProbe>("FxProbe");
     }
@@ -618,6 +619,7 @@ TEST_F(ScatterTest, OutcomeScreensBorrowTheirLevelsWorld) {
 
 TEST(ShippedCatalogue, ListsEveryLevelAndOutcomeScene) {
     Engine engine(EngineConfig{WS_CONTENT_DIR, {}, true});
+    engine.addModule(contentModule());
     std::vector<std::string> errors;
     std::vector<std::string> names = readCatalogue(engine, &errors);
     EXPECT_TRUE(errors.empty());

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/content/scenefile.h"
 
 namespace ws::coretest {
 
@@ -55,6 +56,7 @@ protected:
         root_ = std::filesystem::temp_directory_path() / ("ws_core_" + std::to_string(rd()));
         std::filesystem::create_directories(root_ / "content" / "scenes");
         engine_ = std::make_unique<Engine>(EngineConfig{root_ / "content", root_ / "data", true});
+        engine_->addModule(contentModule());
         engine_->log().setEchoToStderr(false);
         engine_->registry().add<Recorder>("Recorder");
         journal().clear();

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/core/core_fixture.h"
+#include "engine/content/scenefile.h"
 
 namespace ws::coretest {
 namespace {
@@ -275,6 +276,7 @@ TEST(Transforms, EulerAxesParentsAndLookAt) {
     EXPECT_NEAR(glm::distance(eulerFromQuat(quatFromEuler({-10, 370, 0})), vec3(350, 10, 0)), 0, 1e-3);
 
     Engine engine(EngineConfig{});
+    engine.addModule(contentModule());
     Scene scene(engine, "Loose");
     GameObject& parent = scene.createObject("Parent");
     GameObject& kid = scene.createObject("Kid", &parent);
@@ -318,6 +320,7 @@ TEST(ObjectSlots, AnEngineDestroyedByAnExitHandlerIsSafe) {
             std::ofstream(root / "content" / "scenes" / "Exit.json")
                 << R"({"objects": [{"name": "A", "children": [{"name": "B"}]}, {"name": "C"}]})";
             engineKeptForExit() = std::make_unique<Engine>(EngineConfig{root / "content", root / "data", true});
+            engineKeptForExit()->addModule(contentModule());
             engineKeptForExit()->log().setEchoToStderr(false);
             engineKeptForExit()->loadSceneNow("Exit");
             engineKeptForExit()->step(1.0f / 60);

@@ -70,6 +70,33 @@ TEST(Sight, SeesWhatIsInThePictureNearEnoughAndInTheOpen) {
     }
 }
 
+// How far the eye reaches in a level's light and fog, with the night vision off and on.
+TEST(Sight, TheDarkShortensTheEyeAndTheNightVisionGivesItBack) {
+    struct Case {
+        const char* place;
+        float ambient;
+        float fogGrey;  // the fog's colour; a dark one is the murk of the dark
+        float fogStart, fogEnd;
+        float without, with;
+    };
+    const Case cases[] = {
+        {"noon", 0.5f, 0.8f, 100, 420, 150, 150},
+        {"light fog", 0.5f, 0.8f, 12, 120, 76.8f, 76.8f},  // the night vision does not see through a white fog
+        {"dusk", 0.27f, 0.5f, 70, 330, 111.6f, 150},
+        {"dark jungle", 0.2f, 0.14f, 12, 95, 61.8f, 86.7f},
+        {"night", 0.05f, 0.05f, 20, 110, 30, 101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        World w;
+        w.load(fmt::format(R"({{"settings": {{"fog": {{"color": [{1}, {1}, {1}, 1], "start": {2}, "end": {3}}},
+                                         "light": {{"ambient": [{0}, {0}, {0}, 1]}}}}, "objects": []}})",
+                           c.ambient, c.fogGrey, c.fogStart, c.fogEnd));
+        EXPECT_NEAR(sightRange(w.scene(), false), c.without, 0.2f);
+        EXPECT_NEAR(sightRange(w.scene(), true), c.with, 0.2f);
+    }
+}
+
 // The shipped dressing in front of animals, the eye at 1.6 m looking along +z, each row on its
 // own line of sight from the eye: a bush with a fox behind it, a fox beside it and one before it, a stag
 // behind another bush, a fox and a boar behind two tufts of grass, a boar behind one reed

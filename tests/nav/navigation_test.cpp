@@ -20,6 +20,7 @@
 #include "engine/physics/physics.h"
 #include "engine/world/world.h"
 #include "engine/ui/ui.h"
+#include "engine/content/scenefile.h"
 
 namespace ws {
 namespace {
@@ -61,6 +62,7 @@ protected:
     void makeEngine(const std::filesystem::path& dataDir) {
         engine_.reset();
         engine_ = std::make_unique<Engine>(EngineConfig{root_ / "content", dataDir, true});
+        engine_->addModule(contentModule());
         engine_->log().setEchoToStderr(false);
         engine_->addModule(worldModule());
         engine_->addModule(uiModule());

@@ -16,6 +16,7 @@
 #include "engine/physics/physics.h"
 #include "engine/world/world.h"
 #include "engine/ui/ui.h"
+#include "engine/content/scenefile.h"
 
 namespace ws::phystest {
 
@@ -43,6 +44,7 @@ protected:
         std::filesystem::create_directories(root_ / "content" / "scenes");
         if (!physicsJson.empty()) std::ofstream(root_ / "content" / "physics.json") << physicsJson;
         engine_ = std::make_unique<Engine>(EngineConfig{root_ / "content", root_ / "data", true});
+        engine_->addModule(contentModule());
         engine_->log().setEchoToStderr(false);
         engine_->addModule(worldModule());
         engine_->addModule(uiModule());

@@ -1,5 +1,6 @@
-// Ground cover under a real window: it grows on the grass at medium and high quality, leaves a
-// worn trail bare, and low quality draws exactly what it drew without it.
+// Ground cover and the sun's shadows under a real window: the cover grows on the grass at
+// medium and high quality and leaves a worn trail bare; things cast long shadows from the sun
+// at high; low quality draws exactly what it drew without either.
 #include <cstdlib>
 
 #define STB_IMAGE_STATIC
@@ -9,6 +10,7 @@
 #include "engine/core/reflect.h"
 #include "engine/render/window.h"
 #include "engine/world/ground_cover.h"
+#include "engine/world/mesh_renderer.h"
 #include "tests/render/render_world.h"
 
 namespace ws {
@@ -37,12 +39,14 @@ protected:
         std::string error;
         window = Window::open(world.engine(), {320, 240, false}, error);
         ASSERT_TRUE(window) << error;
-        world.load(kMeadow);
     }
     std::vector<std::uint8_t> shoot(const char* quality, float density, const std::string& name) {
+        world.object("Ground").getComponent<GroundCover>()->density = density;
+        return shoot(quality, name);
+    }
+    std::vector<std::uint8_t> shoot(const char* quality, const std::string& name) {
         std::string error;
         EXPECT_TRUE(world.engine().settings().set("video.quality", quality, error)) << error;
-        world.object("Ground").getComponent<GroundCover>()->density = density;
         for (int i = 0; i < 3; ++i) {
             window->pollEvents();
             world.engine().step(1.0f / 60.0f);
@@ -73,6 +77,7 @@ protected:
 };
 
 TEST_F(GroundCoverWindow, GrowsOnGrassAtMediumAndHighAndLeavesLowAndTheTrailAsTheyWere) {
+    world.load(kMeadow);
     for (const char* quality : {"medium", "high"}) {
         SCOPED_TRACE(quality);
         auto bare = shoot(quality, 0, std::string("cover_bare_") + quality);
@@ -84,6 +89,41 @@ TEST_F(GroundCoverWindow, GrowsOnGrassAtMediumAndHighAndLeavesLowAndTheTrailAsTh
     auto bare = shoot("low", 0, "cover_bare_low");
     auto grown = shoot("low", 1, "cover_grown_low");
     EXPECT_EQ(changed(bare, grown, 0, 320), 0);
+}
+
+TEST_F(GroundCoverWindow, PostsCastTheirShadowsOnTheGroundAtHighAndNotAtLow) {
+    // A row of tall posts to the left of a camera looking along bare ground, the sun low in
+    // the west: the posts' shadows reach across the ground in front of the camera; nothing but
+    // their shadows differs between the two pictures.
+    std::string posts;
+    for (int i = 0; i < 6; ++i)
+        posts += R"(,{"name": "Post", "position": [-6, 3, )" + std::to_string(4 + i * 3) +
+                 R"(], "scale": [0.6, 6, 0.6], "components": [{"class": "MeshRenderer", "mesh": "box", "color": [0.4, 0.3, 0.2]}]})";
+    world.load(R"({
+      "settings": {
+        "sky": {"top": [0.2, 0.4, 0.8], "horizon": [0.7, 0.8, 0.9]},
+        "light": {"direction": [0.8, -0.5, 0.1], "color": [1, 1, 1], "ambient": [0.4, 0.4, 0.4]},
+        "fog": {"color": [0.7, 0.8, 0.9], "start": 80, "end": 300}
+      },
+      "objects": [
+        {"name": "Ground", "position": [-100, 0, -100], "components": [
+          {"class": "Terrain", "size": [200, 5, 200], "hilliness": 0, "color": [0.6, 0.55, 0.45, 1], "dryColor": [0.6, 0.55, 0.45, 1]},
+          {"class": "GroundCover", "density": 0}]},
+        {"name": "Camera", "position": [1, 1.7, 0], "rotation": [20, 0, 0], "components": [{"class": "Camera"}]})" + posts + "]}");
+    auto castShadows = [&](bool on) {
+        for (auto& o : world.engine().scene()->roots())
+            if (o->name == "Post") o->getComponent<MeshRenderer>()->castShadows = on;
+    };
+    for (const char* quality : {"low", "high"}) {
+        SCOPED_TRACE(quality);
+        castShadows(false);
+        auto without = shoot(quality, std::string("shadow_without_") + quality);
+        castShadows(true);
+        auto with = shoot(quality, std::string("shadow_with_") + quality);
+        const int shaded = changed(without, with, 0, 320);
+        if (std::string_view(quality) == "low") EXPECT_EQ(shaded, 0);
+        else EXPECT_GT(shaded, 320 * 240 / 50) << "the long shadows across the ground";
+    }
 }
 
 }  // namespace

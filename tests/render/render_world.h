@@ -15,6 +15,7 @@
 #include "engine/render/render.h"
 #include "engine/world/world.h"
 #include "engine/ui/ui.h"
+#include "engine/content/scenefile.h"
 
 namespace ws::test {
 
@@ -29,6 +30,7 @@ public:
         config.dataDir = data_;
         config.platform = std::move(platform);
         engine_ = std::make_unique<Engine>(config);
+        engine_->addModule(contentModule());
         engine_->log().setEchoToStderr(false);
         engine_->addModule(worldModule());
         engine_->addModule(uiModule());

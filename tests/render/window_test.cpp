@@ -326,7 +326,7 @@ TEST_F(WindowTest, GraphicsQualitySetsShadowsAndRenderScaleAtOnce) {
         std::pair<int, int> view;
     };
     const Case cases[] = {{"high", true, {640, 360}}, {"low", false, {384, 216}}, {"medium", true, {512, 288}}};
-    long highDraws = 0;
+    long highDraws = 0, lowDraws = 0;
     int highLabel = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quality);
@@ -343,15 +343,19 @@ TEST_F(WindowTest, GraphicsQualitySetsShadowsAndRenderScaleAtOnce) {
             highDraws = stats.draws, highLabel = label;
             continue;
         }
-        // The shadows are one draw of blobs; the interface is drawn at full size, as sharp as before.
-        EXPECT_EQ(stats.draws, c.shadows ? highDraws : highDraws - 1);
+        // Shadows cost draws (the sun's shadow map at medium and high); the interface is drawn at
+        // full size, as sharp as before.
+        if (c.shadows) EXPECT_GT(stats.draws, lowDraws);
+        else EXPECT_LT(stats.draws, highDraws), lowDraws = stats.draws;
         EXPECT_NEAR(label, highLabel, highLabel / 20) << "the label's crisp white pixels";
     }
 }
 
 TEST_F(WindowTest, RoundPrimitivesFarOffOrThinAreDrawnWithFewerSides) {
-    // Triangles drawn with one more object in the fixture; its shadow blob is the same
-    // whatever its form, so differences between two of these are the forms' own.
+    // Triangles drawn with one more object in the fixture, at low quality, which draws no
+    // shadows, so differences between two of these are the forms' own.
+    std::string error;
+    ASSERT_TRUE(world.engine().settings().set("video.quality", "low", error)) << error;
     auto drawnWith = [&](const std::string& mesh, vec3 at, vec3 scale) {
         world.load(fixtureScene(fmt::format(R"(,{{"name": "Extra", "position": [{}, {}, {}], "scale": [{}, {}, {}],
             "components": [{{"class": "MeshRenderer", "mesh": "{}", "color": [0.9, 0.1, 0.9]}}]}})",

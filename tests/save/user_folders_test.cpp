@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/core/engine.h"
+#include "engine/content/scenefile.h"
 
 namespace ws {
 namespace {
@@ -30,7 +31,9 @@ protected:
         EngineConfig c{root / "content", data, true};
         c.configDir = std::move(config);
         c.cacheDir = std::move(cache);
-        return std::make_unique<Engine>(std::move(c));
+        auto made = std::make_unique<Engine>(std::move(c));
+        made->addModule(contentModule());
+        return made;
     }
     static std::string slurp(const fs::path& f) {
         std::ifstream in(f, std::ios::binary);

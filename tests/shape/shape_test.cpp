@@ -16,6 +16,7 @@
 #include "engine/shape/shape.h"
 #include "engine/world/world.h"
 #include "engine/ui/ui.h"
+#include "engine/content/scenefile.h"
 
 namespace ws {
 namespace {
@@ -160,6 +161,7 @@ public:
         config.contentDir = root_ / "content";
         config.dataDir = root_ / "data";
         engine_ = std::make_unique<Engine>(config);
+        engine_->addModule(contentModule());
         engine_->log().setEchoToStderr(false);
         engine_->addModule(worldModule());
         engine_->addModule(uiModule());
@@ -297,6 +299,7 @@ TEST(ShippedShapes, EveryModelAndMeshReadsAndAnimalsStandOnTheirFeet) {
     EngineConfig config;
     config.contentDir = WS_CONTENT_DIR;
     Engine e(config);
+    e.addModule(contentModule());
     e.log().setEchoToStderr(false);
     e.addModule(worldModule());
     e.addModule(uiModule());

@@ -9,6 +9,7 @@
 #include "engine/ui/interface_draw.h"
 #include "engine/ui/ui.h"
 #include "engine/world/world.h"
+#include "engine/content/scenefile.h"
 
 namespace ws {
 namespace {
@@ -43,6 +44,7 @@ protected:
                   ("ws-ui-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dataDir);
         engine = std::make_unique<Engine>(EngineConfig{WS_CONTENT_DIR, dataDir, true});
+        engine->addModule(contentModule());
         engine->log().setEchoToStderr(false);
         engine->addModule(worldModule());
         engine->addModule(uiModule());

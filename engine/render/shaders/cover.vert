@@ -54,7 +54,8 @@ void main() {
     vec2 uv = (base - uTerrain.xy) / uTerrain.zw;
     vec4 ground = texture(uCover, uv);
     vec4 surface = groundSample(base);
-    float amount = uKind == 3 ? surface.y : ground.a;
+    // Reeds stand in beds along the water with open water and bank between them.
+    float amount = uKind == 3 ? surface.y * smoothstep(0.35, 0.65, rand(cell / 7, 91u)) : ground.a;
     if (rand(cell, kind * 8u + 3u) > amount * uChance * (0.35 + 0.65 * reach) || reach <= 0.0) { collapse(); return; }
     vec3 root = vec3(base.x, surface.x, base.y);
     vec4 clip = uViewProj * vec4(root + vec3(0.0, uHeight * 0.5, 0.0), 1.0);

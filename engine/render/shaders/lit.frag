@@ -2,6 +2,7 @@
 precision highp float;
 #include "fog.glsl"
 #include "ground.glsl"
+#include "shadow.glsl"
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
@@ -22,7 +23,7 @@ void main() {
         vec3 n = normalize(vNormal);
         if (uGround > 0.5) base = groundDetail(base, n, vWorld, length(vWorld - uCameraPos));
         // Wrapped diffuse and a sky/ground ambient keep the shaded side readable.
-        float sun = max((dot(n, -uSunDir) + 0.2) / 1.2, 0.0);
+        float sun = max((dot(n, -uSunDir) + 0.2) / 1.2, 0.0) * sunShadow(vWorld, n);
         vec3 ambient = uAmbient * mix(0.65, 1.1, 0.5 + 0.5 * n.y);
         vec3 light = ambient + uSunColor * sun;
         for (int i = 0; i < 4; ++i) {

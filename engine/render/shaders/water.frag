@@ -1,8 +1,13 @@
 #version 300 es
 // Fresnel: looking down shows the water's own colour and lets the bed through; at a grazing
-// angle it mirrors the sky, with the sun's glint on the ripples.
+// angle it mirrors the sky, with the sun's glint on the ripples. Where the ground under it is
+// known (compiled with SHORE), the bed shows through the shallows and foam comes and goes at the waterline.
 precision highp float;
 #include "fog.glsl"
+#ifdef SHORE
+#include "ground.glsl"
+#include "ground_sample.glsl"
+#endif
 in vec3 vWorld;
 uniform vec3 uDeep;
 uniform vec3 uShallow;
@@ -34,8 +39,24 @@ void main() {
     float light = clamp(dot(uAmbient, vec3(0.33)) * 1.4 + max(-uSunDir.y, 0.0) * dot(uSunColor, vec3(0.33)), 0.0, 1.2);
     // Looking down the water shows its depth; farther off and at a slant the deep colour.
     vec3 body = mix(uShallow, uDeep, 0.55 + 0.45 * (1.0 - facing)) * light;
+    float alpha = mix(0.8, 0.97, fresnel);
+    float foam = 0.0;
+#ifdef SHORE
+    {
+        float depth = vWorld.y - groundSample(p).x;
+        float shallow = 1.0 - smoothstep(0.0, 1.2, depth);
+        body = mix(body, uShallow * light * 1.15, shallow * 0.6);
+        alpha = mix(alpha, 0.55, shallow * (1.0 - fresnel));
+        // A band that laps up and back with the swell, broken into flecks.
+        float reach = 0.1 + 0.05 * sin(uTime * 0.9 + dot(p, vec2(0.23, 0.17)));
+        float band = 1.0 - smoothstep(reach * 0.3, reach, depth);
+        float flecks = groundNoise(p * 2.3 + vec2(uTime * 0.21, -uTime * 0.13)) * 0.6 + groundNoise(p * 6.1 - uTime * 0.3) * 0.4;
+        foam = band * smoothstep(0.45, 0.7, flecks + band * 0.2) * 0.75;
+    }
+#endif
     vec3 c = mix(body, sky, fresnel);
     c += uSunColor * pow(max(dot(r, -uSunDir), 0.0), 220.0) * 1.6;
-    float alpha = mix(0.8, 0.97, fresnel);
+    c = mix(c, vec3(0.9, 0.92, 0.9) * light, foam * 0.85);
+    alpha = max(alpha, foam * 0.95);
     fragColor = vec4(applyFog(c, vWorld), alpha);
 }
