@@ -12,6 +12,7 @@
 #include "animals/triggers.h"
 #include "animals/voices.h"
 #include "animals/wildlife.h"
+#include "animals/wind_drift.h"
 
 namespace ws {
 
@@ -28,6 +29,7 @@ Module animalsModule() {
         registerAnimalSounds(registry);
         registerFooting(registry);
         registerWildlife(registry);
+        registerBulletDrift(registry);
         registerEyeShine(registry);
     };
     return m;

@@ -7,6 +7,7 @@
 #include "flow/free_hunt.h"
 #include "flow/hunt_records.h"
 #include "flow/hunt.h"
+#include "flow/kill_card.h"
 #include "flow/kill_counter.h"
 #include "flow/outcome.h"
 #include "flow/pause.h"
@@ -27,6 +28,7 @@ Module flowModule() {
         registerBonusObjectives(registry);
         registerFreeHunt(registry);
         registerHuntRecords(registry);
+        registerKillCard(registry);
     };
     return m;
 }

@@ -15,6 +15,8 @@
 #include "hunter/rifle.h"
 #include "hunter/shot.h"
 #include "hunter/stalk.h"
+#include "hunter/vital_zones.h"
+#include "hunter/aim_sway.h"
 
 namespace ws {
 
@@ -36,6 +38,8 @@ Module hunterModule() {
         registerLoadout(registry);
         registry.add<LevelBoundary>("LevelBoundary");
         registerStalk(registry);
+        registerVitalZones(registry);
+        registerAimSway(registry);
         registerSoundCaptions(registry);
         registerAccessibility(registry);
         registerHelpScreen(registry);

@@ -8,6 +8,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"
+#include "hunter/aim_sway.h"
 #include "hunter/buttons.h"
 #include "hunter/rifle.h"
 #include "hunter/shot.h"
@@ -30,6 +31,11 @@ void Loadout::findParts() {
     if (!firing_)
         for (Firing* f : scene().allComponentsOf<Firing>()) {
             firing_ = f;
+            break;
+        }
+    if (!sway_)
+        for (AimSway* s : scene().allComponentsOf<AimSway>()) {
+            sway_ = s;
             break;
         }
 }
@@ -58,6 +64,7 @@ void Loadout::apply() {
         firing->maxAmmo = std::max(1, firing->maxAmmo + figures_.rounds - from.rounds);
         firing->currentAmmo = firing->maxAmmo;
     }
+    if (AimSway* sway = sway_.get()) sway->rifleShare = figures_.sway;
     if (Slider* zoom = zoomSlider.get()) {
         zoom->minValue = zoom->minValue * figures_.scopeWide / from.scopeWide;
         zoom->maxValue = zoom->maxValue * figures_.scopeNarrow / from.scopeNarrow;

@@ -12,6 +12,7 @@ namespace ws {
 
 template <class T>
 class Describe;
+class AimSway;
 class Firing;
 class FixedButton;
 class GunHit;
@@ -46,6 +47,7 @@ private:
     WeaponFigures figures_;
     Ref<GunHit> gun_;
     Ref<Firing> firing_;
+    Ref<AimSway> sway_;
     // A rifle with a reload time refills once reload has been held that long: the shot reads a
     // button of the loadout's own, pressed when the time is up.
     Ref<FixedButton> timedReload_;

@@ -1,5 +1,6 @@
 #include "hunter/shot.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/audio/audio.h"
@@ -9,6 +10,7 @@
 #include "engine/physics/physics.h"
 #include "hunter/buttons.h"
 #include "hunter/health.h"
+#include "hunter/species.h"
 
 namespace ws {
 
@@ -67,12 +69,25 @@ bool GunHit::accepts(std::string_view tag) const {
     return false;
 }
 
+vec3 GunHit::drifted(vec3 direction, float distance) const {
+    const vec3 across = wind - direction * glm::dot(wind, direction);
+    const float hundreds = distance / 100;
+    return glm::normalize(direction * distance + across * (kDriftAt100m * hundreds * hundreds));
+}
+
 void GunHit::shoot() {
     report_ = ShotReport{report_.serial + 1};
     if (muzzleFlash) muzzleFlash->play();
     if (!fpscam) return;
+    const vec3 origin = fpscam->transform.position();
+    vec3 direction = fpscam->transform.forward();
     RaycastHit hit;
-    if (!raycast(scene(), fpscam->transform.position(), fpscam->transform.forward(), hit, range)) return;
+    if (!raycast(scene(), origin, direction, hit, range)) return;
+    // The wind carries the bullet off the line of sight: cast again along where it really goes.
+    if (wind != vec3(0)) {
+        direction = drifted(direction, hit.distance);
+        if (!raycast(scene(), origin, direction, hit, range)) return;
+    }
     report_.struck = true;
     report_.distance = hit.distance;
     report_.point = hit.point;
@@ -91,6 +106,24 @@ void GunHit::shoot() {
                 animal->health -= extraDamage;
                 if (animal->slider) animal->slider->setValue(animal->slider->value - extraDamage);
             }
+            // Beside the point every hit takes: where it struck decides how clean it was.
+            report_.zone = Zone::Body;
+            if (auto* zones = hit.object->getComponent<VitalZones>()) {
+                report_.zone = zones->zoneAlong(origin, direction);
+                zones->struck(report_.zone);
+                if (isVital(report_.zone) && animal->health > 0) {
+                    if (animal->slider) animal->slider->setValue(animal->slider->value - animal->health);
+                    animal->health = 0;
+                }
+            }
+            // For the kill card's side view: where the shot crossed the animal's middle, or
+            // where it entered when it came nearly along the animal (head on, from behind).
+            const mat4 toAnimal = glm::inverse(hit.object->transform.localToWorld());
+            const vec3 from = vec3(toAnimal * vec4(origin, 1)), along = vec3(toAnimal * vec4(direction, 0));
+            report_.pointOnAnimal = vec3(toAnimal * vec4(hit.point, 1));
+            if (std::abs(along.x) > 0.25f * glm::length(along) && -from.x / along.x > 0)
+                report_.pointOnAnimal = from + along * (-from.x / along.x);
+            report_.species = speciesOf(*hit.object);
             log(formatFloat(animal->health));
             report_.damaged = true;
             report_.killed = animal->health <= 0;

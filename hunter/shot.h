@@ -5,9 +5,11 @@
 
 #include <array>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "engine/core/component.h"
+#include "hunter/vital_zones.h"
 
 namespace ws {
 
@@ -41,6 +43,9 @@ struct ShotReport {
     vec3 point{0};
     vec3 normal{0, 1, 0};
     Ref<GameObject> animal;  // the animal damaged
+    Zone zone = Zone::None;  // where on it (VitalZones); Body for an animal without zones
+    vec3 pointOnAnimal{0};   // the hit point in the animal's own frame, for the kill card
+    std::string species;     // of the animal damaged, kept past its death
 };
 
 class GunHit : public Component {
@@ -61,6 +66,14 @@ public:
     // Health a hit takes beyond its one point: none for the level's own rifle, more for a
     // heavier one carried (set by the loadout, never by a scene).
     float extraDamage = 0;
+    // The level's wind, metres per second where it blows (set from the level's wind, never by a
+    // scene): it carries the bullet sideways, by a few centimetres at 100 m and growing with
+    // the square of the distance.
+    vec3 wind{0};
+    static constexpr float kDriftAt100m = 0.02f;  // metres per metre a second of crosswind
+
+    // Where a shot along `direction` that stops `distance` metres away lands, for the wind.
+    vec3 drifted(vec3 direction, float distance) const;
 
     void start() override { currentAmmo = maxAmmo; }
     void update() override;

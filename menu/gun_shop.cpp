@@ -129,7 +129,8 @@ void GunShop::show() {
             case 1: value = std::to_string(figures.rounds); break;
             case 2: value = figures.reloadSeconds <= 0 ? "AT ONCE" : fmt::format("{:.1f} S", figures.reloadSeconds); break;
             case 3: value = fmt::format("{:g} M", figures.range); break;
-            default: value = fmt::format("{:.0f}X", 60.0f / figures.scopeNarrow); break;
+            case 4: value = fmt::format("{:.0f}X", 60.0f / figures.scopeNarrow); break;
+            default: value = fmt::format("{:.0f}%", 100.0f / figures.sway); break;
         }
         if (Text* t = text(row + "/Value")) t->text = value;
     }

@@ -3,8 +3,8 @@
 // arsenal's (progress/arsenal.h); every purchase is one save and updates the wallet.
 //
 // Its children by name: Cash, Tab0..Tab3 (buttons, each with a Label), Name, Blurb,
-// Figure0..Figure4 (each with Caption, Bar/Fill and Value), Status, Buy (with a Label),
-// Upgrade0..Upgrade2 (buttons with a Label) and Message.
+// Figure0..Figure5 (each with Caption, Bar/Fill and Value), Status, Buy (with a Label),
+// Upgrade0..Upgrade3 (buttons with a Label) and Message.
 #pragma once
 
 #include <string>

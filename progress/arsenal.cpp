@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/save/prefs.h"
+#include "engine/ui/catalogue.h"
 #include "progress/progress.h"
 
 namespace ws {
@@ -15,19 +16,20 @@ namespace {
 // about twice that, and the cheapest second rifle is paid for by level 4's win.
 constexpr WeaponInfo kWeapons[] = {
     {"light", "LIGHT RIFLE", "The rifle you start with: steady, three rounds, reaches far.", 0,
-     1, 3, 0, 1000, 40, 8, {250, 200, 0}},
+     1, 3, 0, 1000, 40, 8, 1, {250, 200, 0, 200}},
     {"lever", "LEVER ACTION", "Six rounds and a quick reload; a short scope for the woods.", 600,
-     1, 6, 0.6f, 500, 50, 14, {250, 250, 200}},
+     1, 6, 0.6f, 500, 50, 14, 1.1f, {250, 250, 200, 200}},
     {"magnum", "HEAVY MAGNUM", "Two points a hit and the longest reach; two rounds, a slow reload.", 900,
-     2, 2, 1.5f, 1500, 36, 5, {350, 300, 300}},
+     2, 2, 1.5f, 1500, 36, 5, 1.4f, {350, 300, 300, 250}},
     {"double", "DOUBLE RIFLE", "Three points a hit for a charging predator; two barrels, short range.", 1200,
-     3, 2, 1.2f, 150, 60, 24, {300, 300, 300}},
+     3, 2, 1.2f, 150, 60, 24, 1.25f, {300, 300, 300, 250}},
 };
 
 constexpr UpgradeInfo kUpgrades[] = {
     {Upgrade::Scope, "scope", "SCOPE", "zooms a third further"},
     {Upgrade::Magazine, "magazine", "MAGAZINE", "one round more, two for a six-shot"},
     {Upgrade::Reload, "reload", "QUICK RELOAD", "reloads in half the time"},
+    {Upgrade::Steady, "steady", N_("STEADY AIM"), N_("sways half as much")},
 };
 
 constexpr FigureScale kScales[] = {
@@ -36,6 +38,7 @@ constexpr FigureScale kScales[] = {
     {"RELOAD", [](const WeaponFigures& f) { return 1.0f / (1.0f + f.reloadSeconds); }, 1},
     {"RANGE", [](const WeaponFigures& f) { return f.range; }, 1500},
     {"ZOOM", [](const WeaponFigures& f) { return 60.0f / f.scopeNarrow; }, 60.0f / 3.5f},
+    {N_("STEADY"), [](const WeaponFigures& f) { return 1.0f / f.sway; }, 2},
 };
 
 bool flag(const Prefs& prefs, const std::string& key) { return prefs.getInt(key, 0) == 1; }
@@ -72,7 +75,7 @@ const WeaponInfo& carried(const Prefs& prefs) {
 }
 
 WeaponFigures baseFigures(const WeaponInfo& w) {
-    return {w.damage, w.rounds, w.reloadSeconds, w.range, w.scopeWide, w.scopeNarrow};
+    return {w.damage, w.rounds, w.reloadSeconds, w.range, w.scopeWide, w.scopeNarrow, w.sway};
 }
 
 WeaponFigures figuresOf(const Prefs& prefs, const WeaponInfo& w) {
@@ -80,6 +83,7 @@ WeaponFigures figuresOf(const Prefs& prefs, const WeaponInfo& w) {
     if (hasUpgrade(prefs, w, Upgrade::Scope)) f.scopeNarrow *= 0.75f;
     if (hasUpgrade(prefs, w, Upgrade::Magazine)) f.rounds += f.rounds >= 6 ? 2 : 1;
     if (hasUpgrade(prefs, w, Upgrade::Reload)) f.reloadSeconds *= 0.5f;
+    if (hasUpgrade(prefs, w, Upgrade::Steady)) f.sway *= 0.5f;
     return f;
 }
 

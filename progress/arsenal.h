@@ -17,8 +17,8 @@ namespace ws {
 
 class Prefs;
 
-enum class Upgrade { Scope, Magazine, Reload };
-inline constexpr int kUpgradeCount = 3;
+enum class Upgrade { Scope, Magazine, Reload, Steady };
+inline constexpr int kUpgradeCount = 4;
 
 struct UpgradeInfo {
     Upgrade kind;
@@ -39,6 +39,7 @@ struct WeaponInfo {
     float reloadSeconds;                                 // holding reload this long refills (0: at once)
     float range;                                         // metres the shot reaches
     float scopeWide, scopeNarrow;                        // the scope's field of view at its two ends, degrees
+    float sway;                                          // of the hunter's breath in the aim, 1 for the light rifle
     std::array<std::int32_t, kUpgradeCount> upgradePrice;  // 0: not offered for this rifle
 };
 
@@ -49,6 +50,7 @@ struct WeaponFigures {
     float reloadSeconds = 0;
     float range = 1000;
     float scopeWide = 40, scopeNarrow = 8;
+    float sway = 1;
 };
 
 std::span<const WeaponInfo> weapons();

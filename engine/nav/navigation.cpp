@@ -113,7 +113,7 @@ bool NavSceneData::place(NavMeshAgent& a, vec3 position, Log& log) {
         log.info("navigation: '{}' is too far from the navigation mesh to be placed on it", a.object().path());
         return false;
     }
-    int idx = crowd.add(at, navAgentParams(a, a.isStopped ? 0 : a.speed, a.detailed_), agents, a, log);
+    int idx = crowd.add(at, navAgentParams(a, a.isStopped ? 0 : a.speed * a.speedShare, a.detailed_), agents, a, log);
     if (idx < 0) return false;
     a.index_ = idx;
     ++inCrowd;
@@ -373,7 +373,7 @@ void Navigation::frameStep(float) {
         if (a->index_ < 0) continue;
         d->indices.push_back(a->index_);
         a->detailed_ = wantsDetail(*a, crowd.position(a->index_));
-        float top = a->isStopped ? 0 : std::max(0.0f, a->speed);
+        float top = a->isStopped ? 0 : std::max(0.0f, a->speed * a->speedShare);
         float remaining = 0;
         if (a->autoBraking && crowd.target(a->index_) == NavTarget::Valid && crowd.cornerDistance(a->index_, remaining)) {
             float stopAt = std::max(0.0f, a->stoppingDistance - kArriveTolerance);

@@ -36,6 +36,8 @@ public:
     float baseOffset = 0;     // the object's origin above the mesh
     bool isStopped = false;   // keeps the path but holds still
     bool swims = false;       // may cross the ground under Water (crocodiles); others keep to land
+    // The share of `speed` the agent reaches, whoever sets `speed` (a wounded leg slows every gait).
+    float speedShare = 1;
     static void describe(Describe<NavMeshAgent>& d);
 
     void onEnable() override;

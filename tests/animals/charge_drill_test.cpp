@@ -110,6 +110,11 @@ constexpr float kReactAtWarning = 1.0f;  // hear it, stop, scope in
 constexpr float kReactToCharge = 0.3f;
 constexpr float kBlindFireRange = 15;  // the walker in blind fires once it is this close
 
+// The drill counts the hits a charge takes, so every hit is a body hit: no vital zone to end it
+// in one shot (a heart, lung or head shot kills anything).
+constexpr const char* kBodyHitsOnly =
+    R"("VitalZones": {"head": [0, 0, 0, 0], "heart": [0, 0, 0, 0], "lungs": [0, 0, 0, 0], "leg": [0, 0]})";
+
 Drill run(const Predator& p, Plan plan) {
     const float z = kStart + p.range + 25 + 15;  // beyond the warning
     World w;
@@ -121,10 +126,10 @@ Drill run(const Predator& p, Plan plan) {
       {{"name": "Hunter", "tag": "Player", "layer": 8, "position": [20, 0, {}], "components": [{{"class": "CharacterController"}},
         {{"class": "{}", "fpscam": "Hunter/Cam", "FireButton": "Fire", "maxAmmo": 20}}], "children": [{{"name": "Cam", "position": [0, 1.6, 0]}}]}},
       {{"prefab": "{}", "name": "Predator", "position": [20, 0, {}], "rotation": [0, 180, 0],
-        "overrides": {{"": {{"EnemyScript": {{"health": {}, "Deadbody": "/Carcass"}}}}}},
+        "overrides": {{"": {{"EnemyScript": {{"health": {}, "Deadbody": "/Carcass"}}, {}}}}},
         "add": [{{"path": "", "components": [{{"class": "{}", "Player": "/Hunter", "EnemyDistRun": {}}}]}}]}},
       {{"name": "Threats", "components": [{{"class": "PredatorWarning"}}, {{"class": "WoundedCharge"}}{}]}}]}})",
-                       z + 420, kStart, p.gun, p.prefab, z, p.health, p.member, p.range,
+                       z + 420, kStart, p.gun, p.prefab, z, p.health, kBodyHitsOnly, p.member, p.range,
                        p.stagger ? R"(, {"class": "ChargeStagger"})" : ""));
     w.frames(2);
     GameObject& hunter = w.object("Hunter");
