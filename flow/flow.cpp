@@ -2,7 +2,10 @@
 
 #include "engine/core/reflect.h"
 
+#include "flow/bonus_hunt.h"
 #include "flow/countdown.h"
+#include "flow/free_hunt.h"
+#include "flow/hunt_records.h"
 #include "flow/hunt.h"
 #include "flow/kill_card.h"
 #include "flow/kill_counter.h"
@@ -22,6 +25,9 @@ Module flowModule() {
         registerPauseMenus(registry);
         registerTutorial(registry);
         registerHunt(registry);
+        registerBonusObjectives(registry);
+        registerFreeHunt(registry);
+        registerHuntRecords(registry);
         registerKillCard(registry);
     };
     return m;

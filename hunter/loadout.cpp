@@ -16,7 +16,8 @@
 namespace ws {
 
 void Loadout::describe(Describe<Loadout>& d) {
-    d.field("zoomSlider", &Loadout::zoomSlider).field("reloadButton", &Loadout::reloadButton).field("label", &Loadout::label);
+    d.field("zoomSlider", &Loadout::zoomSlider).field("reloadButton", &Loadout::reloadButton).field("label", &Loadout::label)
+        .field("pauseLabel", &Loadout::pauseLabel);
     d.field("rounds", &Loadout::rounds).field("loaded", &Loadout::loaded);
     d.handler("NextRifle", &Loadout::NextRifle);
 }
@@ -81,7 +82,9 @@ void Loadout::apply() {
     if (gun && real) gun->ReloadButton = timed ? timedReload_.get() : real;
     if (hold) hold->setEnabled(!timed);
     reloadHeld_ = 0;
-    if (Text* text = label.get()) text->text = fmt::format("{}: {}", kLoadoutCaption, weapon_->name);
+    const std::string carried = fmt::format("{}: {}", kLoadoutCaption, weapon_->name);
+    if (Text* text = label.get()) text->text = carried;
+    if (Text* text = pauseLabel.get()) text->text = carried;
 }
 
 void Loadout::update() {

@@ -23,7 +23,8 @@ class Loadout : public Component {
 public:
     Ref<Slider> zoomSlider;
     Ref<FixedButton> reloadButton;
-    Ref<Text> label;  // "RIFLE: LIGHT RIFLE" on the briefing card
+    Ref<Text> label;       // "RIFLE: LIGHT RIFLE" on the briefing card
+    Ref<Text> pauseLabel;  // the same on the pause panel
     // Run time, for the HUD and the driver: the magazine and the rounds in it.
     int rounds = 0;
     int loaded = 0;

@@ -8,6 +8,7 @@
 #include "menu/level_stars.h"
 #include "menu/links.h"
 #include "menu/menu_panel.h"
+#include "menu/records_page.h"
 #include "menu/settings_screen.h"
 #include "menu/sign_in.h"
 #include "menu/wallet.h"
@@ -27,6 +28,7 @@ Module menuModule() {
         registerMenuPanel(registry);
         registerSettingsScreen(registry);
         registerGunShop(registry);
+        registerRecordsPage(registry);
     };
     return m;
 }

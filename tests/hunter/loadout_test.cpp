@@ -25,13 +25,14 @@ constexpr const char* kRange = R"({"objects": [
      "whileHeld": [{"target": "Rifle", "call": "Firing.ReloadEvent"}]}]},
   {"name": "Zoom", "components": [{"class": "Slider", "minValue": 40, "maxValue": 8, "value": 30}]},
   {"name": "Card", "components": [{"class": "Text"}]},
+  {"name": "PauseCard", "components": [{"class": "Text"}]},
   {"name": "Carcass", "active": false},
   {"name": "Bar", "components": [{"class": "Slider", "maxValue": 20, "value": 20}]},
   {"name": "Boar", "tag": "Enemy", "position": [0, 1, 10],
    "components": [{"class": "BoxCollider", "size": [1, 1, 1]}, {"class": "EnemyScript", "health": 20, "Deadbody": "Carcass", "slider": "Bar"}]},
   {"name": "Rifle", "components": [{"class": "Firing", "FireButton": "Fire"}]},
   {"name": "Hunter", "components": [{"class": "GunHitLvl1", "fpscam": "Cam", "FireButton": "Fire", "ReloadButton": "Reload"},
-    {"class": "Loadout", "zoomSlider": "Zoom", "reloadButton": "Reload", "label": "Card"}]}
+    {"class": "Loadout", "zoomSlider": "Zoom", "reloadButton": "Reload", "label": "Card", "pauseLabel": "PauseCard"}]}
 ]})";
 
 GunHit& gun(World& w) { return static_cast<GunHit&>(w.get("Hunter", "GunHitLvl1")); }
@@ -69,6 +70,7 @@ TEST(Loadout, EachRifleSetsItsFiguresAndTheLightRifleChangesNothing) {
         EXPECT_FLOAT_EQ(w.get<Slider>("Zoom").minValue, c.wide);
         EXPECT_FLOAT_EQ(w.get<Slider>("Zoom").maxValue, c.narrow);
         EXPECT_EQ(w.get<Text>("Card").text, c.label);
+        EXPECT_EQ(w.get<Text>("PauseCard").text, c.label);  // the pause panel names it too
     }
 }
 
