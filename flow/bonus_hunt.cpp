@@ -68,7 +68,7 @@ void BonusObjectives::start() {
         GameObject& o = animal->object();
         watched_.push_back({&o, o.transform.position(), 0});
         for (const BonusObjective& b : tracker_->objectives())
-            if (b.kind == BonusKind::Trophy && o.name == b.animal) o.transform.localScale *= trophyScale;
+            if (b.kind == BonusKind::Trophy && o.name == b.animal) o.transform.setLocalScale(o.transform.localScale() * trophyScale);
     }
     show();
 }

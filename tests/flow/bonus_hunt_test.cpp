@@ -71,8 +71,8 @@ TEST(BonusObjectives, MetOnesShowAndArePaidOnceWhenTheWinClaimsItsScreen) {
     EXPECT_EQ(w.get<Text>("HUD/Card").text, bonusGoal(objectives[0]) + "\n" + bonusGoal(objectives[1]));
     EXPECT_NE(w.get<Text>("HUD/Pause").text.find(fmt::format("OPEN  +{}", objectives[0].cash)), std::string::npos);
     EXPECT_NE(w.get<Text>("HUD/Pause").text.find("OPEN"), std::string::npos);
-    EXPECT_FLOAT_EQ(w.object("Stag2").transform.localScale.x, 1.25f);  // the trophy stands bigger
-    EXPECT_FLOAT_EQ(w.object("Boar1").transform.localScale.x, 1.0f);
+    EXPECT_FLOAT_EQ(w.object("Stag2").transform.localScale().x, 1.25f);  // the trophy stands bigger
+    EXPECT_FLOAT_EQ(w.object("Boar1").transform.localScale().x, 1.0f);
     EXPECT_FALSE(w.object("HUD/Banner").activeSelf());
 
     // The trophy from 90 m: both objectives met at once, with a banner.
