@@ -113,8 +113,8 @@ private:
     Uniforms litUs_[2];
     GLuint waterShoreProgram_ = 0;
     Uniforms waterShoreU_;
-    GLuint skyProgram_ = 0, blobProgram_ = 0, particleProgram_ = 0, waterProgram_ = 0;
-    Uniforms litU_, skyU_, blobU_, particleU_, waterU_;
+    GLuint skyProgram_ = 0, skyPerPixelProgram_ = 0, blobProgram_ = 0, particleProgram_ = 0, waterProgram_ = 0;
+    Uniforms litU_, skyU_, skyPerPixelU_, blobU_, particleU_, waterU_;
     Mesh blobMesh_, particleQuad_;
     GLuint particleInstances_ = 0;
     GLuint cloudTexture_ = 0;

@@ -32,6 +32,8 @@ WorldPass::WorldPass(Engine& engine, MeshCache& meshes, DrawCounter& counter)
     litUs_[0] = Uniforms(litPrograms_[0]), litUs_[1] = Uniforms(litPrograms_[1]);
     litProgram_ = litPrograms_[0];
     skyProgram_ = builtInProgram(engine, "sky", glsl::sky_vert, glsl::sky_frag);
+    skyPerPixelProgram_ = builtInProgram(engine, "night sky", glsl::sky_vert, withDefine(glsl::sky_frag, "PER_PIXEL").c_str());
+    skyPerPixelU_ = Uniforms(skyPerPixelProgram_);
     skyBakeProgram_ = builtInProgram(engine, "sky cube", glsl::fullscreen_vert, glsl::sky_bake_frag);
     blobProgram_ = builtInProgram(engine, "shadow", glsl::blob_vert, glsl::blob_frag);
     particleProgram_ = builtInProgram(engine, "particle", glsl::particle_vert, glsl::particle_frag);
@@ -106,7 +108,7 @@ WorldPass::~WorldPass() {
     if (skyFramebuffer_) glDeleteFramebuffers(1, &skyFramebuffer_);
     destroyMesh(blobMesh_);
     destroyMesh(particleQuad_);
-    for (GLuint p : {litPrograms_[0], litPrograms_[1], skyProgram_, skyBakeProgram_, blobProgram_, particleProgram_, waterProgram_, waterShoreProgram_})
+    for (GLuint p : {litPrograms_[0], litPrograms_[1], skyProgram_, skyPerPixelProgram_, skyBakeProgram_, blobProgram_, particleProgram_, waterProgram_, waterShoreProgram_})
         if (p) glDeleteProgram(p);
     glDeleteBuffers(1, &particleInstances_);
     glDeleteVertexArrays(1, &emptyVao_);
@@ -276,7 +278,7 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
                                vec3(look_->fogStart, look_->fogEnd, look_->fog ? 1.0f : 0.0f), &shadow_};
         cover_.draw(cam, viewProj, eye, light);
     }
-    if (cam.clearSky && skyProgram_) drawSky(viewProj, eye);
+    if (cam.clearSky) drawSky(viewProj, eye);
     if (litProgram_) {
         glUseProgram(litProgram_);
         drawBatches(true);  // see-through meshes over the sky
@@ -288,20 +290,26 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
 }
 
 void WorldPass::drawSky(const mat4& viewProj, vec3 eye) {
+    const bool fromCube = skyCube_ && skyBakeProgram_ && skyProgram_ && !skyLook_.night;
+    const GLuint program = fromCube ? skyProgram_ : skyPerPixelProgram_;
+    if (!program) return;
+    const Uniforms& u = fromCube ? skyU_ : skyPerPixelU_;
     glDepthMask(GL_FALSE);
-    glUseProgram(skyProgram_);
+    glUseProgram(program);
     mat4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(skyU_.invViewProj, 1, GL_FALSE, &inv[0][0]);
-    glUniform3fv(skyU_.cameraPos, 1, &eye.x);
-    const bool fromCube = skyCube_ && skyBakeProgram_ && !skyLook_.night;
-    glUniform1f(skyU_.fromCube, fromCube ? 1.0f : 0.0f);
-    if (!fromCube) setSkyUniforms(skyU_, skyLook_);
-    glUniform1i(skyU_.sky, 0);
-    glUniform1i(skyU_.clouds, 1);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, cloudTexture_);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
+    glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, &inv[0][0]);
+    glUniform3fv(u.cameraPos, 1, &eye.x);
+    if (fromCube) {
+        glUniform1i(u.sky, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
+    } else {
+        setSkyUniforms(u, skyLook_);
+        glUniform1i(u.clouds, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, cloudTexture_);
+        glActiveTexture(GL_TEXTURE0);
+    }
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     counter_.draw(3);
