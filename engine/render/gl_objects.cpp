@@ -71,7 +71,6 @@ Uniforms::Uniforms(GLuint p) {
     face = at("uFace"), sky = at("uSky");
     right = at("uRight"), up = at("uUp"), screen = at("uScreen"), texture = at("uTexture"), time = at("uTime");
     rect = at("uRect"), level = at("uLevel"), deep = at("uDeep"), shallow = at("uShallow");
-    ground = at("uGround");
 }
 
 const PassProgram::Slot* PassProgram::slot(std::string_view name) const {
