@@ -18,6 +18,7 @@
 #include "hunter/health_bar.h"
 #include "hunter/shot.h"
 #include "hunter/species.h"
+#include "hunter/studio.h"
 #include "progress/briefings.h"
 #include "progress/levels.h"
 #include "engine/ui/catalogue.h"
@@ -112,7 +113,6 @@ void HuntBriefing::drawPortraits(const std::vector<std::string>& kinds) {
     if (!pictures) return;
     if (pausePictures)
         for (GameObject* slot : pausePictures->children()) slot->setActive(false);
-    constexpr int kStudioLayer = 15;
     const auto& slots = pictures->children();
     const std::size_t shown = std::min(kinds.size(), slots.size());
     constexpr float kSpacing = 150;
@@ -137,32 +137,11 @@ void HuntBriefing::drawPortraits(const std::vector<std::string>& kinds) {
                     size = box->size, centre = box->center();
                     break;
                 }
-        const vec3 at(40.0f * float(i), -3000, 0);
-        GameObject& sitter = scene().createObject("Portrait " + kind);
-        sitter.setActive(false);  // built once its model is named
-        sitter.setLayer(kStudioLayer);
-        sitter.transform.setPosition(at);
-        sitter.addComponent<Model>().model = kind;
-        const float reach = std::max({size.z, size.x, size.y * 1.6f});
-        const vec3 look = glm::normalize(vec3(0.85f, 0.22f, 0.5f));
-        const vec3 target = at + centre + vec3(0, 0.1f * size.y, 0);
-        GameObject& eye = scene().createObject("Camera", &sitter);
-        eye.transform.setPosition(target + look * (1.7f * reach + 0.4f));
-        eye.transform.setRotation(lookRotation(-look));
-        auto& camera = eye.addComponent<Camera>();
-        camera.fieldOfView = 30;
-        camera.nearClipPlane = 0.05f;
-        camera.farClipPlane = 60;
-        camera.cullingMask = 1 << kStudioLayer;
-        camera.depth = -5;
-        camera.clearSky = false;
-        camera.clearColor = Color(0.16f, 0.19f, 0.17f, 1);
-        camera.targetTexture = raw->texture;
-        auto& lamp = eye.addComponent<Light>();
-        lamp.type = "point";
-        lamp.range = 4 * reach + 4;
-        lamp.intensity = 1.3f;
-        sitter.setActive(true);
+        StudioShot shot = threeQuarterShot(vec3(40.0f * float(i), -3000, 0), centre, size, 1.7f);
+        shot.name = "Portrait " + kind;
+        shot.model = kind;
+        shot.texture = raw->texture;
+        Camera& camera = *buildStudio(scene(), shot).camera;
         portraitCameras_.push_back(&camera);
     }
 }
