@@ -37,7 +37,7 @@ struct Shown {
     int pictures = 0;
 };
 Shown shownOn(World& w, std::string_view root) {
-    const std::string at = std::string(root) + "/AchievementNotice/Banner";
+    const std::string at = std::string(root) + "/AchievementNotice/Banner/Face";
     Shown s;
     s.name = w.get<Text>(at + "/Name").text;
     s.what = w.get<Text>(at + "/What").text;

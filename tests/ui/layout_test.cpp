@@ -402,8 +402,8 @@ TEST_P(Layout, PlayScreenAtThreeSizes) {
             GameObject& banner = world.object("Hunter/HUD/AchievementNotice/Banner");
             for (const Achievement& a : achievements()) {
                 SCOPED_TRACE(std::string(a.name));
-                world.get<Text>("Hunter/HUD/AchievementNotice/Banner/Name").text = std::string(a.name);
-                world.get<Text>("Hunter/HUD/AchievementNotice/Banner/What").text = std::string(a.what);
+                world.get<Text>("Hunter/HUD/AchievementNotice/Banner/Face/Name").text = std::string(a.name);
+                world.get<Text>("Hunter/HUD/AchievementNotice/Banner/Face/What").text = std::string(a.what);
                 banner.setActive(true);
                 checkShown(world, size);
             }
