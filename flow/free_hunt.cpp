@@ -50,6 +50,7 @@ void FreeHunt::describe(Describe<FreeHunt>& d) {
         .field("cardBonus", &FreeHunt::cardBonus)
         .field("resultPanel", &FreeHunt::resultPanel)
         .field("resultText", &FreeHunt::resultText)
+        .field("pauseButton", &FreeHunt::pauseButton)
         .field("seconds", &FreeHunt::seconds)
         .field("phaseSeconds", &FreeHunt::phaseSeconds)
         .field("maxAlive", &FreeHunt::maxAlive)
@@ -171,7 +172,9 @@ void FreeHunt::finish() {
                        (best ? std::string(N_("A NEW BEST!")) : fmt::format(N_("BEST {}"), before));
     setText(resultText, text);
     setActive(resultPanel, true);
-    // The hunt stands still behind its result, as behind the pause panel, with the mouse free.
+    // The hunt stands still behind its result, as behind the pause panel, with the mouse free;
+    // the result is the way out, so there is no pause panel to resume from.
+    setActive(pauseButton, false);
     engine().setTimeScale(0);
     engine().input().setPointerCaptured(false);
     log(fmt::format("free hunt over: {} kills, score {}{}", kills, score, best ? ", a new best" : ""));

@@ -33,6 +33,7 @@ public:
     Ref<GameObject> cardBonus;  // the bonus objectives' lines, not part of a free hunt
     Ref<GameObject> resultPanel;
     Ref<Text> resultText;
+    Ref<GameObject> pauseButton;  // hidden behind the result: resuming would set the world going again
     float seconds = 300;
     float phaseSeconds = 100;  // a new wave of prey this often
     int maxAlive = 12;

@@ -18,6 +18,7 @@
 #include "hunter/health_bar.h"
 #include "hunter/shot.h"
 #include "hunter/species.h"
+#include "hunter/studio.h"
 #include "progress/briefings.h"
 #include "progress/levels.h"
 #include "engine/ui/catalogue.h"
@@ -112,7 +113,6 @@ void HuntBriefing::drawPortraits(const std::vector<std::string>& kinds) {
     if (!pictures) return;
     if (pausePictures)
         for (GameObject* slot : pausePictures->children()) slot->setActive(false);
-    constexpr int kStudioLayer = 15;
     const auto& slots = pictures->children();
     const std::size_t shown = std::min(kinds.size(), slots.size());
     constexpr float kSpacing = 150;
@@ -137,32 +137,11 @@ void HuntBriefing::drawPortraits(const std::vector<std::string>& kinds) {
                     size = box->size, centre = box->center();
                     break;
                 }
-        const vec3 at(40.0f * float(i), -3000, 0);
-        GameObject& sitter = scene().createObject("Portrait " + kind);
-        sitter.setActive(false);  // built once its model is named
-        sitter.setLayer(kStudioLayer);
-        sitter.transform.setPosition(at);
-        sitter.addComponent<Model>().model = kind;
-        const float reach = std::max({size.z, size.x, size.y * 1.6f});
-        const vec3 look = glm::normalize(vec3(0.85f, 0.22f, 0.5f));
-        const vec3 target = at + centre + vec3(0, 0.1f * size.y, 0);
-        GameObject& eye = scene().createObject("Camera", &sitter);
-        eye.transform.setPosition(target + look * (1.7f * reach + 0.4f));
-        eye.transform.setRotation(lookRotation(-look));
-        auto& camera = eye.addComponent<Camera>();
-        camera.fieldOfView = 30;
-        camera.nearClipPlane = 0.05f;
-        camera.farClipPlane = 60;
-        camera.cullingMask = 1 << kStudioLayer;
-        camera.depth = -5;
-        camera.clearSky = false;
-        camera.clearColor = Color(0.16f, 0.19f, 0.17f, 1);
-        camera.targetTexture = raw->texture;
-        auto& lamp = eye.addComponent<Light>();
-        lamp.type = "point";
-        lamp.range = 4 * reach + 4;
-        lamp.intensity = 1.3f;
-        sitter.setActive(true);
+        StudioShot shot = threeQuarterShot(vec3(40.0f * float(i), -3000, 0), centre, size, 1.7f);
+        shot.name = "Portrait " + kind;
+        shot.model = kind;
+        shot.texture = raw->texture;
+        Camera& camera = *buildStudio(scene(), shot).camera;
         portraitCameras_.push_back(&camera);
     }
 }
@@ -206,6 +185,7 @@ void HuntFeedback::describe(Describe<HuntFeedback>& d) {
         .field("shots", &HuntFeedback::shots)
         .field("hits", &HuntFeedback::hits)
         .field("kills", &HuntFeedback::kills)
+        .field("cleanKills", &HuntFeedback::cleanKills)
         .field("longestShot", &HuntFeedback::longestShot)
         .field("won", &HuntFeedback::won)
         .field("stars", &HuntFeedback::stars);
@@ -287,6 +267,7 @@ void HuntFeedback::onShot() {
             woundedFullHealth_ = std::max(1.0f, health->slider ? health->slider->maxValue : health->health + 1);
         if (shot.killed) {
             kills += 1;
+            if (isVital(shot.zone)) cleanKills += 1;
             wounded_ = nullptr;
             if (killText) killText->text = fmt::format(N_("{} DOWN  {} m"), upper(speciesOf(*animal)), int(std::lround(shot.distance)));
             setActive(killBanner, true);
@@ -323,14 +304,14 @@ void HuntFeedback::claimWin() {
     HuntFigures& f = figures_;
     f.shots = shots;
     f.hits = hits;
+    f.cleanKills = cleanKills;
     f.longestShot = int(std::lround(longestShot));
     if (Countdown* clock = parts_.clock.get()) {
         f.timeLeft = int(std::lround(std::max(0.0f, clock->currentTime)));
         f.timeLimit = int(std::lround(clock->startingTime));
-        f.stars = starsFor(clock->currentTime, clock->startingTime, shots, hits);
-    } else {
-        f.stars = starsFor(1, 1, shots, hits);
     }
+    // From the whole seconds the screen shows, so its lines agree with its stars.
+    f.stars = starsFor(f);
     stars = f.stars;
 }
 
@@ -342,8 +323,8 @@ void HuntFeedback::handOverWin() {
     handedOver_ = true;
     const HuntFigures& f = figures_;
     recordHunt(engine().prefs(), level.id, f);
-    log(fmt::format("hunt won: {} shots, {} hits, longest {} m, {} s of {} left, {} stars", f.shots, f.hits, f.longestShot,
-                    f.timeLeft, f.timeLimit, f.stars));
+    log(fmt::format("hunt won: {} shots, {} hits, {} clean kills, longest {} m, {} s of {} left, {} stars", f.shots, f.hits,
+                    f.cleanKills, f.longestShot, f.timeLeft, f.timeLimit, f.stars));
 }
 
 // --- the first level's lessons -------------------------------------------------------------
@@ -509,6 +490,7 @@ void FirstHuntHints::update() {
 
 void HuntSummary::describe(Describe<HuntSummary>& d) {
     d.field("levelId", &HuntSummary::levelId).field("figures", &HuntSummary::figures).field("stars", &HuntSummary::stars);
+    d.field("timeLine", &HuntSummary::timeLine).field("accuracyLine", &HuntSummary::accuracyLine).field("cleanLine", &HuntSummary::cleanLine);
     d.handler("keepStars", &HuntSummary::keepStars);
 }
 
@@ -524,12 +506,26 @@ void HuntSummary::start() {
     setActive(stars, found);
     // No hunt to show (the screen reached some other way): no empty panel either.
     if (auto* panel = object().getComponent<Image>()) panel->setEnabled(found);
+    const StarGrades grades = gradesFor(f);
+    // A line for each thing the hunt was judged on, with the stars it earned there; a level
+    // without a clock has no line for it, nor a hunt saved before clean kills were counted.
+    const auto reason = [](Text* line, bool shown, const std::string& words, int earned) {
+        if (!line) return;
+        line->object().setActive(shown);
+        line->text = shown ? words : std::string();
+        if (GameObject* grade = line->object().child("Grade")) paintStars(*grade, earned);
+    };
     if (!found) {
         setText(figures, "");
+        for (Text* line : {timeLine.get(), accuracyLine.get(), cleanLine.get()}) reason(line, false, "", 0);
         return;
     }
-    setText(figures, fmt::format(N_("SHOTS {}   HITS {}   ACCURACY {}%\nLONGEST SHOT {} m   TIME LEFT {}"), f.shots, f.hits,
-                                 f.accuracyPercent(), f.longestShot, clockText(float(f.timeLeft))));
+    setText(figures, fmt::format(N_("LONGEST SHOT {} m"), f.longestShot));
+    reason(timeLine.get(), f.timeLimit > 0,
+           fmt::format(N_("TIME LEFT {} OF {}"), clockText(float(f.timeLeft)), clockText(float(f.timeLimit))), grades.time);
+    reason(accuracyLine.get(), true, fmt::format(N_("ACCURACY {}%  ({} OF {} SHOTS)"), f.accuracyPercent(), f.hits, f.shots),
+           grades.accuracy);
+    reason(cleanLine.get(), f.cleanKills >= 0, fmt::format(N_("CLEAN KILLS {} OF {} HITS"), f.cleanKills, f.hits), grades.clean);
     if (stars) paintStars(*stars, f.stars);
 }
 

@@ -88,6 +88,7 @@ public:
     int shots = 0;
     int hits = 0;
     int kills = 0;
+    int cleanKills = 0;  // hits that killed in a vital zone
     float longestShot = 0;
     bool won = false;
     int stars = 0;
@@ -152,13 +153,18 @@ private:
     float startYaw_ = 0;
 };
 
-// The level-complete screen: the figures and stars of the hunt just won.
+// The level-complete screen: the figures and stars of the hunt just won, and why it earned
+// them: a line for each thing it was judged on, with the stars that line earned on its
+// "Grade" child (a row of star images).
 class HuntSummary : public Component {
 public:
     static void describe(Describe<HuntSummary>& d);
     std::string levelId;
     Ref<Text> figures;
     Ref<GameObject> stars;  // a row of star images
+    Ref<Text> timeLine;
+    Ref<Text> accuracyLine;
+    Ref<Text> cleanLine;
     void start() override;
     // Bound to the screen's buttons beside the unlock, so the stars and the unlock of a win
     // are kept in the same save.

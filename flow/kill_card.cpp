@@ -13,6 +13,7 @@
 #include "engine/ui/catalogue.h"
 #include "engine/ui/ui.h"
 #include "hunter/shot.h"
+#include "hunter/studio.h"
 
 namespace ws {
 
@@ -77,39 +78,24 @@ void KillCard::frameSpecies(const std::string& species, vec3 centre, vec3 size) 
     if (framed_ == species && sitter_) return;
     if (GameObject* old = sitter_.get()) scene().destroy(*old);
     framed_ = species;
-    constexpr int kStudioLayer = 15;
-    const vec3 at(-400, -3000, 0);
-    GameObject& sitter = scene().createObject("KillCard " + species);
-    sitter.setActive(false);  // built once its model is named
-    sitter.setLayer(kStudioLayer);
-    sitter.transform.setPosition(at);
-    sitter.addComponent<Model>().model = species;
     auto* picture = outline->object().getComponent<RectTransform>();
     const float aspect = picture && picture->size.y > 0 ? picture->size.x / picture->size.y : 2;
-    constexpr float kFov = 30;
-    const float t = std::tan(glm::radians(kFov) * 0.5f);
+    const float t = std::tan(glm::radians(kStudioFieldOfView) * 0.5f);
     const float distance = std::max(size.z * 0.6f / (t * aspect), size.y * 0.6f / t) + size.x * 0.5f;
-    GameObject& eye = scene().createObject("Camera", &sitter);
-    const vec3 target = at + centre;
-    eye.transform.setPosition(target + vec3(distance, 0, 0));
-    eye.transform.setRotation(lookRotation(vec3(-1, 0, 0)));
-    auto& camera = eye.addComponent<Camera>();
-    camera.fieldOfView = kFov;
-    camera.nearClipPlane = 0.05f;
-    camera.farClipPlane = distance + size.x + 10;
-    camera.cullingMask = 1 << kStudioLayer;
-    camera.depth = -5;
-    camera.clearSky = false;
-    camera.clearColor = Color(0.86f, 0.82f, 0.7f, 1);
-    camera.targetTexture = outline->texture;
-    auto& lamp = eye.addComponent<Light>();
-    lamp.type = "point";
-    lamp.range = 3 * distance + 4;
-    lamp.intensity = 1.3f;
-    sitter.setActive(true);
-    sitter_ = &sitter;
-    eye_ = &eye;
-    camera_ = &camera;
+    StudioShot shot;
+    shot.name = "KillCard " + species;
+    shot.model = species;
+    shot.at = vec3(-400, -3000, 0);
+    shot.target = shot.at + centre;
+    shot.eye = shot.target + vec3(distance, 0, 0);
+    shot.farClip = distance + size.x + 10;
+    shot.lampRange = 3 * distance + 4;
+    shot.background = Color(0.86f, 0.82f, 0.7f, 1);
+    shot.texture = outline->texture;
+    const Studio studio = buildStudio(scene(), shot);
+    sitter_ = studio.sitter;
+    eye_ = studio.eye;
+    camera_ = studio.camera;
 }
 
 void registerKillCard(Registry& registry) { registry.add<KillCard>("KillCard"); }

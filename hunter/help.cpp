@@ -12,6 +12,7 @@
 #include "engine/ui/actions.h"
 #include "engine/ui/catalogue.h"
 #include "hunter/species.h"
+#include "hunter/studio.h"
 
 namespace ws {
 
@@ -53,7 +54,6 @@ Framing framingOf(std::string_view species) {
     return {{0.4f, 0.5f, 0.9f}, {0, 0.28f, 0}};
 }
 
-constexpr int kStudioLayer = 15;
 const vec3 kStudio(400, -3000, 0);  // far below every world, beside the briefing's portraits
 
 }  // namespace
@@ -185,34 +185,15 @@ void HelpScreen::showAnimal(int index) {
     // One sitter in the studio at a time, with the camera framed by its body's size.
     if (sitter_) scene().destroy(*sitter_);
     const Framing f = framingOf(g.species);
-    GameObject& sitter = scene().createObject("Help portrait");
-    sitter.setActive(false);
-    sitter.setLayer(kStudioLayer);
-    sitter.transform.setPosition(kStudio);
-    sitter.addComponent<Model>().model = species;
-    const float reach = std::max({f.size.z, f.size.x, f.size.y * 1.6f});
-    const vec3 look = glm::normalize(vec3(0.85f, 0.22f, 0.5f));
-    const vec3 target = kStudio + f.centre + vec3(0, 0.1f * f.size.y, 0);
-    GameObject& eye = scene().createObject("Camera", &sitter);
-    eye.transform.setPosition(target + look * (2.3f * reach + 0.4f));
-    eye.transform.setRotation(lookRotation(-look));
-    auto& camera = eye.addComponent<Camera>();
-    camera.fieldOfView = 30;
-    camera.nearClipPlane = 0.05f;
-    camera.farClipPlane = 60;
-    camera.cullingMask = 1 << kStudioLayer;
-    camera.depth = -5;
-    camera.clearSky = false;
-    camera.clearColor = Color(0.16f, 0.19f, 0.17f, 1);
-    camera.targetTexture = animalPicture->texture = "portrait:help";
-    auto& lamp = eye.addComponent<Light>();
-    lamp.type = "point";
-    lamp.range = 4 * reach + 4;
-    lamp.intensity = 1.3f;
-    sitter.setActive(true);
+    StudioShot shot = threeQuarterShot(kStudio, f.centre, f.size, 2.3f);
+    shot.name = "Help portrait";
+    shot.model = species;
+    shot.texture = animalPicture->texture = "portrait:help";
+    const Studio studio = buildStudio(scene(), shot);
+    Camera& camera = *studio.camera;
     camera.setEnabled(page_ == 2 && object().activeInHierarchy());
     studio_ = &camera;
-    sitter_ = &sitter;
+    sitter_ = studio.sitter;
 }
 
 void registerHelpScreen(Registry& registry) { registry.add<HelpScreen>("HelpScreen"); }

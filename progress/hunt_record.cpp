@@ -17,6 +17,7 @@ constexpr std::string_view kLastLongest = "hunt.longest";
 constexpr std::string_view kLastTimeLeft = "hunt.timeLeft";
 constexpr std::string_view kLastTimeLimit = "hunt.timeLimit";
 constexpr std::string_view kLastStars = "hunt.stars";
+constexpr std::string_view kLastClean = "hunt.clean";
 
 // Levels are stored by their place in the catalogue, so the key holds an integer.
 int catalogueIndex(std::string_view levelId) {
@@ -30,13 +31,29 @@ int catalogueIndex(std::string_view levelId) {
 
 }  // namespace
 
-int starsFor(float timeLeft, float timeLimit, int shots, int hits) {
-    const float left = timeLimit > 0 ? std::clamp(timeLeft / timeLimit, 0.0f, 1.0f) : 0.0f;
-    const float accuracy = shots > 0 ? float(hits) / float(shots) : 0.0f;
-    if (left >= 0.4f && accuracy >= 0.75f) return 3;
-    if (left >= 0.25f && accuracy >= 0.5f) return 2;
+namespace {
+
+// 3 when part / whole reaches top, 2 when it reaches middle (both given as n / d), else 1.
+int grade(long part, long whole, int topN, int topD, int middleN, int middleD) {
+    if (part * topD >= whole * topN) return 3;
+    if (part * middleD >= whole * middleN) return 2;
     return 1;
 }
+
+}  // namespace
+
+int StarGrades::stars() const { return std::min({time, accuracy, clean}); }
+
+StarGrades gradesFor(const HuntFigures& f) {
+    StarGrades g;
+    g.time = f.timeLimit > 0 ? grade(f.timeLeft, f.timeLimit, 2, 5, 1, 4) : 3;
+    g.accuracy = f.shots > 0 ? grade(f.hits, f.shots, 3, 4, 1, 2) : 1;
+    // Nothing hit wounded nothing; a hunt saved before clean kills were counted is not judged on them.
+    g.clean = f.hits > 0 && f.cleanKills >= 0 ? grade(f.cleanKills, f.hits, 3, 4, 1, 2) : 3;
+    return g;
+}
+
+int starsFor(const HuntFigures& f) { return gradesFor(f).stars(); }
 
 std::string starsKey(std::string_view levelId) { return "stars." + std::string(levelId); }
 
@@ -52,6 +69,7 @@ void recordHunt(Prefs& prefs, std::string_view levelId, const HuntFigures& f) {
     prefs.setInt(kLastTimeLeft, f.timeLeft);
     prefs.setInt(kLastTimeLimit, f.timeLimit);
     prefs.setInt(kLastStars, f.stars);
+    prefs.setInt(kLastClean, f.cleanKills);
 }
 
 void keepBestStars(Prefs& prefs, std::string_view levelId, int stars) {
@@ -68,6 +86,8 @@ HuntFigures lastHunt(const Prefs& prefs, std::string_view levelId, bool& found) 
     f.timeLeft = std::max(0, int(prefs.getInt(kLastTimeLeft, 0)));
     f.timeLimit = std::max(0, int(prefs.getInt(kLastTimeLimit, 0)));
     f.stars = std::clamp(int(prefs.getInt(kLastStars, 1)), 1, 3);
+    const int clean = int(prefs.getInt(kLastClean, -1));  // absent in a save from before clean kills
+    f.cleanKills = clean < 0 ? -1 : std::min(clean, f.hits);
     return f;
 }
 

@@ -18,13 +18,26 @@ struct HuntFigures {
     int timeLeft = 0;     // whole seconds
     int timeLimit = 0;
     int stars = 0;
+    // Hits that killed in a vital zone (head, heart, lungs); every other hit wounded or only
+    // finished a wounded animal. -1 for a hunt saved before they were counted.
+    int cleanKills = -1;
 
     int accuracyPercent() const { return shots > 0 ? (hits * 100 + shots / 2) / shots : 0; }
 };
 
-// 1 to 3: one for the win, one more with a quarter of the clock left and half the shots on
-// target, and the third with 40% of the clock left and three shots in four on target.
-int starsFor(float timeLeft, float timeLimit, int shots, int hits);
+// What each thing a hunt is judged on earns, 1 to 3 stars; the hunt earns the lowest:
+// - the clock: 3 with 40% of it left, 2 with a quarter (3 when the level has no clock);
+// - accuracy: 3 with three shots in four on target, 2 with half;
+// - clean kills: 3 when three hits in four killed in a vital zone, 2 with half, so every
+//   wounding shot (a body or leg hit that leaves the animal alive) costs as a miss does.
+struct StarGrades {
+    int time = 1;
+    int accuracy = 1;
+    int clean = 1;
+    int stars() const;
+};
+StarGrades gradesFor(const HuntFigures& figures);
+int starsFor(const HuntFigures& figures);
 
 // The species number (speciesNumber) of the predator whose touch ended the last hunt, for the
 // game-over screen's line; 0 when none did.

@@ -68,10 +68,9 @@ Uniforms::Uniforms(GLuint p) {
     lightCount = at("uLightCount"), lightPos = at("uLightPos"), lightDir = at("uLightDir"), lightColor = at("uLightColor");
     cameraPos = at("uCameraPos"), fogColor = at("uFogColor"), fog = at("uFog"), invViewProj = at("uInvViewProj");
     top = at("uTop"), horizon = at("uHorizon"), towardSun = at("uTowardSun"), cloudTurn = at("uCloudTurn"), clouds = at("uClouds");
-    face = at("uFace"), sky = at("uSky"), fromCube = at("uFromCube");
+    face = at("uFace"), sky = at("uSky");
     right = at("uRight"), up = at("uUp"), screen = at("uScreen"), texture = at("uTexture"), time = at("uTime");
     rect = at("uRect"), level = at("uLevel"), deep = at("uDeep"), shallow = at("uShallow");
-    ground = at("uGround");
 }
 
 const PassProgram::Slot* PassProgram::slot(std::string_view name) const {

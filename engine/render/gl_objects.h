@@ -29,8 +29,8 @@ GLuint builtInProgram(Engine& engine, const char* what, const char* vertex, cons
 struct Uniforms {
     GLint viewProj = -1, sunDir = -1, sunColor = -1, ambient = -1, lightCount = -1, lightPos = -1, lightDir = -1,
           lightColor = -1, cameraPos = -1, fogColor = -1, fog = -1, invViewProj = -1, top = -1, horizon = -1,
-          towardSun = -1, cloudTurn = -1, clouds = -1, face = -1, sky = -1, fromCube = -1, right = -1, up = -1, screen = -1, texture = -1,
-          time = -1, rect = -1, level = -1, deep = -1, shallow = -1, ground = -1;
+          towardSun = -1, cloudTurn = -1, clouds = -1, face = -1, sky = -1, right = -1, up = -1, screen = -1, texture = -1,
+          time = -1, rect = -1, level = -1, deep = -1, shallow = -1;
     explicit Uniforms(GLuint program = 0);
 };
 

@@ -46,6 +46,11 @@ public:
     }
 
 private:
+    struct LitProgram {
+        GLuint id = 0;
+        Uniforms u;
+        ShadowUniforms shadow;
+    };
     struct Drawable {
         const MeshRenderer* renderer;
         Mesh* mesh;
@@ -94,6 +99,8 @@ private:
     void gatherBlobs();
     void drawShadowMap(const QualityLevel& quality);
     void setFog(const Uniforms& u, vec3 cameraPos);
+    // Binds the lit program for terrains (`ground`) or meshes with this frame's light.
+    const LitProgram& useLit(bool ground, const mat4& viewProj, vec3 eye);
     void drawTerrains(const Camera& cam, const Frustum& frustum);
     void batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye, float pixelsPerRadius, float formPixelsPerRadius);
     void drawBatches(bool translucent);
@@ -108,13 +115,13 @@ private:
     RenderSystem* system_ = nullptr;
     SceneLook* look_ = nullptr;
     GLuint emptyVao_ = 0;
-    // The lit program in use this frame: with the sun's shadows when the map is drawn.
-    GLuint litProgram_ = 0, litPrograms_[2] = {0, 0};
-    Uniforms litUs_[2];
+    // The lit programs: [with the sun's shadows][with the ground's close-up detail, for terrains].
+    LitProgram lit_[2][2];
+    bool sunShadows_ = false;  // the map is drawn this frame
     GLuint waterShoreProgram_ = 0;
     Uniforms waterShoreU_;
-    GLuint skyProgram_ = 0, blobProgram_ = 0, particleProgram_ = 0, waterProgram_ = 0;
-    Uniforms litU_, skyU_, blobU_, particleU_, waterU_;
+    GLuint skyProgram_ = 0, skyPerPixelProgram_ = 0, blobProgram_ = 0, particleProgram_ = 0, waterProgram_ = 0;
+    Uniforms skyU_, skyPerPixelU_, blobU_, particleU_, waterU_;
     Mesh blobMesh_, particleQuad_;
     GLuint particleInstances_ = 0;
     GLuint cloudTexture_ = 0;
@@ -137,7 +144,6 @@ private:
     LightSet lights_;
     GroundCoverPass cover_;
     ShadowMap shadow_;
-    ShadowUniforms litShadowU_;
 };
 
 class ImagePass {

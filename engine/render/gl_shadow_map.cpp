@@ -74,10 +74,9 @@ void ShadowUniforms::set(const ShadowMap& shadow) const {
 void WorldPass::drawShadowMap(const QualityLevel& quality) {
     shadow_.active = false;
     if (!quality.shadows || quality.shadowMap <= 0 || terrains_.empty()) return;
-    if (litShadowU_.matrix == -1 && litPrograms_[1]) litShadowU_ = ShadowUniforms(litPrograms_[1]);
     shadow_.ensure(engine_, quality.shadowMap);
     const vec3 toward = glm::normalize(lights_.sunDirection);
-    if (!shadow_.program || !litPrograms_[1] || toward.y > -0.08f) return;  // a sun at the horizon casts no shadows worth the map
+    if (!shadow_.program || !lit_[1][0].id || toward.y > -0.08f) return;  // a sun at the horizon casts no shadows worth the map
     const Camera* eye = nullptr;
     for (Camera* c : system_->cameras())
         if (c->targetTexture.empty() && (!eye || c->depth >= eye->depth)) eye = c;

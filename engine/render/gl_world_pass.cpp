@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/world/mesh_renderer.h"
 #include "engine/world/water.h"
@@ -27,18 +28,27 @@ constexpr float kMinPixels = 1.5f;
 WorldPass::WorldPass(Engine& engine, MeshCache& meshes, DrawCounter& counter)
     : engine_(engine), meshes_(meshes), counter_(counter), cover_(engine, counter) {
     glGenVertexArrays(1, &emptyVao_);
-    litPrograms_[0] = builtInProgram(engine, "lit", glsl::lit_vert, glsl::lit_frag);
-    litPrograms_[1] = builtInProgram(engine, "lit with shadows", glsl::lit_vert, withDefine(glsl::lit_frag, "SUN_SHADOWS").c_str());
-    litUs_[0] = Uniforms(litPrograms_[0]), litUs_[1] = Uniforms(litPrograms_[1]);
-    litProgram_ = litPrograms_[0];
+    for (int shadows = 0; shadows < 2; ++shadows)
+        for (int ground = 0; ground < 2; ++ground) {
+            std::string source = glsl::lit_frag;
+            if (shadows) source = withDefine(source.c_str(), "SUN_SHADOWS");
+            if (ground) source = withDefine(source.c_str(), "GROUND_DETAIL");
+            static const char* const kNames[2][2] = {{"lit", "lit ground"}, {"lit with shadows", "lit ground with shadows"}};
+            LitProgram& p = lit_[shadows][ground];
+            p.id = builtInProgram(engine, kNames[shadows][ground], glsl::lit_vert, source.c_str());
+            p.u = Uniforms(p.id);
+            if (shadows && p.id) p.shadow = ShadowUniforms(p.id);
+        }
     skyProgram_ = builtInProgram(engine, "sky", glsl::sky_vert, glsl::sky_frag);
+    skyPerPixelProgram_ = builtInProgram(engine, "night sky", glsl::sky_vert, withDefine(glsl::sky_frag, "PER_PIXEL").c_str());
+    skyPerPixelU_ = Uniforms(skyPerPixelProgram_);
     skyBakeProgram_ = builtInProgram(engine, "sky cube", glsl::fullscreen_vert, glsl::sky_bake_frag);
     blobProgram_ = builtInProgram(engine, "shadow", glsl::blob_vert, glsl::blob_frag);
     particleProgram_ = builtInProgram(engine, "particle", glsl::particle_vert, glsl::particle_frag);
     waterProgram_ = builtInProgram(engine, "water", glsl::water_vert, glsl::water_frag);
     waterShoreProgram_ = builtInProgram(engine, "water with its shore", glsl::water_vert, withDefine(glsl::water_frag, "SHORE").c_str());
     waterShoreU_ = Uniforms(waterShoreProgram_);
-    litU_ = litUs_[0], skyU_ = Uniforms(skyProgram_), blobU_ = Uniforms(blobProgram_);
+    skyU_ = Uniforms(skyProgram_), blobU_ = Uniforms(blobProgram_);
     skyBakeU_ = Uniforms(skyBakeProgram_);
     particleU_ = Uniforms(particleProgram_), waterU_ = Uniforms(waterProgram_);
     glGenBuffers(1, &particleInstances_);
@@ -106,7 +116,10 @@ WorldPass::~WorldPass() {
     if (skyFramebuffer_) glDeleteFramebuffers(1, &skyFramebuffer_);
     destroyMesh(blobMesh_);
     destroyMesh(particleQuad_);
-    for (GLuint p : {litPrograms_[0], litPrograms_[1], skyProgram_, skyBakeProgram_, blobProgram_, particleProgram_, waterProgram_, waterShoreProgram_})
+    for (auto& byGround : lit_)
+        for (LitProgram& p : byGround)
+            if (p.id) glDeleteProgram(p.id);
+    for (GLuint p : {skyProgram_, skyPerPixelProgram_, skyBakeProgram_, blobProgram_, particleProgram_, waterProgram_, waterShoreProgram_})
         if (p) glDeleteProgram(p);
     glDeleteBuffers(1, &particleInstances_);
     glDeleteVertexArrays(1, &emptyVao_);
@@ -150,8 +163,7 @@ void WorldPass::gather(RenderSystem& system, SceneLook& look, const QualityLevel
     for (Light* light : system_->lights()) addLight(*light);
     cover_.gather(terrains_, waters_, quality.groundCover);
     drawShadowMap(quality);
-    litProgram_ = litPrograms_[shadow_.active ? 1 : 0];
-    litU_ = litUs_[shadow_.active ? 1 : 0];
+    sunShadows_ = shadow_.active;
     blobs_.clear();
     if (shadows) gatherBlobs();
     refreshSky();
@@ -229,6 +241,25 @@ void WorldPass::setFog(const Uniforms& u, vec3 cameraPos) {
 }
 
 
+const WorldPass::LitProgram& WorldPass::useLit(bool ground, const mat4& viewProj, vec3 eye) {
+    const LitProgram& p = lit_[sunShadows_][ground];
+    const Uniforms& u = p.u;
+    glUseProgram(p.id);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3fv(u.sunDir, 1, &lights_.sunDirection.x);
+    glUniform3fv(u.sunColor, 1, &lights_.sunColor.x);
+    glUniform3f(u.ambient, look_->ambient.r, look_->ambient.g, look_->ambient.b);
+    glUniform1i(u.lightCount, lights_.count);
+    if (lights_.count) {
+        glUniform4fv(u.lightPos, lights_.count, &lights_.position[0].x);
+        glUniform4fv(u.lightDir, lights_.count, &lights_.direction[0].x);
+        glUniform3fv(u.lightColor, lights_.count, &lights_.color[0].x);
+    }
+    setFog(u, eye);
+    if (sunShadows_) p.shadow.set(shadow_);
+    return p;
+}
+
 void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
     RenderImage& img = into.image;
     glBindFramebuffer(GL_FRAMEBUFFER, img.framebuffer);
@@ -248,23 +279,13 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    if (litProgram_) {
-        glUseProgram(litProgram_);
-        glUniformMatrix4fv(litU_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-        glUniform3fv(litU_.sunDir, 1, &lights_.sunDirection.x);
-        glUniform3fv(litU_.sunColor, 1, &lights_.sunColor.x);
-        glUniform3f(litU_.ambient, look_->ambient.r, look_->ambient.g, look_->ambient.b);
-        glUniform1i(litU_.lightCount, lights_.count);
-        if (lights_.count) {
-            glUniform4fv(litU_.lightPos, lights_.count, &lights_.position[0].x);
-            glUniform4fv(litU_.lightDir, lights_.count, &lights_.direction[0].x);
-            glUniform3fv(litU_.lightColor, lights_.count, &lights_.color[0].x);
+    const bool lit = lit_[sunShadows_][0].id != 0;
+    if (lit) {
+        if (lit_[sunShadows_][groundDetail_].id) {
+            useLit(groundDetail_, viewProj, eye);
+            drawTerrains(cam, frustum);
         }
-        setFog(litU_, eye);
-        if (shadow_.active) litShadowU_.set(shadow_);
-        glUniform1f(litU_.ground, groundDetail_ ? 1.0f : 0.0f);
-        drawTerrains(cam, frustum);
-        glUniform1f(litU_.ground, 0.0f);
+        useLit(false, viewProj, eye);
         // Pixels per metre at one metre away: what a sphere's radius covers on this target.
         float pixelsPerRadius = float(img.height()) / (2 * std::tan(glm::radians(std::clamp(cam.fieldOfView, 0.1f, 179.0f)) * 0.5f));
         // Forms are chosen at the screen's own size: the graphics quality's render scale
@@ -276,9 +297,9 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
                                vec3(look_->fogStart, look_->fogEnd, look_->fog ? 1.0f : 0.0f), &shadow_};
         cover_.draw(cam, viewProj, eye, light);
     }
-    if (cam.clearSky && skyProgram_) drawSky(viewProj, eye);
-    if (litProgram_) {
-        glUseProgram(litProgram_);
+    if (cam.clearSky) drawSky(viewProj, eye);
+    if (lit) {
+        glUseProgram(lit_[sunShadows_][0].id);
         drawBatches(true);  // see-through meshes over the sky
     }
     drawBlobs(cam, viewProj, frustum, eye);
@@ -288,20 +309,26 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
 }
 
 void WorldPass::drawSky(const mat4& viewProj, vec3 eye) {
+    const bool fromCube = skyCube_ && skyBakeProgram_ && skyProgram_ && !skyLook_.night;
+    const GLuint program = fromCube ? skyProgram_ : skyPerPixelProgram_;
+    if (!program) return;
+    const Uniforms& u = fromCube ? skyU_ : skyPerPixelU_;
     glDepthMask(GL_FALSE);
-    glUseProgram(skyProgram_);
+    glUseProgram(program);
     mat4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(skyU_.invViewProj, 1, GL_FALSE, &inv[0][0]);
-    glUniform3fv(skyU_.cameraPos, 1, &eye.x);
-    const bool fromCube = skyCube_ && skyBakeProgram_ && !skyLook_.night;
-    glUniform1f(skyU_.fromCube, fromCube ? 1.0f : 0.0f);
-    if (!fromCube) setSkyUniforms(skyU_, skyLook_);
-    glUniform1i(skyU_.sky, 0);
-    glUniform1i(skyU_.clouds, 1);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, cloudTexture_);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
+    glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, &inv[0][0]);
+    glUniform3fv(u.cameraPos, 1, &eye.x);
+    if (fromCube) {
+        glUniform1i(u.sky, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
+    } else {
+        setSkyUniforms(u, skyLook_);
+        glUniform1i(u.clouds, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, cloudTexture_);
+        glActiveTexture(GL_TEXTURE0);
+    }
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     counter_.draw(3);

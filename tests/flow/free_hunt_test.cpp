@@ -112,5 +112,47 @@ TEST(FreeHunt, FiveMinutesOfPreyInWavesScoredAndTheBestKept) {
     EXPECT_EQ(records(w.engine().prefs()).hits, 1);
 }
 
+// The result is the hunt's outcome screen: the world stays still behind it (no pause panel to
+// resume from, by tap or key), Enter or A hunts again, Escape or B goes to the menu.
+TEST(FreeHunt, TheResultHoldsTheWorldStillAndTakesKeysAndPads) {
+    World w;
+    auto endHunt = [&] {
+        w.engine().prefs().setInt(kFreeHuntKey, catalogueIndexOf("6") + 1);
+        w.loadShipped("6Level");
+        w.frames(3);
+        hunt(w).timeLeft = 0.01f;
+        w.frames(3);
+        ASSERT_TRUE(hunt(w).over);
+    };
+    auto tap = [&](Key key) {
+        w.engine().input().setKey(key, true);
+        w.frames(1);
+        w.engine().input().setKey(key, false);
+        w.frames(1);
+    };
+
+    endHunt();
+    EXPECT_FALSE(w.object("Hunter/HUD/PauseButton").activeInHierarchy());
+    w.get<Button>("Hunter/HUD/PauseButton").click();
+    w.frames(1);
+    EXPECT_FALSE(w.object("Hunter/HUD/PausePanel").activeSelf());
+    EXPECT_EQ(w.engine().timeScale(), 0);
+    EXPECT_TRUE(w.get<Button>("Hunter/HUD/FreeHuntResult/Again").focused);
+    tap(Key::Enter);
+    EXPECT_EQ(w.sceneName(), "6Level");
+    EXPECT_EQ(w.engine().timeScale(), 1);
+    EXPECT_TRUE(hunt(w).active);
+    EXPECT_FALSE(hunt(w).over);
+
+    endHunt();
+    w.engine().input().setKey(Key::Escape, true);
+    w.frames(1);
+    EXPECT_FALSE(w.object("Hunter/HUD/PausePanel").activeSelf());
+    w.engine().input().setKey(Key::Escape, false);
+    w.frames(1);
+    EXPECT_EQ(w.sceneName(), kMainMenuScene);
+    EXPECT_EQ(w.engine().timeScale(), 1);
+}
+
 }  // namespace
 }  // namespace ws

@@ -23,9 +23,13 @@ namespace {
 
 using test::World;
 
+// A boar without a rig: every hit is a body hit.
+constexpr const char* kBoxBoar = R"({"name": "Boar1", "tag": "Enemy", "position": [0, 1, 20],
+       "components": [{"class": "BoxCollider", "size": [1, 1, 1]}, {"class": "EnemyScript", "health": 2, "Deadbody": "Carcass"}]})";
+
 // Level 1's flow with a hunter looking along +z at a boar 20 m away (health 2), a rock wall
 // off to the side for misses, and the HUD pieces the feedback drives.
-std::string range(float startingTime) {
+std::string range(float startingTime, const std::string& boar = kBoxBoar) {
     return R"({"objects": [
       {"name": "HUD", "components": [{"class": "Canvas"},
          {"class": "HuntFeedback", "hitMarker": "HUD/Marker", "killBanner": "HUD/Banner", "killText": "HUD/Banner/Text",
@@ -50,8 +54,7 @@ std::string range(float startingTime) {
       {"name": "Dust", "active": false},
       {"name": "Blood", "active": false},
       {"name": "Carcass", "active": false, "components": [{"class": "ScoreCountLvl1"}]},
-      {"name": "Boar1", "tag": "Enemy", "position": [0, 1, 20],
-       "components": [{"class": "BoxCollider", "size": [1, 1, 1]}, {"class": "EnemyScript", "health": 2, "Deadbody": "Carcass"}]},
+      )" + boar + R"(,
       {"name": "Stag1", "tag": "EnemyStag", "position": [40, 1, 0],
        "components": [{"class": "BoxCollider", "size": [1, 1, 1]}, {"class": "EnemyScript", "health": 2}]},
       {"name": "Wall", "position": [-10, 1, 10], "components": [{"class": "BoxCollider", "size": [1, 4, 4]}]},
@@ -114,7 +117,8 @@ TEST(HuntFeedback, MissesHitsAndTheKillAreShownCountedAndTheWinRecorded) {
     w.engine().setTimeScale(1);
     w.frames(2);
     EXPECT_TRUE(feedback(w).won);
-    EXPECT_EQ(feedback(w).stars, 2);
+    EXPECT_EQ(feedback(w).cleanKills, 0);  // a body hit finished it
+    EXPECT_EQ(feedback(w).stars, 1);
     EXPECT_FLOAT_EQ(feedback(w).longestShot, 19.5f);  // to the near face of the boar's box
     // Nothing is written until the level-complete screen is the outcome the level goes to.
     bool found = false;
@@ -130,13 +134,43 @@ TEST(HuntFeedback, MissesHitsAndTheKillAreShownCountedAndTheWinRecorded) {
     EXPECT_EQ(f.longestShot, 20);
     EXPECT_EQ(f.timeLimit, 100);
     EXPECT_GT(f.timeLeft, 90);
-    EXPECT_EQ(f.stars, 2);  // plenty of time, but one shot in three missed
+    EXPECT_EQ(f.cleanKills, 0);
+    EXPECT_EQ(f.stars, 1);  // plenty of time, but a miss, a wound and no clean kill
     // The stars wait for the unlock: both are kept when a button of the screen is pressed.
     EXPECT_EQ(bestStars(w.engine().prefs(), "1"), 0);
     EXPECT_FALSE(w.engine().prefs().hasKey("levelAt"));
     w.get<Button>("UI/Menu").click();
-    EXPECT_EQ(bestStars(w.engine().prefs(), "1"), 2);
+    EXPECT_EQ(bestStars(w.engine().prefs(), "1"), 1);
     EXPECT_EQ(w.engine().prefs().getInt("levelAt", 0), 3);
+}
+
+// With the shipped boar's vital zones: a lung shot is a clean kill; a body hit before it is a
+// wounding shot that costs a star, though every shot hit.
+TEST(HuntFeedback, ALungShotIsACleanKillAndAWoundBeforeItCosts) {
+    struct Case {
+        const char* what;
+        bool woundFirst;
+        int hits, stars;
+    };
+    for (const Case c : {Case{"one lung shot", false, 1, 3}, Case{"a body hit, then the lungs", true, 2, 2}}) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.load(range(100, R"({"prefab": "animal_boar", "name": "Boar1", "tag": "Enemy", "position": [0, 0, 12], "rotation": [0, 90, 0],
+             "overrides": {"": {"EnemyScript": {"health": 3, "Deadbody": "/Carcass"}}}})"));
+        w.frames(2);
+        Model& boar = w.get<Model>("Boar1");
+        if (c.woundFirst) {
+            w.object("Cam").transform.lookAt(boar.part("body")->transform.transformPoint(vec3(0, 0.05f, -0.35f)));
+            shoot(w);
+        }
+        w.object("Cam").transform.lookAt(boar.part("body")->transform.transformPoint(vec3(0, 0.2f, 0.12f)));
+        shoot(w);
+        w.frames(2);
+        ASSERT_TRUE(feedback(w).won);
+        EXPECT_EQ(feedback(w).hits, c.hits);
+        EXPECT_EQ(feedback(w).cleanKills, 1);
+        EXPECT_EQ(feedback(w).stars, c.stars);
+    }
 }
 
 // Only the outcome that claims the level first counts: a win whose screen loses to a
@@ -288,30 +322,48 @@ TEST(HuntWords, SayWhatThePlayerMeets) {
     for (const char* kind : {"foxes", "rhinos", "elephants"}) EXPECT_NE(caption.find(kind), std::string::npos) << caption;
 }
 
-TEST(HuntSummary, ShowsTheHuntJustWonAndNoEmptyPanelWithoutOne) {
-    for (bool won : {true, false}) {
-        SCOPED_TRACE(won ? "after a win" : "reached without a hunt");
+// The screen says why the hunt earned its stars: a line for each thing it was judged on, with
+// the stars that line earned. A hunt saved before clean kills were counted has no line for them.
+TEST(HuntSummary, ShowsTheHuntJustWonWhyItsStarsAndNoEmptyPanelWithoutOne) {
+    struct Case {
+        const char* what;
+        bool won;
+        int cleanKills;
+    };
+    for (const Case c : {Case{"after a win", true, 2}, Case{"after a win saved by an older game", true, -1},
+                         Case{"reached without a hunt", false, 0}}) {
+        SCOPED_TRACE(c.what);
         World w;
-        if (won) recordHunt(w.engine().prefs(), "1", HuntFigures{4, 3, 39, 30, 61, 2});
+        if (c.won) recordHunt(w.engine().prefs(), "1", HuntFigures{4, 3, 39, 30, 61, 2, c.cleanKills});
         w.loadShipped("LevelComplete");
         w.frames(2);
         GameObject* panel = nullptr;
         for (auto& o : w.scene().objects())
             if (o->getComponent<HuntSummary>()) panel = o.get();
         ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->getComponent<Image>()->enabled(), won);
+        EXPECT_EQ(panel->getComponent<Image>()->enabled(), c.won);
         GameObject* stars = panel->child("Stars");
         ASSERT_NE(stars, nullptr);
-        EXPECT_EQ(stars->activeSelf(), won);
-        const std::string& text = panel->child("Figures")->getComponent<Text>()->text;
-        EXPECT_EQ(text.find("ACCURACY 75%") != std::string::npos, won) << text;
-        EXPECT_EQ(text.find("TIME LEFT 30 s") != std::string::npos, won) << text;  // seconds, as the countdown showed them
-        if (won) {
-            const auto& row = stars->children();
-            ASSERT_EQ(row.size(), 3u);
-            EXPECT_EQ(row[0]->getComponent<Image>()->color.a, 1.0f);
-            EXPECT_EQ(row[1]->getComponent<Image>()->color.a, 1.0f);
-            EXPECT_LT(row[2]->getComponent<Image>()->color.a, 0.5f);  // two of three earned
+        EXPECT_EQ(stars->activeSelf(), c.won);
+        // The alpha of each star of a row: earned ones are solid.
+        const auto earned = [](GameObject& row) {
+            int n = 0;
+            for (GameObject* star : row.children()) n += star->getComponent<Image>()->color.a == 1.0f;
+            return n;
+        };
+        const auto line = [&](const char* name) -> GameObject& { return *panel->child(name); };
+        EXPECT_EQ(line("Time").activeSelf(), c.won);
+        EXPECT_EQ(line("Clean").activeSelf(), c.won && c.cleanKills >= 0);
+        EXPECT_EQ(line("Figures").getComponent<Text>()->text, c.won ? "LONGEST SHOT 39 m" : "");
+        if (!c.won) continue;
+        EXPECT_EQ(earned(*stars), 2);
+        EXPECT_EQ(line("Time").getComponent<Text>()->text, "TIME LEFT 30 s OF 61 s");  // seconds, as the countdown showed them
+        EXPECT_EQ(earned(*line("Time").child("Grade")), 3);
+        EXPECT_EQ(line("Accuracy").getComponent<Text>()->text, "ACCURACY 75%  (3 OF 4 SHOTS)");
+        EXPECT_EQ(earned(*line("Accuracy").child("Grade")), 3);
+        if (c.cleanKills >= 0) {
+            EXPECT_EQ(line("Clean").getComponent<Text>()->text, "CLEAN KILLS 2 OF 3 HITS");
+            EXPECT_EQ(earned(*line("Clean").child("Grade")), 2);  // one hit in three only wounded
         }
     }
 }

@@ -1,7 +1,12 @@
 #version 300 es
+// Meshes and the terrain, lit by the sun and up to four lamps. The ground's close-up detail
+// (GROUND_DETAIL) and the sun's shadows (SUN_SHADOWS) are compiled in rather than switched by
+// uniforms: Mesa's software GL works out both sides of a branch for every pixel.
 precision highp float;
 #include "fog.glsl"
+#ifdef GROUND_DETAIL
 #include "ground.glsl"
+#endif
 #include "shadow.glsl"
 in vec3 vWorld;
 in vec3 vNormal;
@@ -14,14 +19,15 @@ uniform int uLightCount;
 uniform vec4 uLightPos[4];    // xyz, range
 uniform vec4 uLightDir[4];    // xyz, cosine of the half angle (-2 for a point light)
 uniform vec3 uLightColor[4];
-uniform float uGround;  // 1 while the terrain is drawn at a quality that details it
 out vec4 fragColor;
 void main() {
     vec3 base = vColor.rgb;
     vec3 c = base;
     if (vUnlit < 0.5) {
         vec3 n = normalize(vNormal);
-        if (uGround > 0.5) base = groundDetail(base, n, vWorld, length(vWorld - uCameraPos));
+#ifdef GROUND_DETAIL
+        base = groundDetail(base, n, vWorld, length(vWorld - uCameraPos));
+#endif
         // Wrapped diffuse and a sky/ground ambient keep the shaded side readable.
         float sun = max((dot(n, -uSunDir) + 0.2) / 1.2, 0.0) * sunShadow(vWorld, n);
         vec3 ambient = uAmbient * mix(0.65, 1.1, 0.5 + 0.5 * n.y);

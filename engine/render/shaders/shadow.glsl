@@ -13,14 +13,10 @@ float sunShadow(vec3 world, vec3 n) {
     float edge = max(abs(s.x * 2.0 - 1.0), abs(s.y * 2.0 - 1.0));
     if (edge >= 1.0 || s.z >= 1.0) return 1.0;
     s.z -= 0.0008;
-    float lit;
-    if (uShadow.z > 1.5) {
-        float o = uShadow.y;
-        lit = 0.25 * (texture(uShadowMap, s + vec3(-o, -o, 0.0)) + texture(uShadowMap, s + vec3(o, -o, 0.0)) +
-                      texture(uShadowMap, s + vec3(-o, o, 0.0)) + texture(uShadowMap, s + vec3(o, o, 0.0)));
-    } else {
-        lit = texture(uShadowMap, s);
-    }
+    // One tap is four at the same place (an offset of 0): no branch between them.
+    float o = uShadow.z > 1.5 ? uShadow.y : 0.0;
+    float lit = 0.25 * (texture(uShadowMap, s + vec3(-o, -o, 0.0)) + texture(uShadowMap, s + vec3(o, -o, 0.0)) +
+                        texture(uShadowMap, s + vec3(-o, o, 0.0)) + texture(uShadowMap, s + vec3(o, o, 0.0)));
     return mix(lit, 1.0, smoothstep(0.8, 1.0, edge));
 }
 #else
