@@ -281,10 +281,8 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
     glDepthFunc(GL_LEQUAL);
     const bool lit = lit_[sunShadows_][0].id != 0;
     if (lit) {
-        if (lit_[sunShadows_][groundDetail_].id) {
-            useLit(groundDetail_, viewProj, eye);
-            drawTerrains(cam, frustum);
-        }
+        // Near to far, roughly: the meshes and the ground cover before the terrain they stand
+        // on, so that the depth test spares the ground's pixels they hide (the picture is the same).
         useLit(false, viewProj, eye);
         // Pixels per metre at one metre away: what a sphere's radius covers on this target.
         float pixelsPerRadius = float(img.height()) / (2 * std::tan(glm::radians(std::clamp(cam.fieldOfView, 0.1f, 179.0f)) * 0.5f));
@@ -296,6 +294,10 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
                                vec3(look_->fogColor.r, look_->fogColor.g, look_->fogColor.b),
                                vec3(look_->fogStart, look_->fogEnd, look_->fog ? 1.0f : 0.0f), &shadow_};
         cover_.draw(cam, viewProj, eye, light);
+        if (lit_[sunShadows_][groundDetail_].id) {
+            useLit(groundDetail_, viewProj, eye);
+            drawTerrains(cam, frustum);
+        }
     }
     if (cam.clearSky) drawSky(viewProj, eye);
     if (lit) {
