@@ -22,6 +22,7 @@
 #include "engine/shape/library.h"
 #include "flow/hunt.h"
 #include "progress/levels.h"
+#include "progress/records.h"
 #include "tests/support/world.h"
 
 namespace ws {
@@ -39,7 +40,8 @@ struct Size {
 constexpr Size kSizes[] = {{1280, 720, 1, "1280x720"},
                            {800, 400, 1, "800x400"},
                            {400, 800, 2, "400x800 portrait, 2 pixels a point"},
-                           {844, 390, 3, "844x390 phone, 3 pixels a point"}};
+                           {844, 390, 3, "844x390 phone, 3 pixels a point"},
+                           {390, 844, 3, "390x844 phone portrait, 3 pixels a point"}};
 // Every size at the player's smallest and largest text.
 constexpr float kTextSizes[] = {1.0f, 1.5f};
 void setTextSize(test::World& world, float textSize) {
@@ -260,6 +262,39 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
             if (control->parent() == o.parent())
                 EXPECT_FALSE(overlap(ink, rectOf(*control))) << o.path() << " \"" << text->text << "\" runs into " << control->path();
     }
+    // A label keeps its letters off the pictures and the other labels drawn beside it in the
+    // same control or panel (a level's number off its padlock, a caption off the count beside it).
+    {
+        std::vector<std::pair<GameObject*, ScreenRect>> labels, pictures;
+        for (auto& owned : world.scene().objects()) {
+            GameObject& o = *owned;
+            if (!shown(o)) continue;
+            auto* image = o.getComponent<Image>();
+            auto* raw = o.getComponent<RawImage>();
+            auto* text = o.getComponent<Text>();
+            if ((image && image->enabled() && image->color.a > 0) || (raw && raw->enabled())) pictures.emplace_back(&o, rectOf(o));
+            else if (text && text->enabled() && !text->text.empty()) labels.emplace_back(&o, inkOf(*text, rectOf(o)));
+        }
+        auto apart = [](GameObject& a, GameObject& b) { return &a != &b && !inside(a, b) && !inside(b, a); };
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            auto& [o, ink] = labels[i];
+            GameObject* parent = o->parent();
+            if (!parent) continue;
+            const std::string words(shownText(*o->getComponent<Text>()));
+            auto clash = [&](GameObject& other, const ScreenRect& r) {
+                const vec2 shared = glm::min(r.max, ink.max) - glm::max(r.min, ink.min);
+                EXPECT_FALSE(shared.x > 0.5f && shared.y > 0.5f)
+                    << o->path() << " \"" << words << "\" runs into " << other.path() << " (" << ink.min.x << "," << ink.min.y << " .. "
+                    << ink.max.x << "," << ink.max.y << " and " << r.min.x << "," << r.min.y << " .. " << r.max.x << "," << r.max.y << ")";
+            };
+            for (auto& [picture, r] : pictures)
+                if (inside(*picture, *parent) && apart(*o, *picture)) clash(*picture, r);
+            for (std::size_t k = i + 1; k < labels.size(); ++k)
+                if (GameObject* other = labels[k].first; (inside(*other, *parent) || (other->parent() && inside(*o, *other->parent()))) &&
+                                                        apart(*o, *other))
+                    clash(*other, labels[k].second);
+        }
+    }
     // Nor is any control drawn over while no panel is open, though what covers it may take no
     // touches (a card that shows for a few seconds hides the buttons under it all the same).
     if (!panelOpen) {
@@ -361,6 +396,18 @@ TEST_P(Layout, PlayScreenAtThreeSizes) {
                 if (m != messages[0].first)
                     EXPECT_FALSE(overlap(rectOf(*messages[0].first), rectOf(*m))) << "the card overlaps " << m->path();
             for (auto& [m, was] : messages) m->setActive(was);
+        }
+        {
+            // The notice of an earned achievement, each of them, with its words in the language.
+            GameObject& banner = world.object("Hunter/HUD/AchievementNotice/Banner");
+            for (const Achievement& a : achievements()) {
+                SCOPED_TRACE(std::string(a.name));
+                world.get<Text>("Hunter/HUD/AchievementNotice/Banner/Face/Name").text = std::string(a.name);
+                world.get<Text>("Hunter/HUD/AchievementNotice/Banner/Face/What").text = std::string(a.what);
+                banner.setActive(true);
+                checkShown(world, size);
+            }
+            banner.setActive(false);
         }
         {
             SCOPED_TRACE("paused, with the settings screen");
