@@ -39,7 +39,8 @@ struct Size {
 constexpr Size kSizes[] = {{1280, 720, 1, "1280x720"},
                            {800, 400, 1, "800x400"},
                            {400, 800, 2, "400x800 portrait, 2 pixels a point"},
-                           {844, 390, 3, "844x390 phone, 3 pixels a point"}};
+                           {844, 390, 3, "844x390 phone, 3 pixels a point"},
+                           {390, 844, 3, "390x844 phone portrait, 3 pixels a point"}};
 // Every size at the player's smallest and largest text.
 constexpr float kTextSizes[] = {1.0f, 1.5f};
 void setTextSize(test::World& world, float textSize) {
@@ -259,6 +260,39 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
         for (GameObject* control : controls)
             if (control->parent() == o.parent())
                 EXPECT_FALSE(overlap(ink, rectOf(*control))) << o.path() << " \"" << text->text << "\" runs into " << control->path();
+    }
+    // A label keeps its letters off the pictures and the other labels drawn beside it in the
+    // same control or panel (a level's number off its padlock, a caption off the count beside it).
+    {
+        std::vector<std::pair<GameObject*, ScreenRect>> labels, pictures;
+        for (auto& owned : world.scene().objects()) {
+            GameObject& o = *owned;
+            if (!shown(o)) continue;
+            auto* image = o.getComponent<Image>();
+            auto* raw = o.getComponent<RawImage>();
+            auto* text = o.getComponent<Text>();
+            if ((image && image->enabled() && image->color.a > 0) || (raw && raw->enabled())) pictures.emplace_back(&o, rectOf(o));
+            else if (text && text->enabled() && !text->text.empty()) labels.emplace_back(&o, inkOf(*text, rectOf(o)));
+        }
+        auto apart = [](GameObject& a, GameObject& b) { return &a != &b && !inside(a, b) && !inside(b, a); };
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            auto& [o, ink] = labels[i];
+            GameObject* parent = o->parent();
+            if (!parent) continue;
+            const std::string words(shownText(*o->getComponent<Text>()));
+            auto clash = [&](GameObject& other, const ScreenRect& r) {
+                const vec2 shared = glm::min(r.max, ink.max) - glm::max(r.min, ink.min);
+                EXPECT_FALSE(shared.x > 0.5f && shared.y > 0.5f)
+                    << o->path() << " \"" << words << "\" runs into " << other.path() << " (" << ink.min.x << "," << ink.min.y << " .. "
+                    << ink.max.x << "," << ink.max.y << " and " << r.min.x << "," << r.min.y << " .. " << r.max.x << "," << r.max.y << ")";
+            };
+            for (auto& [picture, r] : pictures)
+                if (inside(*picture, *parent) && apart(*o, *picture)) clash(*picture, r);
+            for (std::size_t k = i + 1; k < labels.size(); ++k)
+                if (GameObject* other = labels[k].first; (inside(*other, *parent) || (other->parent() && inside(*o, *other->parent()))) &&
+                                                        apart(*o, *other))
+                    clash(*other, labels[k].second);
+        }
     }
     // Nor is any control drawn over while no panel is open, though what covers it may take no
     // touches (a card that shows for a few seconds hides the buttons under it all the same).
