@@ -519,6 +519,22 @@ TEST_P(Layout, MenusAndPanelsAtEverySize) {
         SCOPED_TRACE("settings screen");
         checkShown(world, size, true);
         world.object("SettingsCanvas/SettingsPanel").setActive(false);
+        // The gun shop on each of its rifles, the records page and the free hunt's starter.
+        world.object("ShopCanvas/GunShop").setActive(true);
+        for (const char* tab : {"Tab0", "Tab1", "Tab2", "Tab3"}) {
+            SCOPED_TRACE(std::string("gun shop ") + tab);
+            invokeBindings(world.engine(), world.get<Button>(std::string("ShopCanvas/GunShop/") + tab).onClick);
+            world.frames(2);
+            checkShown(world, size, true);
+        }
+        world.object("ShopCanvas/GunShop").setActive(false);
+        for (const char* page : {"RecordsCanvas/Records", "RecordsCanvas/FreeHunt"}) {
+            SCOPED_TRACE(page);
+            world.object(page).setActive(true);
+            world.frames(2);
+            checkShown(world, size, true);
+            world.object(page).setActive(false);
+        }
     }
     // Turned back to landscape, the panels take their landscape places again.
     kSizes[2].apply(world);
