@@ -239,7 +239,7 @@ void Prefs::serialize(std::string& out) const {
     std::size_t size = 64;
     for (const auto& entry : values_) size += entry.first.size() * 6 + 24;
     out.clear();
-    out.reserve(size);
+    if (out.capacity() < size) out.reserve(size + size / 2);  // and for the keys play adds
     out += "{\n  \"ints\": {";
     bool first = true;
     char number[16];

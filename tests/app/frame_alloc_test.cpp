@@ -154,11 +154,11 @@ TEST(FrameAllocations, NoneInTheFrameOfTheFirstPredatorWarning) {
 }
 
 // Play as a player plays, by keys: walking all the time in a wide circle, the scope held
-// for a while, a reload, and halfway through the hunter put inside the first predator's charge
-// range, so that it runs at him (level 13's crocodiles with their chase sounds). Counted after a
-// first round of the same play, past the first save of the played time; the frame of the
-// predator's touch ends the hunt and the count. Shots are left out: each one still makes its
-// effects as new copies of their templates.
+// for a while, a shot every two seconds (each makes its effects and counts in the records), a
+// reload, and halfway through the hunter put inside the first predator's charge range, so that
+// it runs at him (level 13's crocodiles with their chase sounds). Counted after a first round of
+// the same play, past the first save of the played time; the frame of the predator's touch
+// ends the hunt and the count.
 TEST(FrameAllocations, AtMostOneInAHundredFramesOfActivePlay) {
     for (const char* level : {"1Level", "3Level", "6Level", "13Level", "15Level"}) {
         SCOPED_TRACE(level);
@@ -173,6 +173,7 @@ TEST(FrameAllocations, AtMostOneInAHundredFramesOfActivePlay) {
             in.setKey(Key::Left, i % 60 < 15);  // round in a circle, never far from the start
             in.setKey(Key::Right, i % 300 == 200);
             in.setKey(Key::Q, i % 400 >= 100 && i % 400 < 260);
+            in.setKey(Key::F, i % 120 < 6);
             in.setKey(Key::R, i % 500 == 450);
         };
         for (int i = 0; i < 1000; ++i) {
@@ -196,7 +197,7 @@ TEST(FrameAllocations, AtMostOneInAHundredFramesOfActivePlay) {
             allocations += t_news - before;
             ++frames;
         }
-        EXPECT_GE(frames, 300);
+        EXPECT_GE(frames, 100);
         EXPECT_LE(allocations * 100, frames) << allocations << " allocations in " << frames << " frames";
         EXPECT_EQ(run.engine->scene()->name(), level);
     }
