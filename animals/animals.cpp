@@ -1,4 +1,5 @@
 #include "animals/animals.h"
+#include "animals/blood_trail.h"
 #include "animals/eyeshine.h"
 #include "animals/footing.h"
 
@@ -31,6 +32,7 @@ Module animalsModule() {
         registerWildlife(registry);
         registerBulletDrift(registry);
         registerEyeShine(registry);
+        registerBloodTrail(registry);
     };
     return m;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -15,9 +16,11 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/nav/navigation.h"
+#include "engine/physics/colliders.h"
 #include "engine/physics/physics.h"
 #include "hunter/buttons.h"
 #include "hunter/foliage.h"
+#include "hunter/health.h"
 #include "hunter/shot.h"
 #include "hunter/sight.h"
 #include "hunter/species.h"
@@ -155,6 +158,12 @@ void Wildlife::describe(Describe<Wildlife>& d) {
         .field("rushSeconds", &Wildlife::rushSeconds)
         .field("restSeconds", &Wildlife::restSeconds)
         .field("wary", &Wildlife::wary)
+        .field("bedding", &Wildlife::bedding)
+        .field("bedAfter", &Wildlife::bedAfter)
+        .field("bedSearch", &Wildlife::bedSearch)
+        .field("rouseWalking", &Wildlife::rouseWalking)
+        .field("bedded", &Wildlife::bedded)
+        .field("roused", &Wildlife::roused)
         .field("stalks", &Wildlife::stalks)
         .field("closings", &Wildlife::closings)
         .field("hunts", &Wildlife::hunts)
@@ -209,6 +218,14 @@ void Wildlife::start() {
             a.hungryAt = engine().timeAsDouble() + random(10, 40);
         }
         a.call = alarmCallOf(o, predator);
+        if (auto* health = o.getComponent<EnemyScript>()) {
+            a.health = health;
+            a.fullHealth = health->health;
+        }
+        if (auto* box = o.getComponent<BoxCollider>()) {
+            a.box = box;
+            a.boxCentre = box->center();
+        }
         a.until = engine().timeAsDouble() + random(0.5f, 4);
         a.mood = random(0, 1) < 0.6f ? Mood::Graze : Mood::Look;
         a.nextSense = engine().timeAsDouble() + kSenseInterval * float(animals_.size() % 8) / 8;
@@ -268,6 +285,18 @@ Wildlife::Sense Wildlife::senses(const GameObject& animal) const {
     return a && a->senses ? sense(*a, animal.transform.position()) : Sense::None;
 }
 
+// Smell: down the wind's plume from him, or close by in still air.
+bool Wildlife::smells(vec3 me, float d, float reach) const {
+    const vec3 hunter = h_.position;
+    const Wind* w = wind_.get();
+    if (w && w->strength > 0) {
+        const vec3 fromHim = d > 0.01f ? vec3(me.x - hunter.x, 0, me.z - hunter.z) / d : vec3(0);
+        const float carry = std::clamp(w->strength / 4.0f, 0.4f, 1.3f);
+        return glm::dot(fromHim, w->blowing()) > kScentCone && d < reach * carry;
+    }
+    return d < kStillAirSmell;
+}
+
 Wildlife::Sense Wildlife::sense(const Animal& a, vec3 me) const {
     if (!hunter_ || !a.senses) return Sense::None;
     const Senses& s = *a.senses;
@@ -281,15 +310,7 @@ Wildlife::Sense Wildlife::sense(const Animal& a, vec3 me) const {
     if (h_.reloading) noise = std::max(noise, 0.3f);
     if (d < s.hearing * noise) return Sense::Hearing;
 
-    // Smell: down the wind's plume from him, or close by in still air.
-    const Wind* w = wind_.get();
-    if (w && w->strength > 0) {
-        const vec3 fromHim = d > 0.01f ? vec3(me.x - hunter.x, 0, me.z - hunter.z) / d : vec3(0);
-        const float carry = std::clamp(w->strength / 4.0f, 0.4f, 1.3f);
-        if (glm::dot(fromHim, w->blowing()) > kScentCone && d < s.smell * carry) return Sense::Smell;
-    } else if (d < kStillAirSmell) {
-        return Sense::Smell;
-    }
+    if (smells(me, d, s.smell)) return Sense::Smell;
 
     // Sight: a cone, shorter for a still or crouching hunter and for a head down in the
     // grass; the level's fog and dark shorten it; hills, trees and leaves cut it.
@@ -342,7 +363,9 @@ void Wildlife::walkTo(Animal& a, vec3 target) {
 void Wildlife::alert(int index, double now) {
     Animal& first = animals_[std::size_t(index)];
     for (Animal& a : animals_) {
-        if (a.herd != first.herd || !a.object || a.mood == Mood::Flee || a.mood == Mood::Busy || a.mood == Mood::Alert) continue;
+        if (a.herd != first.herd || !a.object || a.mood == Mood::Flee || a.mood == Mood::Busy || a.mood == Mood::Alert ||
+            a.mood == Mood::Bed)
+            continue;
         if (&a != &first && flat2(a.object->transform.position(), first.object->transform.position()) > herdRadius * herdRadius) continue;
         a.mood = Mood::Alert;
         a.until = now + alertSeconds + random(-0.3f, 0.3f);
@@ -383,6 +406,13 @@ void Wildlife::live(Animal& a, int index, double now, float dt) {
     const vec3 me = t.position();
     const float d2 = flat2(me, h_.position);
 
+    if (a.lying && a.mood != Mood::Bed) getUp(a);
+    // Hurt, wherever the shot came from: it runs, and its herd with it.
+    if (!a.predator && !a.wounded && a.health && a.health->health < a.fullHealth) {
+        a.wounded = true;
+        a.woundedAt = me;
+        flee(index, now);
+    }
     if (a.mood == Mood::Flee) {
         if (now < a.until) {
             // Keep him inside its flight range until it has run far enough.
@@ -390,10 +420,12 @@ void Wildlife::live(Animal& a, int index, double now, float dt) {
             *a.range = a.writtenRange;
         } else {
             if (*a.range == a.writtenRange) *a.range = a.baseRange;
-            a.mood = Mood::Look;
-            a.until = now + random(1.5f, 3);
-            a.turnRate = random(-40, 40);
-            if (a.leader == index) a.home = me;
+            if (!settleWounded(a, me, now)) {
+                a.mood = Mood::Look;
+                a.until = now + random(1.5f, 3);
+                a.turnRate = random(-40, 40);
+                if (a.leader == index) a.home = me;
+            }
         }
     }
     // Within the range its own flight or chase drives it, at its own pace.
@@ -407,7 +439,7 @@ void Wildlife::live(Animal& a, int index, double now, float dt) {
         return;
     }
     if (a.mood == Mood::Busy || a.mood == Mood::Flee) {
-        if (a.mood == Mood::Busy) {
+        if (a.mood == Mood::Busy && !settleWounded(a, me, now)) {
             a.mood = Mood::Look;
             a.until = now + random(1, 2);
             if (a.leader == index) a.home = me;
@@ -426,7 +458,18 @@ void Wildlife::live(Animal& a, int index, double now, float dt) {
             return;
         }
         const bool tick = now >= a.nextSense;
-        if (sensing && a.senses && tick) {
+        if (a.mood == Mood::Bed) {
+            if (tick) a.nextSense = now + kSenseInterval;
+            if (tick && sensing && a.lying && rouses(a, me, d2)) {
+                getUp(a);
+                a.woundedAt = me;
+                a.ranOn = false;
+                a.mood = Mood::Flee;
+                a.until = now + fleeSeconds;
+                fled += 1;
+                return;
+            }
+        } else if (sensing && a.senses && tick) {
             a.nextSense = now + kSenseInterval;
             a.sensedInRow = sense(a, me) != Sense::None ? a.sensedInRow + 1 : 0;
             if (a.mood == Mood::Alert && a.sensedInRow > 0) a.sensedWhileAlert = true;
@@ -527,6 +570,15 @@ void Wildlife::live(Animal& a, int index, double now, float dt) {
             }
         }
         break;
+    case Mood::Bed:
+        if (!a.lying) {
+            playIfLed(a, "amble");
+            if (now >= a.until || agent->remainingDistance() < agent->stoppingDistance + 0.3f) lieDown(a);
+        } else {
+            hold(a);
+            playIfLed(a, "bed");
+        }
+        break;
     case Mood::Walk: {
         playIfLed(a, "amble");
         const float left = agent->remainingDistance();
@@ -539,6 +591,90 @@ void Wildlife::live(Animal& a, int index, double now, float dt) {
     }
     default: break;
     }
+}
+
+// --- wounded prey that bed down -----------------------------------------------------------------
+
+bool Wildlife::settleWounded(Animal& a, vec3 me, double now) {
+    if (!bedding || !a.wounded || a.predator) return false;
+    // Not far enough from where it was hurt: it runs on once more before it lies down anyway.
+    if (flat2(me, a.woundedAt) < bedAfter * bedAfter && !a.ranOn) {
+        a.ranOn = true;
+        a.mood = Mood::Flee;
+        a.until = now + fleeSeconds;
+        return true;
+    }
+    a.mood = Mood::Bed;
+    a.lying = false;
+    const vec3 bed = bedSpot(a, me);
+    // Onto the spot itself, not its stopping distance short of it.
+    const float stop = a.agent ? a.agent->stoppingDistance : 0;
+    walkTo(a, flat2(bed, me) > 0.01f ? bed + glm::normalize(vec3(bed.x - me.x, 0, bed.z - me.z)) * stop : bed);
+    a.until = now + std::sqrt(flat2(me, bed)) / std::max(0.1f, std::min(walkSpeed, a.baseSpeed)) + 3;
+    return true;
+}
+
+// Somewhere near, not back toward him, that a hill, a rock, a trunk or leaves hide from his
+// eye; where it stands when there is no such place.
+vec3 Wildlife::bedSpot(const Animal& a, vec3 me) {
+    Scene& sc = scene();
+    const Navigation* nav = engine().subsystem<Navigation>();
+    const vec3 eye = h_.position + vec3(0, 1.6f, 0);
+    const float fromHim2 = flat2(me, h_.position);
+    vec3 best = me;
+    float bestD2 = std::numeric_limits<float>::max();
+    for (float share : {0.35f, 0.65f, 1.0f}) {
+        for (int k = 0; k < 12; ++k) {
+            const float angle = float(k) * 0.5236f;
+            vec3 spot = me + vec3(std::sin(angle), 0, std::cos(angle)) * (bedSearch * share);
+            if (nav && !nav->samplePosition(sc, spot, 2, spot)) continue;
+            if (flat2(spot, h_.position) < fromHim2 - 25) continue;
+            // Hidden along its whole length, not only at one point of it.
+            vec3 across = glm::normalize(vec3(spot.z - eye.z, 0, eye.x - spot.x) + vec3(1e-4f, 0, 0));
+            bool hidden = true;
+            for (float side : {-1.0f, 0.0f, 1.0f}) {
+                const vec3 back = spot + vec3(0, 0.5f, 0) + across * side;
+                const vec3 ray = back - eye;
+                const float length = glm::length(ray);
+                RaycastHit hit;
+                const bool blocked = length > 0.5f && raycast(sc, eye, ray / length, hit, length - 0.3f, kDefaultRaycastLayers, false) &&
+                                     hit.object != a.object.get();
+                if (!blocked && !foliageHides(sc, eye, back)) hidden = false;
+                if (!hidden) break;
+            }
+            const float d2 = flat2(spot, me);
+            if (hidden && d2 < bestD2) best = spot, bestD2 = d2;
+        }
+        if (bestD2 < std::numeric_limits<float>::max()) break;
+    }
+    return best;
+}
+
+void Wildlife::lieDown(Animal& a) {
+    hold(a);
+    a.lying = true;
+    bedded += 1;
+    // Its back is about half as high lying down: a shot over it goes over.
+    if (BoxCollider* box = a.box.get()) box->setCenter(a.boxCentre - vec3(0, box->size.y * 0.5f, 0));
+}
+
+void Wildlife::getUp(Animal& a) {
+    if (a.lying) roused += 1;
+    a.lying = false;
+    if (BoxCollider* box = a.box.get()) box->setCenter(a.boxCentre);
+}
+
+// Lying tight it trusts its ears and nose more than its eyes: feet coming on, a rifle worked
+// near it, his scent down the wind.
+bool Wildlife::rouses(const Animal& a, vec3 me, float d2) const {
+    if (!hunter_ || !a.senses) return false;
+    const Senses& s = *a.senses;
+    const bool moving = h_.speed > kMovingAbove;
+    const bool running = h_.speed > kRunningAbove && !h_.stalking;
+    if (running && d2 < s.hearing * s.hearing) return true;
+    if (moving && !h_.stalking && d2 < rouseWalking * rouseWalking) return true;
+    if (h_.reloading && d2 < s.hearing * s.hearing * 0.09f) return true;
+    return smells(me, std::sqrt(d2), s.smell * 0.5f);
 }
 
 // --- predators that hunt ------------------------------------------------------------------------
@@ -571,7 +707,7 @@ void Wildlife::boltFrom(int prey, int predator, double now) {
     const Animal& first = animals_[std::size_t(prey)];
     for (Animal& a : animals_) {
         if (a.herd != first.herd || !a.object || a.predator) continue;
-        if (a.mood == Mood::Flee || a.mood == Mood::Busy || a.mood == Mood::Bolt) continue;
+        if (a.mood == Mood::Flee || a.mood == Mood::Busy || a.mood == Mood::Bolt || a.mood == Mood::Bed) continue;
         if (&a != &first && flat2(a.object->transform.position(), first.object->transform.position()) > herdRadius * herdRadius) continue;
         a.mood = Mood::Bolt;
         a.until = now + 6;
@@ -673,7 +809,8 @@ bool Wildlife::huntLife(Animal& a, int index, double now) {
         float bestD2 = preyReach * preyReach;
         for (std::size_t j = 0; j < animals_.size(); ++j) {
             const Animal& b = animals_[j];
-            if (b.predator || !b.object || b.mood == Mood::Flee || b.mood == Mood::Bolt || b.mood == Mood::Busy) continue;
+            if (b.predator || !b.object || b.mood == Mood::Flee || b.mood == Mood::Bolt || b.mood == Mood::Busy || b.mood == Mood::Bed)
+                continue;
             const vec3 at = b.object->transform.position();
             const float dd = flat2(me, at);
             if (dd < bestD2 && flat2(a.home, at) < huntRoam * huntRoam) best = int(j), bestD2 = dd;

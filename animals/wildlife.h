@@ -20,6 +20,8 @@ namespace ws {
 template <class T>
 class Describe;
 class Animation;
+class BoxCollider;
+class EnemyScript;
 class AudioSource;
 class NavMeshAgent;
 class GunHit;
@@ -100,6 +102,17 @@ public:
     float restSeconds = 45;     // between two hunts of prey (a random share more)
     float wary = 32;            // prey bolt from a hunting predator this near
 
+    // A wounded prey animal runs on, then beds down: once it has gone `bedAfter` metres from
+    // where it was hurt it lies down where the hunter cannot see it if there is such a place
+    // within `bedSearch` metres, and stays down while he is far and quiet. It gets up and runs
+    // again when he comes within `rouseWalking` metres on his feet (within its flight range
+    // when he stalks), runs within its hearing, reloads or shoots near it, or it smells him.
+    // Predators never bed: a wounded one hunts and charges as before.
+    bool bedding = true;
+    float bedAfter = 40;
+    float bedSearch = 14;
+    float rouseWalking = 40;
+
     // For tests and bots.
     int noticed = 0;   // animals that have sensed the hunter
     int fled = 0;      // animals sent running
@@ -108,10 +121,12 @@ public:
     int closings = 0;   // ... and closed in on him
     int hunts = 0;      // stalks of prey begun
     int bolted = 0;     // prey that ran from a predator
+    int bedded = 0;     // wounded prey that lay down ...
+    int roused = 0;     // ... and got up again
 
     // Stalk and Close: a predator after the hunter; Hunt and Rush: after prey; Bolt: prey
     // running from a predator.
-    enum class Mood : std::uint8_t { Graze, Look, Walk, Alert, Flee, Busy, Stalk, Close, Hunt, Rush, Bolt };
+    enum class Mood : std::uint8_t { Graze, Look, Walk, Alert, Flee, Busy, Stalk, Close, Hunt, Rush, Bolt, Bed };
     struct Animal {
         Ref<GameObject> object;
         Ref<NavMeshAgent> agent;
@@ -139,6 +154,14 @@ public:
         vec3 seenAt{0};        // ... and where he was
         double hungryAt = 0;   // when it next hunts prey
         int fleeingFrom = -1;  // the predator a bolting prey runs from
+        Ref<EnemyScript> health;
+        float fullHealth = 0;
+        bool wounded = false;
+        vec3 woundedAt{0};     // where it was first hurt
+        bool ranOn = false;    // wounded, it has run on once already instead of bedding
+        bool lying = false;    // in its bed (Mood::Bed on the way there too)
+        Ref<BoxCollider> box;  // lowered with the body while it lies
+        vec3 boxCentre{0};
     };
 
     // Whether the animal on `object` senses the hunter now, and by what; tests and the figures.
@@ -160,6 +183,7 @@ private:
         bool stalking = false, reloading = false, valid = false;
     };
     Sense sense(const Animal& a, vec3 me) const;
+    bool smells(vec3 me, float distance, float reach) const;
     void live(Animal& a, int index, double now, float dt);
     void alert(int index, double now);
     void flee(int index, double now);
@@ -170,6 +194,12 @@ private:
     void stalkHunter(int index, double now);
     void boltFrom(int prey, int predator, double now);
     bool closerOfPackDue(const Animal& a, double now) const;
+    // Runs on or goes to bed when a wounded animal would settle; false when it is not wounded.
+    bool settleWounded(Animal& a, vec3 me, double now);
+    vec3 bedSpot(const Animal& a, vec3 me);
+    void lieDown(Animal& a);
+    void getUp(Animal& a);
+    bool rouses(const Animal& a, vec3 me, float d2) const;
 
     std::vector<Animal> animals_;
     Ref<GameObject> hunter_;

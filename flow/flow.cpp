@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect.h"
 
+#include "flow/achievement_notice.h"
 #include "flow/bonus_hunt.h"
 #include "flow/countdown.h"
 #include "flow/free_hunt.h"
@@ -29,6 +30,7 @@ Module flowModule() {
         registerFreeHunt(registry);
         registerHuntRecords(registry);
         registerKillCard(registry);
+        registerAchievementNotice(registry);
     };
     return m;
 }

@@ -1,6 +1,7 @@
 #include "flow/free_hunt.h"
 
 #include <cmath>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -95,6 +96,10 @@ void FreeHunt::start() {
         if (auto* health = copy.getComponent<EnemyScript>()) health->slider = nullptr;
         templates_.push_back(&copy);
     }
+    // The card pictures what the hunt holds: the prey, not the predators that left.
+    std::set<std::string> kinds;
+    for (Ref<GameObject>& t : templates_) kinds.insert(speciesOf(*t));
+    for (HuntBriefing* card : scene().allComponentsOf<HuntBriefing>()) card->picture({kinds.begin(), kinds.end()});
     log(fmt::format("free hunt in the world of level {}: {} kinds of prey, {} s", levelId_, templates_.size(), seconds));
 }
 

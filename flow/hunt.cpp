@@ -141,9 +141,18 @@ void HuntBriefing::drawPortraits(const std::vector<std::string>& kinds) {
         shot.name = "Portrait " + kind;
         shot.model = kind;
         shot.texture = raw->texture;
-        Camera& camera = *buildStudio(scene(), shot).camera;
-        portraitCameras_.push_back(&camera);
+        const Studio studio = buildStudio(scene(), shot);
+        portraitCameras_.push_back(studio.camera);
+        portraitSitters_.push_back(studio.sitter);
     }
+}
+
+void HuntBriefing::picture(const std::vector<std::string>& kinds) {
+    for (Ref<GameObject>& sitter : portraitSitters_)
+        if (sitter) scene().destroy(*sitter);
+    portraitSitters_.clear();
+    portraitCameras_.clear();
+    drawPortraits(kinds);
 }
 
 // The pause panel repeats the card, pictures too: a paused player checks what to look for.

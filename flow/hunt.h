@@ -55,12 +55,15 @@ public:
 
     void start() override;
     void update() override;
+    // Pictures these kinds in place of what the level hunts (a free hunt, whose predators are gone).
+    void picture(const std::vector<std::string>& kinds);
 
 private:
     void drawPortraits(const std::vector<std::string>& kinds);
     void showOnPausePanel(std::size_t index, const std::string& texture);
     double hideAt_ = 0;
     std::vector<Ref<Camera>> portraitCameras_;
+    std::vector<Ref<GameObject>> portraitSitters_;
 };
 
 // Hit marker, blood, dust, kill message and the wounded animal's bar in the scope; counts the

@@ -57,8 +57,12 @@ bool reached(const Prefs& prefs, std::string_view id) {
     if (id == "predators")
         return std::all_of(std::begin(kPredators), std::end(kPredators), [&](std::string_view s) { return killsOf(prefs, s) > 0; });
     if (id == "campaign") {
-        for (const LevelInfo& l : levels())
-            if (bestStars(prefs, l.id) == 0) return false;
+        for (const LevelInfo& l : levels()) {
+            bool wonJustNow = false;  // on its level-complete screen, its stars not yet kept
+            if (bestStars(prefs, l.id) > 0) continue;
+            lastHunt(prefs, l.id, wonJustNow);
+            if (!wonJustNow) return false;
+        }
         return true;
     }
     if (id == "trophies") {
@@ -177,14 +181,15 @@ std::string achievementKey(const Achievement& a) { return fmt::format("ach.{}", 
 
 bool earned(const Prefs& prefs, const Achievement& a) { return prefs.getInt(achievementKey(a), 0) == 1; }
 
-int awardAchievements(Prefs& prefs) {
-    int fresh = 0;
-    for (const Achievement& a : kAchievements)
-        if (!earned(prefs, a) && reached(prefs, a.id)) {
+int awardAchievements(Prefs& prefs, std::vector<int>* fresh) {
+    int count = 0;
+    for (std::size_t i = 0; i < std::size(kAchievements); ++i)
+        if (const Achievement& a = kAchievements[i]; !earned(prefs, a) && reached(prefs, a.id)) {
             prefs.setInt(achievementKey(a), 1);
-            ++fresh;
+            if (fresh) fresh->push_back(int(i));
+            ++count;
         }
-    return fresh;
+    return count;
 }
 
 }  // namespace ws

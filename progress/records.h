@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ws {
 
@@ -66,7 +67,9 @@ std::span<const Achievement> achievements();
 std::string achievementKey(const Achievement& a);
 bool earned(const Prefs& prefs, const Achievement& a);
 // Looks at the records, stars, trophies, rifles and free-hunt scores and marks what has been
-// earned since; returns how many were new. Saves nothing itself.
-int awardAchievements(Prefs& prefs);
+// earned since; returns how many were new, and puts their places in achievements() into
+// `fresh` when given. The level of the last won hunt counts as won from its screen on, before
+// its stars are kept. Saves nothing itself.
+int awardAchievements(Prefs& prefs, std::vector<int>* fresh = nullptr);
 
 }  // namespace ws

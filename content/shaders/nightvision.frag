@@ -30,6 +30,10 @@ void main() {
     // magenta, which nothing in a level is) that flares here to the phosphor's brightest.
     float shine = smoothstep(0.4, 0.6, min(scene.r, scene.b) - scene.g);
     green = mix(green, vec3(0.92, 1.0, 0.88), shine);
+    // Blood: the wet drops of a trail (unlit, a deep pure red nothing else in a level is at
+    // night) throw the lamp back brightly enough to follow.
+    float blood = smoothstep(0.35, 0.6, scene.r - max(scene.g, scene.b));
+    green = mix(green, vec3(0.55, 1.0, 0.6), blood * 0.85);
 
     // Round lens over the centre, aspect-corrected, with a soft rim.
     float aspect = max(_ScreenParams.x, 1.0) / max(_ScreenParams.y, 1.0);

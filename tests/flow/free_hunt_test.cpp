@@ -56,6 +56,11 @@ TEST(FreeHunt, FiveMinutesOfPreyInWavesScoredAndTheBestKept) {
     EXPECT_FALSE(w.object("KCO").getComponentOfFamily("ScoreScript")->enabled());
     EXPECT_FALSE(w.get<BonusObjectives>("Hunter/HUD").enabled());
     EXPECT_EQ(live(w, true), 0);  // the lions are gone
+    // The card pictures what the hunt holds: the prey, and none of the lions that left.
+    std::vector<std::string> pictured;
+    for (GameObject* slot : w.object("Hunter/HUD/Briefing/Pictures").children())
+        if (slot->activeSelf()) pictured.push_back(slot->getComponent<RawImage>()->texture);
+    EXPECT_EQ(pictured, (std::vector<std::string>{"portrait:stag", "portrait:zebra"}));
     const int prey = live(w, false);
     EXPECT_EQ(prey, 4);
     EXPECT_EQ(w.get<Text>("Hunter/HUD/KillPanel/Caption").text, "SCORE");

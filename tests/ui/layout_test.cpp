@@ -22,6 +22,7 @@
 #include "engine/shape/library.h"
 #include "flow/hunt.h"
 #include "progress/levels.h"
+#include "progress/records.h"
 #include "tests/support/world.h"
 
 namespace ws {
@@ -395,6 +396,18 @@ TEST_P(Layout, PlayScreenAtThreeSizes) {
                 if (m != messages[0].first)
                     EXPECT_FALSE(overlap(rectOf(*messages[0].first), rectOf(*m))) << "the card overlaps " << m->path();
             for (auto& [m, was] : messages) m->setActive(was);
+        }
+        {
+            // The notice of an earned achievement, each of them, with its words in the language.
+            GameObject& banner = world.object("Hunter/HUD/AchievementNotice/Banner");
+            for (const Achievement& a : achievements()) {
+                SCOPED_TRACE(std::string(a.name));
+                world.get<Text>("Hunter/HUD/AchievementNotice/Banner/Face/Name").text = std::string(a.name);
+                world.get<Text>("Hunter/HUD/AchievementNotice/Banner/Face/What").text = std::string(a.what);
+                banner.setActive(true);
+                checkShown(world, size);
+            }
+            banner.setActive(false);
         }
         {
             SCOPED_TRACE("paused, with the settings screen");
