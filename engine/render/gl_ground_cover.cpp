@@ -124,16 +124,19 @@ MeshData reedClump() {
 }  // namespace
 
 GroundCoverPass::GroundCoverPass(Engine& engine, DrawCounter& counter) : engine_(engine), counter_(counter) {
-    program_ = builtInProgram(engine, "ground cover", glsl::cover_vert, withDefine(glsl::cover_frag, "SUN_SHADOWS").c_str());
-    if (program_) {
-        auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
-        u_ = {at("uViewProj"),  at("uEye"),    at("uSurface"),     at("uCover"),     at("uTerrain"),  at("uTerrainSize"),
-              at("uFirstCell"), at("uSide"),   at("uHole"),        at("uCell"),      at("uReach"),    at("uChance"),
-              at("uHeight"),    at("uKind"),   at("uTint"),        at("uFlowers"),   at("uFlowerCount"), at("uReedColor"),
-              at("uWind"),      at("uTime"),   at("uSunDir"),      at("uSunColor"),  at("uAmbient"),  at("uCameraPos"),
-              at("uFogColor"),  at("uFog")};
-        start_ = at("uStart");
-        shadowU_ = ShadowUniforms(program_);
+    for (int shadows = 0; shadows < 2; ++shadows) {
+        const std::string fragment = shadows ? withDefine(withDefine(glsl::cover_frag, "SUN_SHADOWS").c_str(), "SOFT_SHADOWS") : glsl::cover_frag;
+        const GLuint program = builtInProgram(engine, shadows ? "ground cover with shadows" : "ground cover", glsl::cover_vert, fragment.c_str());
+        programs_[shadows] = program;
+        if (!program) continue;
+        auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+        locations_[shadows] = {at("uViewProj"),  at("uEye"),    at("uSurface"),     at("uCover"),     at("uTerrain"),  at("uTerrainSize"),
+                               at("uFirstCell"), at("uSide"),   at("uHole"),        at("uCell"),      at("uReach"),    at("uChance"),
+                               at("uHeight"),    at("uKind"),   at("uTint"),        at("uFlowers"),   at("uFlowerCount"), at("uReedColor"),
+                               at("uWind"),      at("uTime"),   at("uSunDir"),      at("uSunColor"),  at("uAmbient"),  at("uCameraPos"),
+                               at("uFogColor"),  at("uFog")};
+        starts_[shadows] = at("uStart");
+        if (shadows) shadowUs_[shadows] = ShadowUniforms(program);
     }
     const MeshData meshes[4] = {grassClump(), flowerClump(), plantClump(), reedClump()};
     for (int i = 0; i < 4; ++i) uploadMesh(kinds_[i].mesh, meshes[i], 0);
@@ -142,7 +145,8 @@ GroundCoverPass::GroundCoverPass(Engine& engine, DrawCounter& counter) : engine_
 GroundCoverPass::~GroundCoverPass() {
     sceneEnding();
     for (Kind& k : kinds_) destroyMesh(k.mesh);
-    if (program_) glDeleteProgram(program_);
+    for (GLuint p : programs_)
+        if (p) glDeleteProgram(p);
 }
 
 void GroundCoverPass::sceneEnding() {
@@ -238,6 +242,9 @@ void GroundCoverPass::readWind() {
 }
 
 void GroundCoverPass::draw(const Camera& cam, const mat4& viewProj, vec3 eye, const CoverLight& light) {
+    // Without the map the shadow lookups would all give full sun: the program without them.
+    const int shadows = light.shadow->active ? 1 : 0;
+    program_ = programs_[shadows], u_ = locations_[shadows], start_ = starts_[shadows], shadowU_ = shadowUs_[shadows];
     if (!program_ || reach_ <= 0) return;
     for (const Terrain* terrain : terrains_) {
         if (!cam.drawsLayer(terrain->object().layer())) continue;
@@ -262,7 +269,7 @@ void GroundCoverPass::draw(const Camera& cam, const mat4& viewProj, vec3 eye, co
         glUniform3fv(u_.ambient, 1, &light.ambient.x);
         glUniform3fv(u_.fogColor, 1, &light.fogColor.x);
         glUniform3fv(u_.fog, 1, &light.fog.x);
-        shadowU_.set(*light.shadow);
+        if (shadows) shadowU_.set(*light.shadow);
         glUniform4fv(u_.terrain, 1, &g.rect.x);
         glUniform1f(u_.terrainSize, float(g.size));
         glUniform1f(u_.time, float(std::fmod(engine_.unscaledTime(), 1000.0)));

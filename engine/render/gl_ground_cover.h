@@ -72,15 +72,17 @@ private:
 
     Engine& engine_;
     DrawCounter& counter_;
-    GLuint program_ = 0;
-    struct {
+    // The program in use and where its uniforms are: [0] without the sun's shadows, [1] with
+    // them (soft), chosen by whether the map is drawn.
+    GLuint program_ = 0, programs_[2] = {0, 0};
+    struct Locations {
         GLint viewProj, eye, surface, cover, terrain, terrainSize, firstCell, side, hole, cell, reach, chance, height, kind,
             tint, flowers, flowerCount, reedColor, wind, time, sunDir, sunColor, ambient, cameraPos, fogColor, fog;
-    } u_{};
-    GLint start_ = -1;
+    } u_{}, locations_[2]{};
+    GLint start_ = -1, starts_[2] = {-1, -1};
     GLuint waterProgram_ = 0;
     GLint waterSurface_ = -1, waterTerrain_ = -1, waterTerrainSize_ = -1;
-    ShadowUniforms shadowU_;
+    ShadowUniforms shadowU_, shadowUs_[2];
     const Frustum* frustum_ = nullptr;  // of the camera being drawn
     const mat4* viewProj_ = nullptr;
     const GroundTextures* drawn_ = nullptr;  // the maps of the terrain being drawn
