@@ -43,6 +43,9 @@ public:
     void sceneEnding() {
         drawables_.clear();
         cover_.sceneEnding();
+        // Each scene starts its sky over, so that its pictures do not depend on the scene before.
+        shownSkyValid_ = false;
+        nextSkyFace_ = -1;
     }
 
 private:
