@@ -82,7 +82,7 @@ void Loadout::apply() {
     if (gun && real) gun->ReloadButton = timed ? timedReload_.get() : real;
     if (hold) hold->setEnabled(!timed);
     reloadHeld_ = 0;
-    const std::string carried = fmt::format("{}: {}", kLoadoutCaption, weapon_->name);
+    const std::string carried = fmt::format(fmt::runtime(kLoadoutCaption), weapon_->name);
     if (Text* text = label.get()) text->text = carried;
     if (Text* text = pauseLabel.get()) text->text = carried;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/ui/catalogue.h"
 #include "hunter/controls.h"
 
 namespace ws {
@@ -41,7 +42,7 @@ void Stalk::apply() {
         }
     }
     applied_ = stalking;
-    if (Text* t = label.get()) t->text = stalking ? "STAND" : "STALK";
+    if (Text* t = label.get()) t->text = stalking ? N_("STAND") : N_("STALK");
 }
 
 void Stalk::update() {

@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
+#include "engine/ui/catalogue.h"
 #include "engine/ui/ui.h"
 #include "menu/wallet.h"
 #include "progress/arsenal.h"
@@ -104,7 +105,7 @@ void GunShop::show() {
     const WeaponInfo& weapon = all[std::size_t(selected_)];
     const WeaponInfo& carriedNow = carried(prefs);
     const bool owned = owns(prefs, weapon);
-    if (Text* t = text("Cash")) t->text = fmt::format("CASH {}", cash(prefs));
+    if (Text* t = text("Cash")) t->text = fmt::format(N_("CASH {}"), cash(prefs));
     for (std::size_t i = 0; i < all.size(); ++i) {
         GameObject* tab = object().findChild(fmt::format("Tab{}", i));
         if (!tab) continue;
@@ -127,17 +128,17 @@ void GunShop::show() {
         switch (i) {
             case 0: value = fmt::format("{:g}", figures.damage); break;
             case 1: value = std::to_string(figures.rounds); break;
-            case 2: value = figures.reloadSeconds <= 0 ? "AT ONCE" : fmt::format("{:.1f} S", figures.reloadSeconds); break;
-            case 3: value = fmt::format("{:g} M", figures.range); break;
-            case 4: value = fmt::format("{:.0f}X", 60.0f / figures.scopeNarrow); break;
+            case 2: value = figures.reloadSeconds <= 0 ? N_("AT ONCE") : fmt::format(N_("{} S"), fmt::format("{:.1f}", figures.reloadSeconds)); break;
+            case 3: value = fmt::format(N_("{} M"), fmt::format("{:g}", figures.range)); break;
+            case 4: value = fmt::format(N_("{}X"), fmt::format("{:.0f}", 60.0f / figures.scopeNarrow)); break;
             default: value = fmt::format("{:.0f}%", 100.0f / figures.sway); break;
         }
         if (Text* t = text(row + "/Value")) t->text = value;
     }
     if (Text* t = text("Status"))
-        t->text = weapon.id == carriedNow.id ? std::string(kShopCarried) : owned ? std::string(kShopOwned) : fmt::format("{} CASH", weapon.price);
+        t->text = weapon.id == carriedNow.id ? std::string(kShopCarried) : owned ? std::string(kShopOwned) : fmt::format(N_("{} CASH"), weapon.price);
     if (Text* t = text("Buy/Label"))
-        t->text = weapon.id == carriedNow.id ? std::string(kShopCarried) : owned ? std::string(kShopCarry) : fmt::format("BUY {}", weapon.price);
+        t->text = weapon.id == carriedNow.id ? std::string(kShopCarried) : owned ? std::string(kShopCarry) : fmt::format(N_("BUY {}"), weapon.price);
     if (GameObject* buy = object().findChild("Buy"))
         if (Button* b = buy->getComponent<Button>()) b->interactable = weapon.id != carriedNow.id;
     for (int k = 0; k < kUpgradeCount; ++k) {
@@ -149,7 +150,7 @@ void GunShop::show() {
         if (Button* b = button->getComponent<Button>()) b->interactable = !has && owned;
         if (GameObject* label = button->findChild("Label"))
             if (Text* t = label->getComponent<Text>())
-                t->text = fmt::format("{}  {}", upgradeInfo(Upgrade(k)).name, has ? std::string(kShopOwned) : std::to_string(price));
+                t->text = fmt::format(fmt::runtime(upgradeInfo(Upgrade(k)).row), has ? std::string(kShopOwned) : std::to_string(price));
     }
     if (Text* t = text("Message")) t->text = message_;
 }

@@ -15,29 +15,29 @@ namespace {
 // Prices: a campaign pays 200 a level, about 3200; the three rifles and every upgrade come to
 // about twice that, and the cheapest second rifle is paid for by level 4's win.
 constexpr WeaponInfo kWeapons[] = {
-    {"light", "LIGHT RIFLE", "The rifle you start with: steady, three rounds, reaches far.", 0,
+    {"light", N_("LIGHT RIFLE"), N_("The rifle you start with:\nsteady, three rounds, reaches far."), 0,
      1, 3, 0, 1000, 40, 8, 1, {250, 200, 0, 200}},
-    {"lever", "LEVER ACTION", "Six rounds and a quick reload; a short scope for the woods.", 600,
+    {"lever", N_("LEVER ACTION"), N_("Six rounds and a quick reload;\na short scope for the woods."), 600,
      1, 6, 0.6f, 500, 50, 14, 1.1f, {250, 250, 200, 200}},
-    {"magnum", "HEAVY MAGNUM", "Two points a hit and the longest reach; two rounds, a slow reload.", 900,
+    {"magnum", N_("HEAVY MAGNUM"), N_("Two points a hit and the longest reach;\ntwo rounds, a slow reload."), 900,
      2, 2, 1.5f, 1500, 36, 5, 1.4f, {350, 300, 300, 250}},
-    {"double", "DOUBLE RIFLE", "Three points a hit for a charging predator; two barrels, short range.", 1200,
+    {"double", N_("DOUBLE RIFLE"), N_("Three points a hit for a charging predator;\ntwo barrels, short range."), 1200,
      3, 2, 1.2f, 150, 60, 24, 1.25f, {300, 300, 300, 250}},
 };
 
 constexpr UpgradeInfo kUpgrades[] = {
-    {Upgrade::Scope, "scope", "SCOPE", "zooms a third further"},
-    {Upgrade::Magazine, "magazine", "MAGAZINE", "one round more, two for a six-shot"},
-    {Upgrade::Reload, "reload", "QUICK RELOAD", "reloads in half the time"},
-    {Upgrade::Steady, "steady", N_("STEADY AIM"), N_("sways half as much")},
+    {Upgrade::Scope, "scope", "SCOPE", "zooms a third further", N_("SCOPE  {}")},
+    {Upgrade::Magazine, "magazine", "MAGAZINE", "one round more, two for a six-shot", N_("MAGAZINE  {}")},
+    {Upgrade::Reload, "reload", "QUICK RELOAD", "reloads in half the time", N_("QUICK RELOAD  {}")},
+    {Upgrade::Steady, "steady", "STEADY AIM", "sways half as much", N_("STEADY AIM  {}")},
 };
 
 constexpr FigureScale kScales[] = {
-    {"DAMAGE", [](const WeaponFigures& f) { return f.damage; }, 3},
-    {"ROUNDS", [](const WeaponFigures& f) { return float(f.rounds); }, 8},
-    {"RELOAD", [](const WeaponFigures& f) { return 1.0f / (1.0f + f.reloadSeconds); }, 1},
-    {"RANGE", [](const WeaponFigures& f) { return f.range; }, 1500},
-    {"ZOOM", [](const WeaponFigures& f) { return 60.0f / f.scopeNarrow; }, 60.0f / 3.5f},
+    {N_("DAMAGE"), [](const WeaponFigures& f) { return f.damage; }, 3},
+    {N_("ROUNDS"), [](const WeaponFigures& f) { return float(f.rounds); }, 8},
+    {N_("RELOAD"), [](const WeaponFigures& f) { return 1.0f / (1.0f + f.reloadSeconds); }, 1},
+    {N_("RANGE"), [](const WeaponFigures& f) { return f.range; }, 1500},
+    {N_("ZOOM"), [](const WeaponFigures& f) { return 60.0f / f.scopeNarrow; }, 60.0f / 3.5f},
     {N_("STEADY"), [](const WeaponFigures& f) { return 1.0f / f.sway; }, 2},
 };
 

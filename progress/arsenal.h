@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ui/catalogue.h"
+
 namespace ws {
 
 class Prefs;
@@ -23,8 +25,9 @@ inline constexpr int kUpgradeCount = 4;
 struct UpgradeInfo {
     Upgrade kind;
     std::string_view id;    // in the save key
-    std::string_view name;  // shown
+    std::string_view name;
     std::string_view effect;
+    std::string_view row;  // its line in the shop, with the price or OWNED: "SCOPE  {}"
 };
 
 // A rifle's figures. The light rifle's are those of the hunter's own rifle in every level, so
@@ -67,14 +70,15 @@ struct FigureScale {
 std::span<const FigureScale> figureScales();
 
 // Shop messages.
-inline constexpr std::string_view kShopNotEnoughCash = "NOT ENOUGH CASH";
-inline constexpr std::string_view kShopOwned = "OWNED";
-inline constexpr std::string_view kShopCarried = "CARRIED";
-inline constexpr std::string_view kShopCarry = "CARRY";
-inline constexpr std::string_view kShopBought = "BOUGHT";
-inline constexpr std::string_view kShopBuyFirst = "BUY THE RIFLE FIRST";
-inline constexpr std::string_view kShopTitle = "GUN SHOP";
-inline constexpr std::string_view kLoadoutCaption = "RIFLE";
+inline constexpr std::string_view kShopNotEnoughCash = N_("NOT ENOUGH CASH");
+inline constexpr std::string_view kShopOwned = N_("OWNED");
+inline constexpr std::string_view kShopCarried = N_("CARRIED");
+inline constexpr std::string_view kShopCarry = N_("CARRY");
+inline constexpr std::string_view kShopBought = N_("BOUGHT");
+inline constexpr std::string_view kShopBuyFirst = N_("BUY THE RIFLE FIRST");
+inline constexpr std::string_view kShopTitle = N_("GUN SHOP");
+// The rifle carried, on the briefing card and the pause panel.
+inline constexpr std::string_view kLoadoutCaption = N_("RIFLE: {}");
 
 std::string ownedKey(const WeaponInfo& weapon);
 std::string upgradeKey(const WeaponInfo& weapon, Upgrade kind);

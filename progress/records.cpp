@@ -37,7 +37,7 @@ std::string killsKey(std::string_view species) { return fmt::format("rec.kills.{
 constexpr Achievement kAchievements[] = {
     {"first_kill", N_("FIRST BLOOD"), N_("YOUR FIRST KILL")},
     {"marksman", N_("MARKSMAN"), N_("A HIT FROM 150 m")},
-    {"predators", N_("PREDATOR HUNTER"), N_("EVERY PREDATOR KIND")},
+    {"predators", N_("PREDATOR HUNTER"), N_("EVERY PREDATOR")},
     {"campaign", N_("CAMPAIGN WON"), N_("EVERY LEVEL WON")},
     {"trophies", N_("TROPHY ROOM"), N_("EVERY TROPHY TAKEN")},
     {"bonus", N_("OVERACHIEVER"), N_("TEN BONUS STARS")},

@@ -11,6 +11,7 @@
 #include "app/setup.h"
 #include "engine/ui/ui.h"
 #include "menu/level_select.h"
+#include "engine/save/prefs.h"
 #include "progress/progress.h"
 #include "tests/support/world.h"
 
@@ -102,6 +103,40 @@ TEST(LevelLock, ShippedMenuWiresEveryButtonToItsLockAndLoader) {
     auto& loader = w.get<GotoLevel>("Loaders");
     EXPECT_EQ(loader.sceneToLoad(), "1Level");
     EXPECT_EQ(loader.slider.get(), &w.get<Slider>("Canvas/Loading/Bar"));
+}
+
+// A won level's button shows its best stars and, beside them, a star for each of its bonus
+// objectives, bright once met; a damaged entry reads as not met, and a level not won shows none.
+TEST(LevelStars, AWonLevelShowsItsStarsAndOneBonusStarAnObjective) {
+    World w;
+    Prefs& prefs = w.engine().prefs();
+    prefs.setInt("levelAt", 8);
+    prefs.setInt("stars.1", 2);
+    prefs.setInt("bonus.1.1", 1);  // level 1 has one objective
+    prefs.setInt("stars.4", 3);
+    prefs.setInt("bonus.4.1", 7);  // damaged
+    prefs.setInt("bonus.4.2", 1);
+    prefs.setInt("bonus.3.1", 1);  // met in no won hunt of level 3: no stars to stand beside
+    w.loadShipped("Main Menu");
+    w.frames(2);
+    const Color met(0.45f, 0.85f, 1, 1), open(1, 1, 1, 0.22f);
+    auto star = [&](const char* level, const char* row, int n) -> GameObject& {
+        return w.object(fmt::format("Canvas/LevelSelect/{}/{}/Star{}", level, row, n));
+    };
+    auto colour = [&](const char* level, int n) { return star(level, "Bonus", n).getComponent<Image>()->color; };
+
+    EXPECT_TRUE(w.object("Canvas/LevelSelect/Level1/Bonus").activeSelf());
+    EXPECT_TRUE(star("Level1", "Bonus", 1).activeSelf());
+    EXPECT_FALSE(star("Level1", "Bonus", 2).activeSelf());
+    EXPECT_EQ(colour("Level1", 1), met);
+    EXPECT_EQ(star("Level1", "Bonus", 1).getComponent<RectTransform>()->position.x, 0) << "a lone star in the middle of its row";
+    EXPECT_EQ(star("Level1", "Stars", 2).getComponent<Image>()->color, Color(1, 0.82f, 0.25f, 1));
+
+    EXPECT_EQ(colour("Level4", 1), open);
+    EXPECT_EQ(colour("Level4", 2), met);
+    EXPECT_FALSE(w.object("Canvas/LevelSelect/Level3/Stars").activeSelf());
+    EXPECT_FALSE(w.object("Canvas/LevelSelect/Level3/Bonus").activeSelf());
+    EXPECT_FALSE(w.object("Canvas/ChapterC/C1/Bonus").activeSelf());
 }
 
 TEST(ProgressActions, UnlocksApplyAtTheNextMenuLoadAndNeverLower) {

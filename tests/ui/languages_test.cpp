@@ -13,6 +13,9 @@
 #include "engine/save/settings.h"
 #include "engine/ui/interface_draw.h"
 #include "engine/ui/languages.h"
+#include "engine/ui/ui.h"
+#include "engine/save/prefs.h"
+#include "hunter/stalk.h"
 #include "tests/support/world.h"
 
 namespace ws {
@@ -32,18 +35,8 @@ void collectTexts(Scene& scene, std::set<std::string>& out) {
         if (auto* text = o->getComponent<Text>(); text && hasLetter(text->text)) out.insert(text->text);
 }
 
-TEST(Languages, EveryShownTextIsTranslatedInLettersTheFontHas) {
-    test::World world;
-    std::set<std::string> texts;
-    for (const std::string& name : world.engine().catalogue()) {
-        if (!world.engine().sceneExists(name)) continue;
-        world.loadShipped(name);
-        collectTexts(world.scene(), texts);
-        // What the code writes once the scene runs: the briefing, the counter, the lessons.
-        world.seconds(1);
-        collectTexts(world.scene(), texts);
-    }
-    ASSERT_GT(texts.size(), 100u);
+// Every text has its translation in each shipped language, in letters the interface font has.
+void expectTranslated(test::World& world, const std::set<std::string>& texts) {
     FontAtlas fonts[2];
     for (bool bold : {false, true}) {
         std::string error;
@@ -64,6 +57,53 @@ TEST(Languages, EveryShownTextIsTranslatedInLettersTheFontHas) {
             }
         }
     }
+}
+
+TEST(Languages, EveryShownTextIsTranslatedInLettersTheFontHas) {
+    test::World world;
+    std::set<std::string> texts;
+    for (const std::string& name : world.engine().catalogue()) {
+        if (!world.engine().sceneExists(name)) continue;
+        world.loadShipped(name);
+        collectTexts(world.scene(), texts);
+        // What the code writes once the scene runs: the briefing, the counter, the lessons.
+        world.seconds(1);
+        collectTexts(world.scene(), texts);
+    }
+    ASSERT_GT(texts.size(), 100u);
+    expectTranslated(world, texts);
+}
+
+// What the code writes as the player goes on: the gun shop through every rifle, purchase and
+// refusal, the rifle carried on the briefing card, the stalk button stalking.
+TEST(Languages, TheShopAndTheHuntsChangingTextsAreTranslated) {
+    test::World world;
+    std::set<std::string> texts;
+    auto press = [&](std::string_view path) {
+        invokeBindings(world.engine(), world.get<Button>(path).onClick);
+        world.frames(1);
+        collectTexts(world.scene(), texts);
+    };
+    world.engine().prefs().setInt("prefcash", 900);
+    world.loadShipped("Main Menu");
+    world.frames(2);
+    press("Canvas/Guns");
+    for (const char* tab : {"Tab0", "Tab1", "Tab2", "Tab3"}) press(std::string("ShopCanvas/GunShop/") + tab);
+    press("ShopCanvas/GunShop/Upgrade0");  // the double rifle is not owned yet
+    press("ShopCanvas/GunShop/Buy");       // nor can it be bought with 900
+    press("ShopCanvas/GunShop/Tab1");
+    press("ShopCanvas/GunShop/Buy");  // the lever action: bought, carried
+    press("ShopCanvas/GunShop/Upgrade2");
+    press("ShopCanvas/GunShop/Tab0");  // owned, not carried
+    world.loadShipped("1Level");
+    world.frames(2);
+    collectTexts(world.scene(), texts);
+    world.get<Stalk>("Hunter").Toggle();
+    world.frames(1);
+    collectTexts(world.scene(), texts);
+    for (const char* shown : {"BUY THE RIFLE FIRST", "NOT ENOUGH CASH", "BOUGHT", "CARRY", "QUICK RELOAD  OWNED", "RIFLE: LEVER ACTION", "STAND"})
+        EXPECT_TRUE(texts.count(shown)) << shown << " was not seen";
+    expectTranslated(world, texts);
 }
 
 TEST(Languages, FollowTheSettingAndTheSystemAndFallBackToEnglish) {
