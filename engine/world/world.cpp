@@ -3,6 +3,7 @@
 #include "engine/core/reflect.h"
 #include "engine/world/ground_cover.h"
 #include "engine/world/mesh_renderer.h"
+#include "engine/world/quality_detail.h"
 #include "engine/world/scatter.h"
 #include "engine/world/terrain.h"
 #include "engine/world/water.h"
@@ -19,6 +20,7 @@ Module worldModule() {
         registry.add<Scatter>("Scatter");
         registry.add<Water>("Water");
         registry.add<GroundCover>("GroundCover");
+        registry.add<QualityDetail>("QualityDetail");
     };
     return m;
 }

@@ -557,6 +557,29 @@ TEST_F(ScatterTest, ALeaningChildRestsBothEndsOnTheSlopeAndLeavesItsPieceUpright
     EXPECT_GT(steepest, 0.05f);  // the line does cross slopes
 }
 
+TEST_F(ScatterTest, DetailForTheBetterQualitiesComesAndGoesWithTheSetting) {
+    // A level's edge dressing drawn from medium up: laid out whatever the quality, switched off
+    // at low and back on when the player raises the quality again.
+    std::string text = level(R"({"prefab": "stone", "count": 4})");
+    const std::string holder = R"("name": "Dressing", "components": [)";
+    text.insert(text.find(holder) + holder.size(), R"({"class": "QualityDetail"}, )");
+    ASSERT_TRUE(engine_->loadSceneFromText("Edge", text));
+    Scene& scene = *engine_->scene();
+    auto shown = [&] {
+        int on = 0;
+        for (GameObject* o : placed(scene)) on += o->activeSelf();
+        return on;
+    };
+    std::string error;
+    for (auto [quality, expected] : {std::pair{"low", 0}, std::pair{"medium", 4}, std::pair{"low", 0}, std::pair{"high", 4}}) {
+        SCOPED_TRACE(quality);
+        ASSERT_TRUE(engine_->settings().set("video.quality", quality, error)) << error;
+        engine_->step(1.0f / 60.0f);
+        EXPECT_EQ(int(placed(scene).size()), 4);
+        EXPECT_EQ(shown(), expected);
+    }
+}
+
 TEST_F(ScatterTest, ClearingsCutPiecesOutWithoutMovingTheRest) {
     const std::string trees = R"({"prefab": "stone", "name": "Tree", "count": 80, "spacing": 3}, {"prefab": "stone", "name": "Grass", "count": 40, "inClearings": true})";
     auto forest = good(level(trees));
