@@ -417,6 +417,15 @@ TEST_P(Layout, PlayScreenAtEverySize) {
             world.object("Hunter/HUD/SettingsLayer/SettingsPanel").setActive(true);
             world.frames(1);
             checkShown(world, size, true);
+            // The settings screen hides the pause panel under it: solid, over all its buttons.
+            GameObject& settings = world.object("Hunter/HUD/SettingsLayer/SettingsPanel");
+            EXPECT_EQ(settings.getComponent<Image>()->color.a, 1.0f);
+            const ScreenRect over = rectOf(settings);
+            for (auto& owned : world.scene().objects())
+                if (shown(*owned) && isControl(*owned) && inside(*owned, world.object("Hunter/HUD/PausePanel"))) {
+                    const ScreenRect r = rectOf(*owned);
+                    EXPECT_TRUE(over.contains(r.min) && over.contains(r.max)) << owned->path() << " shows beside the settings screen";
+                }
             world.object("Hunter/HUD/SettingsLayer/SettingsPanel").setActive(false);
             world.object("Hunter/HUD/PausePanel").setActive(false);
             world.frames(1);
