@@ -141,7 +141,7 @@ TEST(AchievementNotice, TheScreenOfTheWinThatCompletesTheCampaignNamesIt) {
 TEST(AchievementNotice, TheRifleThatCompletesTheRackNamesItInTheShop) {
     World w;
     Prefs& prefs = w.engine().prefs();
-    prefs.setInt(std::string(kCashKey), 1500);
+    prefs.setInt(std::string(kCashKey), 2000);
     for (const WeaponInfo& weapon : weapons())
         if (weapon.id != "double") prefs.setInt(ownedKey(weapon), 1);
     w.loadShipped("Main Menu");
