@@ -395,6 +395,20 @@ TEST_P(Layout, PlayScreenAtThreeSizes) {
             for (auto& [m, was] : messages)
                 if (m != messages[0].first)
                     EXPECT_FALSE(overlap(rectOf(*messages[0].first), rectOf(*m))) << "the card overlaps " << m->path();
+            // A kill may meet a bonus objective and earn an achievement at once, near a
+            // predator, in a lesson: those two banners keep off the others and each other.
+            world.get<Text>("Hunter/HUD/BonusBanner/Text").text = "BONUS MET\nA HIT FROM 100 m OR MORE";
+            for (const char* name : {"BonusBanner", "AchievementNotice/Banner"}) {
+                GameObject& m = world.object(std::string("Hunter/HUD/") + name);
+                m.setActive(true);
+                world.frames(1);
+                checkShown(world, size);
+                for (auto& [other, was] : messages)
+                    if (other != messages[0].first) EXPECT_FALSE(overlap(rectOf(m), rectOf(*other))) << m.path() << " overlaps " << other->path();
+                messages.emplace_back(&m, false);
+            }
+            EXPECT_FALSE(overlap(rectOf(*messages[messages.size() - 2].first), rectOf(*messages.back().first)))
+                << "the bonus banner overlaps the achievement notice";
             for (auto& [m, was] : messages) m->setActive(was);
         }
         {
