@@ -297,7 +297,8 @@ std::vector<DriverCommandHelp> makeHelp() {
         {{"get count CLASS"}, "the live components of that class (or family member) in the scene"},
         {{"get stats [FIGURE]"},
          "what the last rendered frame drew: `draws=N triangles=N instances=N culled=N` (draw calls, triangles, mesh "
-         "instances, and the meshes, terrain patches and shadows left out of the cameras' views); one figure alone "
+         "instances, of the ground cover only the clumps that grow, and the meshes, terrain patches and shadows left "
+         "out of the cameras' views); one figure alone "
          "with `draws`, `triangles`, `instances` or `culled`; all zero headless"},
         {{"get sight [OBJECT]"},
          "what a player could make out of it from the screen's camera: `seen METRES`, `out of view`, `too far "

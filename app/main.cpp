@@ -108,6 +108,7 @@ int runGame(const ws::Options& o) {
     config.contentDir = o.contentDir ? *o.contentDir : defaultContentDir();
     setUserFolders(config, o.dataDir);
     config.headless = headless;
+    config.backgroundSaves = true;
     // Errors and warnings reach the terminal, --verbose adds the rest; under a script every line
     // reaches standard output as "log: ...", and only errors the terminal too.
     config.terminalLog = o.script ? ws::LogLevel::Error : o.verbose ? ws::LogLevel::Debug : ws::LogLevel::Warning;

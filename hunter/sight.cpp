@@ -45,8 +45,11 @@ bool clearTo(Scene& scene, vec3 eye, vec3 point, const GameObject& animal) {
     float reach = distance;
     RaycastHit hit;
     if (raycast(scene, eye, to / distance, hit, distance + 0.5f, kDefaultRaycastLayers, false)) {
+        // The animal itself, a part of it, or (when asked about a part, its chest) the animal
+        // round it.
         bool animalFirst = false;
         for (GameObject* o = hit.object; o && !animalFirst; o = o->parent()) animalFirst = o == &animal;
+        for (const GameObject* o = animal.parent(); o && !animalFirst; o = o->parent()) animalFirst = o == hit.object;
         if (!animalFirst) return false;
         reach = std::min(reach, hit.distance);
     }

@@ -17,6 +17,7 @@ std::unique_ptr<ws::Engine> makeGameEngine(const std::filesystem::path& data, st
     config.dataDir = data;
     config.headless = !platform;
     config.platform = std::move(platform);
+    config.backgroundSaves = true;  // as the game saves
     auto engine = ws::makeEngine(config, false);
     engine->log().setEchoToStderr(false);
     return engine;

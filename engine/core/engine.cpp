@@ -464,12 +464,14 @@ void Engine::openDataFolder() {
         for (const char* name : kCacheFolders) removeStaleTemporaryFiles(cacheFolder() / name);
     }
     prefs_.open(data / "prefs.json");
+    if (config_.backgroundSaves && savesAllowed_) prefs_.writeInBackground(true);
 }
 
 Engine::~Engine() {
     impl_->cancelAsync();
     impl_->endScene();
     prefs_.saveIfDirty();
+    prefs_.finishWrites();
     settings_.saveIfDirty();
 }
 

@@ -46,6 +46,9 @@ struct EngineConfig {
     std::shared_ptr<Platform> platform;
     std::filesystem::path configDir;  // settings; the data folder when empty
     std::filesystem::path cacheDir;   // sound, mesh and navigation caches; the data folder when empty
+    // The progress saves of the frames' ends go to a worker thread (Prefs::writeInBackground),
+    // so that play never waits for the disk; the game turns it on, fixtures write at once.
+    bool backgroundSaves = false;
 };
 
 // A subsystem hooks into the frame. Subsystems run in the order they were added.

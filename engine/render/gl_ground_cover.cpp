@@ -124,16 +124,19 @@ MeshData reedClump() {
 }  // namespace
 
 GroundCoverPass::GroundCoverPass(Engine& engine, DrawCounter& counter) : engine_(engine), counter_(counter) {
-    program_ = builtInProgram(engine, "ground cover", glsl::cover_vert, withDefine(glsl::cover_frag, "SUN_SHADOWS").c_str());
-    if (program_) {
-        auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
-        u_ = {at("uViewProj"),  at("uEye"),    at("uSurface"),     at("uCover"),     at("uTerrain"),  at("uTerrainSize"),
-              at("uFirstCell"), at("uSide"),   at("uHole"),        at("uCell"),      at("uReach"),    at("uChance"),
-              at("uHeight"),    at("uKind"),   at("uTint"),        at("uFlowers"),   at("uFlowerCount"), at("uReedColor"),
-              at("uWind"),      at("uTime"),   at("uSunDir"),      at("uSunColor"),  at("uAmbient"),  at("uCameraPos"),
-              at("uFogColor"),  at("uFog")};
-        start_ = at("uStart");
-        shadowU_ = ShadowUniforms(program_);
+    for (int shadows = 0; shadows < 2; ++shadows) {
+        const std::string fragment = shadows ? withDefine(withDefine(glsl::cover_frag, "SUN_SHADOWS").c_str(), "SOFT_SHADOWS") : glsl::cover_frag;
+        const GLuint program = builtInProgram(engine, shadows ? "ground cover with shadows" : "ground cover", glsl::cover_vert, fragment.c_str());
+        programs_[shadows] = program;
+        if (!program) continue;
+        auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+        locations_[shadows] = {at("uViewProj"),  at("uEye"),    at("uSurface"),     at("uCover"),     at("uTerrain"),  at("uTerrainSize"),
+                               at("uFirstCell"), at("uSide"),   at("uHole"),        at("uCell"),      at("uReach"),    at("uChance"),
+                               at("uHeight"),    at("uKind"),   at("uTint"),        at("uFlowers"),   at("uFlowerCount"), at("uReedColor"),
+                               at("uWind"),      at("uTime"),   at("uSunDir"),      at("uSunColor"),  at("uAmbient"),  at("uCameraPos"),
+                               at("uFogColor"),  at("uFog")};
+        starts_[shadows] = at("uStart");
+        if (shadows) shadowUs_[shadows] = ShadowUniforms(program);
     }
     const MeshData meshes[4] = {grassClump(), flowerClump(), plantClump(), reedClump()};
     for (int i = 0; i < 4; ++i) uploadMesh(kinds_[i].mesh, meshes[i], 0);
@@ -142,7 +145,8 @@ GroundCoverPass::GroundCoverPass(Engine& engine, DrawCounter& counter) : engine_
 GroundCoverPass::~GroundCoverPass() {
     sceneEnding();
     for (Kind& k : kinds_) destroyMesh(k.mesh);
-    if (program_) glDeleteProgram(program_);
+    for (GLuint p : programs_)
+        if (p) glDeleteProgram(p);
 }
 
 void GroundCoverPass::sceneEnding() {
@@ -161,9 +165,13 @@ GroundTextures& GroundCoverPass::texturesOf(const Terrain& terrain) {
     vec3 origin = terrain.transform().position();
     t->rect = vec4(origin.x, origin.z, terrain.size.x, terrain.size.z);
     t->size = maps.size;
+    t->grass.resize(std::size_t(maps.size) * maps.size);
+    t->reeds.resize(t->grass.size());
     for (int i = 0; i < maps.size * maps.size; ++i) {
         t->hasWater |= maps.surface[std::size_t(i) * 4 + 2] > GroundMaps::kNoWater;
         t->hasReeds |= maps.surface[std::size_t(i) * 4 + 1] > 0;
+        t->grass[std::size_t(i)] = maps.cover[std::size_t(i) * 4 + 3];
+        t->reeds[std::size_t(i)] = maps.surface[std::size_t(i) * 4 + 1];
     }
     glGenTextures(2, &t->surface);
     glBindTexture(GL_TEXTURE_2D, t->surface);
@@ -234,6 +242,9 @@ void GroundCoverPass::readWind() {
 }
 
 void GroundCoverPass::draw(const Camera& cam, const mat4& viewProj, vec3 eye, const CoverLight& light) {
+    // Without the map the shadow lookups would all give full sun: the program without them.
+    const int shadows = light.shadow->active ? 1 : 0;
+    program_ = programs_[shadows], u_ = locations_[shadows], start_ = starts_[shadows], shadowU_ = shadowUs_[shadows];
     if (!program_ || reach_ <= 0) return;
     for (const Terrain* terrain : terrains_) {
         if (!cam.drawsLayer(terrain->object().layer())) continue;
@@ -245,6 +256,8 @@ void GroundCoverPass::draw(const Camera& cam, const mat4& viewProj, vec3 eye, co
         if (g.size < 2) continue;
         const Frustum frustum(viewProj);
         frustum_ = &frustum;
+        viewProj_ = &viewProj;
+        drawn_ = &g;
         ground_ = terrain;
         if (!windRead_) readWind();
         glUseProgram(program_);
@@ -256,7 +269,7 @@ void GroundCoverPass::draw(const Camera& cam, const mat4& viewProj, vec3 eye, co
         glUniform3fv(u_.ambient, 1, &light.ambient.x);
         glUniform3fv(u_.fogColor, 1, &light.fogColor.x);
         glUniform3fv(u_.fog, 1, &light.fog.x);
-        shadowU_.set(*light.shadow);
+        if (shadows) shadowU_.set(*light.shadow);
         glUniform4fv(u_.terrain, 1, &g.rect.x);
         glUniform1f(u_.terrainSize, float(g.size));
         glUniform1f(u_.time, float(std::fmod(engine_.unscaledTime(), 1000.0)));
@@ -331,7 +344,61 @@ void GroundCoverPass::drawGrid(int kind, const Mesh& mesh, float cell, float sta
     glUniform1i(u_.kind, kind);
     glBindVertexArray(mesh.vao);
     glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, cells.x * cells.y);
-    counter_.draw(mesh.indexCount, cells.x * cells.y);
+    const glm::ivec4 holeCells = hole > 0 ? glm::ivec4(centre.x - hole, centre.y - hole, centre.x + hole, centre.y + hole) : glm::ivec4(0);
+    counter_.draw(mesh.indexCount, grownClumps(*drawn_, {kind, first, cells, holeCells, cell, start, reach, chance, height}, eye));
+}
+
+namespace {
+
+// The cell hash and random numbers of cover.vert, bit for bit.
+std::uint32_t cellHash(glm::ivec2 c, std::uint32_t k) {
+    std::uint32_t h = std::uint32_t(c.x) * 374761393u + std::uint32_t(c.y) * 668265263u + k * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+float cellRand(glm::ivec2 c, std::uint32_t k) { return float(cellHash(c, k) & 0xffffffu) / 16777215.0f; }
+
+// A map of `size` samples a side read at world (x, z) with linear filtering, as the texture is.
+template <class T>
+float sampleLinear(const std::vector<T>& map, int size, vec4 rect, vec2 world, float scale) {
+    const vec2 t = glm::clamp((world - vec2(rect.x, rect.y)) / vec2(rect.z, rect.w), 0.0f, 1.0f) * float(size) - 0.5f;
+    const glm::ivec2 i0 = glm::clamp(glm::ivec2(glm::floor(t)), 0, size - 1), i1 = glm::min(i0 + 1, size - 1);
+    const vec2 f = glm::clamp(t - glm::floor(t), 0.0f, 1.0f);
+    auto at = [&](int x, int z) { return float(map[std::size_t(z) * std::size_t(size) + std::size_t(x)]) * scale; };
+    return glm::mix(glm::mix(at(i0.x, i0.y), at(i1.x, i0.y), f.x), glm::mix(at(i0.x, i1.y), at(i1.x, i1.y), f.x), f.y);
+}
+
+}  // namespace
+
+// The clumps of a grid that cover.vert lets grow and keeps in view, worked out as it does,
+// so that the frame's figures count the cover drawn rather than every cell sent (most of a
+// grid collapses: beyond the reach, off the grass, left to chance).
+int GroundCoverPass::grownClumps(const GroundTextures& g, const Grid& grid, vec3 eye) const {
+    if (g.grass.empty()) return 0;
+    const std::uint32_t kind = std::uint32_t(grid.kind);
+    const float margin = grid.height * 2 + grid.cell;
+    int grown = 0;
+    for (int z = 0; z < grid.cells.y; ++z)
+        for (int x = 0; x < grid.cells.x; ++x) {
+            const glm::ivec2 cell = grid.first + glm::ivec2(x, z);
+            if (cell.x >= grid.hole.x && cell.y >= grid.hole.y && cell.x < grid.hole.z && cell.y < grid.hole.w) continue;
+            const vec2 base = (vec2(cell) + vec2(cellRand(cell, kind * 8 + 1), cellRand(cell, kind * 8 + 2))) * grid.cell;
+            const float far = glm::distance(base, vec2(eye.x, eye.z));
+            if (far >= grid.reach) continue;
+            const float reach = (1 - glm::smoothstep(grid.reach * 0.55f, grid.reach, far)) *
+                                (grid.start > 0 ? glm::smoothstep(grid.start * 0.8f, grid.start, far) : 1.0f);
+            if (reach <= 0) continue;
+            const float roll = cellRand(cell, kind * 8 + 3), odds = grid.chance * (0.35f + 0.65f * reach);
+            if (roll > odds) continue;
+            const float amount = grid.kind == 3 ? sampleLinear(g.reeds, g.size, g.rect, base, 1.0f) *
+                                                      glm::smoothstep(0.35f, 0.65f, cellRand(cell / 7, 91))
+                                                : sampleLinear(g.grass, g.size, g.rect, base, 1.0f / 255.0f);
+            if (roll > amount * odds) continue;
+            const vec4 clip = *viewProj_ * vec4(base.x, ground_->heightAt(base.x, base.y) + grid.height * 0.5f, base.y, 1);
+            if (clip.w < -margin || std::abs(clip.x) > clip.w + margin * 4 || std::abs(clip.y) > clip.w + margin * 4) continue;
+            ++grown;
+        }
+    return grown;
 }
 
 }  // namespace ws::gl

@@ -3,6 +3,7 @@
 // keeps each terrain's surface map on the GPU for the water's shore.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct GroundTextures {
     vec4 rect{0};  // origin x, z; size x, z
     int size = 0;  // samples a side
     bool hasWater = false, hasReeds = false;
+    // What the cover reads of the maps, kept on the CPU too so the frame's figures can count
+    // the clumps that grow instead of the cells sent: grass 0..255 and reed beds 0..1 a sample.
+    std::vector<std::uint8_t> grass;
+    std::vector<float> reeds;
 };
 
 struct CoverLight {
@@ -57,19 +62,30 @@ private:
     GroundTextures& texturesOf(const Terrain& terrain);
     void readWind();
     void drawGrid(int kind, const Mesh& mesh, float cell, float start, float reach, float chance, float height, vec3 eye);
+    struct Grid {
+        int kind;
+        glm::ivec2 first, cells;
+        glm::ivec4 hole;
+        float cell, start, reach, chance, height;
+    };
+    int grownClumps(const GroundTextures& g, const Grid& grid, vec3 eye) const;
 
     Engine& engine_;
     DrawCounter& counter_;
-    GLuint program_ = 0;
-    struct {
+    // The program in use and where its uniforms are: [0] without the sun's shadows, [1] with
+    // them (soft), chosen by whether the map is drawn.
+    GLuint program_ = 0, programs_[2] = {0, 0};
+    struct Locations {
         GLint viewProj, eye, surface, cover, terrain, terrainSize, firstCell, side, hole, cell, reach, chance, height, kind,
             tint, flowers, flowerCount, reedColor, wind, time, sunDir, sunColor, ambient, cameraPos, fogColor, fog;
-    } u_{};
-    GLint start_ = -1;
+    } u_{}, locations_[2]{};
+    GLint start_ = -1, starts_[2] = {-1, -1};
     GLuint waterProgram_ = 0;
     GLint waterSurface_ = -1, waterTerrain_ = -1, waterTerrainSize_ = -1;
-    ShadowUniforms shadowU_;
+    ShadowUniforms shadowU_, shadowUs_[2];
     const Frustum* frustum_ = nullptr;  // of the camera being drawn
+    const mat4* viewProj_ = nullptr;
+    const GroundTextures* drawn_ = nullptr;  // the maps of the terrain being drawn
     const Terrain* ground_ = nullptr;
     Kind kinds_[4];  // grass, flowers, low plants, reeds
     std::vector<std::unique_ptr<GroundTextures>> textures_;

@@ -81,8 +81,10 @@ struct Mesh {
     vec3 boundsCentre{0};  // a sphere holding the mesh, in its own space
     float boundsRadius = 0.87f;
     std::vector<MeshChunk> chunks;  // terrain patches
-    // This camera's instances of the mesh, filled and drawn per camera (storage kept).
-    std::vector<Instance> batch;
+    // This camera's instances of the mesh, filled and drawn per camera (storage kept), by the
+    // detail of the sun's shadow their program reads: [0] none (beyond the map), [1] one tap
+    // (far off), [2] four (near). The shadow map's own pass fills [0] with its casters.
+    std::vector<Instance> batches[3];
     bool translucent = false;
     // Coarser forms, for when the mesh covers few pixels (null: none), and the widths in
     // pixels below which each is drawn.

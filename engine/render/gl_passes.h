@@ -100,10 +100,13 @@ private:
     void drawShadowMap(const QualityLevel& quality);
     void setFog(const Uniforms& u, vec3 cameraPos);
     // Binds the lit program for terrains (`ground`) or meshes with this frame's light.
-    const LitProgram& useLit(bool ground, const mat4& viewProj, vec3 eye);
-    void drawTerrains(const Camera& cam, const Frustum& frustum);
+    const LitProgram& useLit(int shadow, bool ground, const mat4& viewProj, vec3 eye);
+    // The shadow detail for what lies `distance` metres (at the nearest) from the eye within
+    // `radius` of `centre`, at `pixelsPerRadius` (pixels a metre covers one metre away).
+    int shadowDetail(vec3 centre, float radius, float distance, float pixelsPerRadius) const;
+    void drawTerrains(const Camera& cam, const Frustum& frustum, const mat4& viewProj, float pixelsPerRadius);
     void batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye, float pixelsPerRadius, float formPixelsPerRadius);
-    void drawBatches(bool translucent);
+    void drawBatches(bool translucent, const mat4& viewProj, vec3 eye);
     void drawSky(const mat4& viewProj, vec3 eye);
     void drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum& frustum, vec3 eye);
     void drawWater(const Camera& cam, const mat4& viewProj, vec3 eye);
@@ -115,8 +118,12 @@ private:
     RenderSystem* system_ = nullptr;
     SceneLook* look_ = nullptr;
     GLuint emptyVao_ = 0;
-    // The lit programs: [with the sun's shadows][with the ground's close-up detail, for terrains].
-    LitProgram lit_[2][2];
+    // The lit programs: [the sun's shadow: none, one tap, four][with the ground's close-up
+    // detail, for terrains]. With the map drawn, each instance and terrain patch is drawn with
+    // the least its pixels need: none beyond the map, one tap where a texel of the map is
+    // smaller than half a pixel, four nearer.
+    enum ShadowDetail { kNoShadow, kOneTap, kSoftShadow };
+    LitProgram lit_[3][2];
     bool sunShadows_ = false;  // the map is drawn this frame
     GLuint waterShoreProgram_ = 0;
     Uniforms waterShoreU_;
@@ -141,6 +148,7 @@ private:
     bool groundDetail_ = false;  // the ground's close-up detail, by the graphics quality
     std::vector<Body> bodies_;  // one entry per shadow-casting part, merged per key after sorting
     std::vector<float> scratchFloats_;
+    std::vector<int> chunkDetail_;  // per terrain patch: its shadow detail, -1 out of view
     LightSet lights_;
     GroundCoverPass cover_;
     ShadowMap shadow_;

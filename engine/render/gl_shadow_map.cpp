@@ -52,6 +52,15 @@ void ShadowMap::ensure(Engine& engine, int texels) {
     glActiveTexture(GL_TEXTURE0);
 }
 
+bool ShadowMap::reaches(vec3 centre, float radius) const {
+    if (!active) return false;
+    // Its square in the light's view (x and y of an orthographic projection), with the normal
+    // offset the lookup adds; its depth is left to the lookup.
+    const vec4 p = lightViewProj * vec4(centre, 1);
+    const float margin = (radius + 0.1f) / this->radius;
+    return std::abs(p.x) < 1 + margin && std::abs(p.y) < 1 + margin;
+}
+
 bool ShadowMap::covers(vec3 world) const {
     if (!active) return false;
     vec4 p = matrix * vec4(world, 1);
@@ -66,7 +75,7 @@ ShadowUniforms::ShadowUniforms(GLuint program)
 void ShadowUniforms::set(const ShadowMap& shadow) const {
     glUniform1i(map, kShadowUnit);
     glUniformMatrix4fv(matrix, 1, GL_FALSE, &shadow.matrix[0][0]);
-    glUniform4f(params, shadow.active ? 1.0f : 0.0f, 0.75f / float(std::max(shadow.size, 1)), float(shadow.taps), 0.0f);
+    glUniform4f(params, shadow.active ? 1.0f : 0.0f, 0.75f / float(std::max(shadow.size, 1)), 0.0f, 0.0f);
 }
 
 // The map covers a square round a point ahead of the screen's camera (where the hunter looks),
@@ -83,6 +92,7 @@ void WorldPass::drawShadowMap(const QualityLevel& quality) {
     if (!eye) return;
     shadow_.radius = quality.shadowMap >= 2048 ? 50.0f : 24.0f;
     shadow_.taps = quality.shadowMap >= 2048 ? 4 : 1;
+    shadow_.texel = 2 * shadow_.radius / float(std::max(quality.shadowMap, 1));
     const float r = shadow_.radius;
     vec3 ahead = eye->transform().forward();
     ahead.y = 0;
@@ -111,7 +121,7 @@ void WorldPass::drawShadowMap(const QualityLevel& quality) {
                 mesh = mesh->coarser[i];
                 break;
             }
-        mesh->batch.push_back({d.world, vec4(1), 0.0f});
+        mesh->batches[0].push_back({d.world, vec4(1), 0.0f});
         any = true;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_.framebuffer);
@@ -129,12 +139,12 @@ void WorldPass::drawShadowMap(const QualityLevel& quality) {
         glUniformMatrix4fv(shadow_.viewProj, 1, GL_FALSE, &shadow_.lightViewProj[0][0]);
         glBindBuffer(GL_ARRAY_BUFFER, meshes_.instanceBuffer());
         for (Mesh* mesh : meshes_.meshes()) {
-            if (mesh->batch.empty()) continue;
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh->batch.size() * sizeof(Instance)), mesh->batch.data(), GL_STREAM_DRAW);
+            if (mesh->batches[0].empty()) continue;
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh->batches[0].size() * sizeof(Instance)), mesh->batches[0].data(), GL_STREAM_DRAW);
             glBindVertexArray(mesh->vao);
-            glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(mesh->batch.size()));
-            counter_.draw(mesh->indexCount, GLsizei(mesh->batch.size()));
-            mesh->batch.clear();
+            glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(mesh->batches[0].size()));
+            counter_.draw(mesh->indexCount, GLsizei(mesh->batches[0].size()));
+            mesh->batches[0].clear();
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_DEPTH_TEST);

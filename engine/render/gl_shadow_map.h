@@ -23,6 +23,7 @@ struct ShadowMap {
     bool active = false;  // drawn this frame
     float radius = 0;     // metres round its centre it covers
     int taps = 1;
+    float texel = 0;  // metres a side of one texel
     mat4 lightViewProj{1};
     mat4 matrix{1};  // world to the map's 0..1 coordinates and depth
 
@@ -35,6 +36,8 @@ struct ShadowMap {
     // Whether a point on the ground lies well inside the map, where its shadows take the place
     // of blobs.
     bool covers(vec3 world) const;
+    // Whether any of a sphere may fall on the map (if not, its lookups all give full sun).
+    bool reaches(vec3 centre, float radius) const;
 };
 
 // Where a lit program reads the map.

@@ -28,16 +28,19 @@ constexpr float kMinPixels = 1.5f;
 WorldPass::WorldPass(Engine& engine, MeshCache& meshes, DrawCounter& counter)
     : engine_(engine), meshes_(meshes), counter_(counter), cover_(engine, counter) {
     glGenVertexArrays(1, &emptyVao_);
-    for (int shadows = 0; shadows < 2; ++shadows)
+    static const char* const kNames[3][2] = {{"lit", "lit ground"},
+                                             {"lit with shadows", "lit ground with shadows"},
+                                             {"lit with soft shadows", "lit ground with soft shadows"}};
+    for (int shadow = kNoShadow; shadow <= kSoftShadow; ++shadow)
         for (int ground = 0; ground < 2; ++ground) {
             std::string source = glsl::lit_frag;
-            if (shadows) source = withDefine(source.c_str(), "SUN_SHADOWS");
+            if (shadow != kNoShadow) source = withDefine(source.c_str(), "SUN_SHADOWS");
+            if (shadow == kSoftShadow) source = withDefine(source.c_str(), "SOFT_SHADOWS");
             if (ground) source = withDefine(source.c_str(), "GROUND_DETAIL");
-            static const char* const kNames[2][2] = {{"lit", "lit ground"}, {"lit with shadows", "lit ground with shadows"}};
-            LitProgram& p = lit_[shadows][ground];
-            p.id = builtInProgram(engine, kNames[shadows][ground], glsl::lit_vert, source.c_str());
+            LitProgram& p = lit_[shadow][ground];
+            p.id = builtInProgram(engine, kNames[shadow][ground], glsl::lit_vert, source.c_str());
             p.u = Uniforms(p.id);
-            if (shadows && p.id) p.shadow = ShadowUniforms(p.id);
+            if (shadow != kNoShadow && p.id) p.shadow = ShadowUniforms(p.id);
         }
     skyProgram_ = builtInProgram(engine, "sky", glsl::sky_vert, glsl::sky_frag);
     skyPerPixelProgram_ = builtInProgram(engine, "night sky", glsl::sky_vert, withDefine(glsl::sky_frag, "PER_PIXEL").c_str());
@@ -241,8 +244,8 @@ void WorldPass::setFog(const Uniforms& u, vec3 cameraPos) {
 }
 
 
-const WorldPass::LitProgram& WorldPass::useLit(bool ground, const mat4& viewProj, vec3 eye) {
-    const LitProgram& p = lit_[sunShadows_][ground];
+const WorldPass::LitProgram& WorldPass::useLit(int shadow, bool ground, const mat4& viewProj, vec3 eye) {
+    const LitProgram& p = lit_[shadow][ground];
     const Uniforms& u = p.u;
     glUseProgram(p.id);
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
@@ -256,8 +259,16 @@ const WorldPass::LitProgram& WorldPass::useLit(bool ground, const mat4& viewProj
         glUniform3fv(u.lightColor, lights_.count, &lights_.color[0].x);
     }
     setFog(u, eye);
-    if (sunShadows_) p.shadow.set(shadow_);
+    if (shadow != kNoShadow) p.shadow.set(shadow_);
     return p;
+}
+
+int WorldPass::shadowDetail(vec3 centre, float radius, float distance, float pixelsPerRadius) const {
+    if (!sunShadows_) return kNoShadow;
+    if (!shadow_.reaches(centre, radius)) return kNoShadow;
+    // The four taps soften an edge over about a texel: finer than half a pixel, one does.
+    if (shadow_.taps < 4 || distance > 2 * shadow_.texel * pixelsPerRadius) return kOneTap;
+    return kSoftShadow;
 }
 
 void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
@@ -279,29 +290,24 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    const bool lit = lit_[sunShadows_][0].id != 0;
+    const bool lit = lit_[kNoShadow][0].id != 0;
     if (lit) {
-        if (lit_[sunShadows_][groundDetail_].id) {
-            useLit(groundDetail_, viewProj, eye);
-            drawTerrains(cam, frustum);
-        }
-        useLit(false, viewProj, eye);
+        // Near to far, roughly: the meshes and the ground cover before the terrain they stand
+        // on, so that the depth test spares the ground's pixels they hide (the picture is the same).
         // Pixels per metre at one metre away: what a sphere's radius covers on this target.
         float pixelsPerRadius = float(img.height()) / (2 * std::tan(glm::radians(std::clamp(cam.fieldOfView, 0.1f, 179.0f)) * 0.5f));
         // Forms are chosen at the screen's own size: the graphics quality's render scale
         // changes the picture's sharpness, not its shapes.
         batchMeshes(cam, frustum, eye, pixelsPerRadius, pixelsPerRadius / std::max(renderScale, 0.1f));
-        drawBatches(false);
+        drawBatches(false, viewProj, eye);
         const CoverLight light{lights_.sunDirection, lights_.sunColor, vec3(look_->ambient.r, look_->ambient.g, look_->ambient.b),
                                vec3(look_->fogColor.r, look_->fogColor.g, look_->fogColor.b),
                                vec3(look_->fogStart, look_->fogEnd, look_->fog ? 1.0f : 0.0f), &shadow_};
         cover_.draw(cam, viewProj, eye, light);
+        drawTerrains(cam, frustum, viewProj, pixelsPerRadius);
     }
     if (cam.clearSky) drawSky(viewProj, eye);
-    if (lit) {
-        glUseProgram(lit_[sunShadows_][0].id);
-        drawBatches(true);  // see-through meshes over the sky
-    }
+    if (lit) drawBatches(true, viewProj, eye);  // see-through meshes over the sky
     drawBlobs(cam, viewProj, frustum, eye);
     drawWater(cam, viewProj, eye);
     drawParticles(cam, viewProj);
@@ -407,42 +413,65 @@ void WorldPass::refreshSky() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void WorldPass::drawTerrains(const Camera& cam, const Frustum& frustum) {
+// Each terrain's patches in view by their shadow detail, one program at a time; neighbouring
+// runs of indices drawn as one.
+void WorldPass::drawTerrains(const Camera& cam, const Frustum& frustum, const mat4& viewProj, float pixelsPerRadius) {
+    const bool ground = groundDetail_;
+    const vec3 eye = cam.transform().position();
     for (Terrain* t : terrains_) {
         if (!cam.drawsLayer(t->object().layer())) continue;
         const Mesh& mesh = meshes_.terrainMesh(*t);
         mat4 m = t->transform().localToWorld();
-        for (int i = 0; i < 4; ++i) glVertexAttrib4fv(GLuint(3 + i), &m[i][0]);
-        glVertexAttrib4f(7, 1, 1, 1, 1);
-        glVertexAttrib1f(8, 0);
-        glBindVertexArray(mesh.vao);
+        auto place = [&] {
+            for (int i = 0; i < 4; ++i) glVertexAttrib4fv(GLuint(3 + i), &m[i][0]);
+            glVertexAttrib4f(7, 1, 1, 1, 1);
+            glVertexAttrib1f(8, 0);
+            glBindVertexArray(mesh.vao);
+        };
         if (mesh.chunks.empty()) {
+            useLit(sunShadows_ ? (shadow_.taps < 4 ? kOneTap : kSoftShadow) : kNoShadow, ground, viewProj, eye);
+            place();
             glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
             counter_.draw(mesh.indexCount);
             continue;
         }
-        // Patches in view, neighbouring runs of indices drawn as one.
         glm::mat3 axes(m);
         glm::mat3 spread(glm::abs(axes[0]), glm::abs(axes[1]), glm::abs(axes[2]));
-        std::uint32_t runStart = 0, runCount = 0;
-        auto flush = [&] {
-            if (!runCount) return;
-            glDrawElements(GL_TRIANGLES, GLsizei(runCount), GL_UNSIGNED_INT, (const void*)(std::size_t(runStart) * sizeof(std::uint32_t)));
-            counter_.draw(GLsizei(runCount));
-            runCount = 0;
-        };
-        for (const MeshChunk& c : mesh.chunks) {
+        chunkDetail_.assign(mesh.chunks.size(), -1);
+        for (std::size_t i = 0; i < mesh.chunks.size(); ++i) {
+            const MeshChunk& c = mesh.chunks[i];
             vec3 centre = vec3(m * vec4((c.lo + c.hi) * 0.5f, 1)), extent = spread * ((c.hi - c.lo) * 0.5f);
             if (!frustum.seesBox(centre - extent, centre + extent)) {
                 ++counter_.stats.culled;
-                flush();
                 continue;
             }
-            if (runCount && runStart + runCount != c.firstIndex) flush();
-            if (!runCount) runStart = c.firstIndex;
-            runCount += c.indexCount;
+            const float distance = glm::distance(glm::clamp(eye, centre - extent, centre + extent), eye);
+            chunkDetail_[i] = shadowDetail(centre, glm::length(extent), distance, pixelsPerRadius);
         }
-        flush();
+        for (int detail = kNoShadow; detail <= kSoftShadow; ++detail) {
+            if (std::find(chunkDetail_.begin(), chunkDetail_.end(), detail) == chunkDetail_.end()) continue;
+            if (!lit_[detail][ground].id) continue;
+            useLit(detail, ground, viewProj, eye);
+            place();
+            std::uint32_t runStart = 0, runCount = 0;
+            auto flush = [&] {
+                if (!runCount) return;
+                glDrawElements(GL_TRIANGLES, GLsizei(runCount), GL_UNSIGNED_INT, (const void*)(std::size_t(runStart) * sizeof(std::uint32_t)));
+                counter_.draw(GLsizei(runCount));
+                runCount = 0;
+            };
+            for (std::size_t i = 0; i < mesh.chunks.size(); ++i) {
+                const MeshChunk& c = mesh.chunks[i];
+                if (chunkDetail_[i] != detail) {
+                    flush();
+                    continue;
+                }
+                if (runCount && runStart + runCount != c.firstIndex) flush();
+                if (!runCount) runStart = c.firstIndex;
+                runCount += c.indexCount;
+            }
+            flush();
+        }
     }
 }
 
@@ -457,10 +486,10 @@ void WorldPass::batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye,
         }
         // Far off, the full mesh's facets fall within a pixel or two: a coarser form does.
         Mesh* mesh = d.mesh;
+        const float d2 = glm::dot(away, away);
         if (mesh->coarser[0]) {
             const float width = 2 * d.girth * formPixelsPerRadius;
             const float width2 = width * width;  // its width in pixels, squared, times the distance squared
-            const float d2 = glm::dot(away, away);
             int last = 0;
             while (last + 1 < kCoarserForms && mesh->coarser[last + 1]) ++last;
             for (int i = last; i >= 0; --i)
@@ -471,29 +500,43 @@ void WorldPass::batchMeshes(const Camera& cam, const Frustum& frustum, vec3 eye,
         }
         Color c = d.renderer->color.clamped();
         mesh->translucent |= c.a < 0.999f;
-        mesh->batch.push_back({d.world, c.vec(), d.renderer->unlit ? 1.0f : 0.0f});
+        const int detail = d.renderer->unlit ? kNoShadow : shadowDetail(d.centre, d.radius, std::sqrt(d2) - d.radius, pixelsPerRadius);
+        mesh->batches[detail].push_back({d.world, c.vec(), d.renderer->unlit ? 1.0f : 0.0f});
     }
 }
 
-// The batches of the opaque meshes, or of those with a see-through instance.
-void WorldPass::drawBatches(bool translucent) {
-    glVertexAttrib4f(2, 1, 1, 1, 1);
-    glBindBuffer(GL_ARRAY_BUFFER, meshes_.instanceBuffer());
-    for (Mesh* meshp : meshes_.meshes()) {
-        Mesh& mesh = *meshp;
-        if (mesh.batch.empty() || mesh.translucent != translucent) continue;
-        if (mesh.translucent) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+// The batches of the opaque meshes, or of those with a see-through instance, a program for
+// each shadow detail.
+void WorldPass::drawBatches(bool translucent, const mat4& viewProj, vec3 eye) {
+    for (int detail = kNoShadow; detail <= kSoftShadow; ++detail) {
+        bool bound = false;
+        for (Mesh* meshp : meshes_.meshes()) {
+            Mesh& mesh = *meshp;
+            std::vector<Instance>& batch = mesh.batches[detail];
+            if (batch.empty() || mesh.translucent != translucent) continue;
+            if (!bound) {
+                if (!lit_[detail][0].id) break;
+                useLit(detail, false, viewProj, eye);
+                glVertexAttrib4f(2, 1, 1, 1, 1);
+                glBindBuffer(GL_ARRAY_BUFFER, meshes_.instanceBuffer());
+                bound = true;
+            }
+            if (mesh.translucent) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            }
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.size() * sizeof(Instance)), batch.data(), GL_STREAM_DRAW);
+            glBindVertexArray(mesh.vao);
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(batch.size()));
+            counter_.draw(mesh.indexCount, GLsizei(batch.size()));
+            if (mesh.translucent) glDisable(GL_BLEND);
         }
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.batch.size() * sizeof(Instance)), mesh.batch.data(), GL_STREAM_DRAW);
-        glBindVertexArray(mesh.vao);
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(mesh.batch.size()));
-        counter_.draw(mesh.indexCount, GLsizei(mesh.batch.size()));
-        if (mesh.translucent) glDisable(GL_BLEND);
-        mesh.batch.clear();
-        mesh.translucent = false;
     }
+    for (Mesh* mesh : meshes_.meshes())
+        if (mesh->translucent == translucent) {
+            for (std::vector<Instance>& batch : mesh->batches) batch.clear();
+            mesh->translucent = false;
+        }
 }
 
 void WorldPass::drawBlobs(const Camera& cam, const mat4& viewProj, const Frustum& frustum, vec3 eye) {

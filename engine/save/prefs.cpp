@@ -1,6 +1,7 @@
 #include "engine/save/prefs.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/file_writer.h"
 #include "engine/platform/platform.h"
 #include "engine/content/json_reader.h"
 #include "engine/core/log.h"
@@ -105,9 +107,42 @@ std::optional<std::string> readPrefsText(std::string_view text, std::map<std::st
     return std::nullopt;
 }
 
+// A key as JSON writes it, in the letters it has (it is valid UTF-8): quotes, backslashes and
+// control characters escaped.
+void appendQuoted(std::string& out, std::string_view key) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (char c : key) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (u < 0x20) {
+                    out += "\\u00";
+                    out += kHex[u >> 4];
+                    out += kHex[u & 15];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
 }  // namespace
 
+Prefs::Prefs(Log& log) : log_(log) {}
+
+Prefs::~Prefs() = default;
+
 void Prefs::open(const fs::path& file) {
+    finishWrites();
     file_ = file;
     values_.clear();
     dirty_ = false;
@@ -196,6 +231,72 @@ void Prefs::deleteAll() {
     dirty_ = true;
 }
 
+// The file as nlohmann's dump(2) lays it out, written by hand into a kept buffer so that a
+// save in the middle of play allocates nothing once the buffer has grown.
+void Prefs::serialize(std::string& out) const {
+    out.clear();
+    out += "{\n  \"ints\": {";
+    bool first = true;
+    char number[16];
+    for (const auto& [key, value] : values_) {
+        out += first ? "\n    " : ",\n    ";
+        first = false;
+        appendQuoted(out, key);
+        out += ": ";
+        out.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+    }
+    out += first ? "}" : "\n  }";
+    out += ",\n  \"version\": ";
+    out.append(number, std::to_chars(number, number + sizeof number, kFileVersion).ptr);
+    out += "\n}\n";
+}
+
+void Prefs::writeInBackground(bool on) {
+    finishWrites();
+    if (!on) {
+        writer_.reset();
+        return;
+    }
+    if (!writer_ || writer_->file() != file_) writer_ = std::make_unique<BackgroundFileWriter>(file_);
+}
+
+void Prefs::finishWrites() {
+    if (!writer_) return;
+    writer_->finish();
+    noteBackgroundOutcome();
+}
+
+// A failed background write is said once, and the store stays dirty so that the next frame's
+// end writes again.
+void Prefs::noteBackgroundOutcome() {
+    bool ok = true;
+    std::string error;
+    if (!writer_->takeOutcome(ok, error)) return;
+    if (ok) {
+        lastSaveFailed_ = false;
+        return;
+    }
+    if (!lastSaveFailed_) log_.error("prefs: cannot save {}: {}", file_.string(), error);
+    lastSaveFailed_ = true;
+    dirty_ = true;
+}
+
+void Prefs::saveIfDirty() {
+    if (!writer_) {
+        if (dirty_) save();
+        return;
+    }
+    noteBackgroundOutcome();
+    if (!dirty_) return;
+    if (file_.empty() || readOnly_) {
+        dirty_ = false;
+        return;
+    }
+    serialize(text_);
+    writer_->write(text_);
+    dirty_ = false;
+}
+
 bool Prefs::save() {
     // A store that was never given a file lives in memory only (tests, tools), as does one of a
     // game that may not save.
@@ -203,10 +304,10 @@ bool Prefs::save() {
         dirty_ = false;
         return true;
     }
-    nlohmann::json ints = nlohmann::json::object();
-    for (auto& [key, value] : values_) ints[key] = value;
-    nlohmann::json doc = {{"version", kFileVersion}, {"ints", std::move(ints)}};
-    std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    // An older text still on its way to the disk must not land after this one.
+    finishWrites();
+    std::string text;
+    serialize(text);
 
     std::string error;
     if (!writeFileAtomically(file_, text, error)) {

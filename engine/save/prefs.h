@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,10 +18,12 @@
 namespace ws {
 
 class Log;
+class BackgroundFileWriter;
 
 class Prefs {
 public:
-    explicit Prefs(Log& log) : log_(log) {}
+    explicit Prefs(Log& log);
+    ~Prefs();  // what is being written in the background reaches the disk first
 
     // Reads `file` (missing is fine: an empty store). Later saves write there.
     void open(const std::filesystem::path& file);
@@ -39,12 +42,20 @@ public:
     // Reads but never writes, moves or repairs the file: another game holds the data folder, or
     // it cannot be written. Values still change for this run.
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
-    // End of frame and exit: writes when something changed since the last save.
-    void saveIfDirty() {
-        if (dirty_) save();
-    }
+    // End of frame and exit: writes when something changed since the last save; in the
+    // background when writeInBackground() is on.
+    void saveIfDirty();
+    // The game's frames hand their saves to a worker, so that a frame never waits for the
+    // disk (the played time and every shot are saved during play); save() still writes at
+    // once. A write that fails is logged once and tried again at the next frame's end.
+    void writeInBackground(bool on);
+    // Waits until what was handed to the worker is on disk.
+    void finishWrites();
 
 private:
+    void serialize(std::string& out) const;
+    void noteBackgroundOutcome();
+
     Log& log_;
     std::filesystem::path file_;
     std::map<std::string, std::int32_t, std::less<>> values_;
@@ -52,6 +63,8 @@ private:
     bool readOnly_ = false;
     bool lastSaveFailed_ = false;  // a failing disk is reported once, not every frame
     std::set<std::string, std::less<>> refusedKeys_;  // reported once each
+    std::unique_ptr<BackgroundFileWriter> writer_;
+    std::string text_;  // the background save's buffer, kept so that saves do not allocate
 };
 
 }  // namespace ws

@@ -119,7 +119,9 @@ float Canvas::scaleFactor() const {
     float logWidth = std::log2(screen.x / reference.x);
     float logHeight = std::log2(screen.y / reference.y);
     float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-    return std::exp2(logWidth + (logHeight - logWidth) * match);
+    const float blended = std::exp2(logWidth + (logHeight - logWidth) * match);
+    if (keepReferenceWidth && (screen.x >= screen.y) == (reference.x >= reference.y)) return std::min(blended, screen.x / reference.x);
+    return blended;
 }
 
 float textPixelSize(const Text& text) { return baseTextPixelSize(text) * text.engine().settings().values().textSize; }
@@ -773,6 +775,7 @@ void Canvas::describe(Describe<Canvas>& d) {
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("sortOrder", &Canvas::sortOrder)
         .field("fitInside", &Canvas::fitInside)
+        .field("keepReferenceWidth", &Canvas::keepReferenceWidth)
         .field("minTextPixels", &Canvas::minTextPixels);
 }
 

@@ -41,6 +41,10 @@ public:
     // Scale so that the whole reference rectangle fits the screen (panels laid out edge to
     // edge), instead of blending width and height.
     bool fitInside = false;
+    // On a screen of the reference's orientation but narrower in shape (a 4:3 tablet against
+    // 16:9), scale no larger than keeps the whole reference width on the screen, so that
+    // panels laid side by side stay apart; wider screens blend as ever.
+    bool keepReferenceWidth = true;
     // No label is drawn smaller than this many points (CSS pixels), however small the window.
     float minTextPixels = 12;
     static void describe(Describe<Canvas>& d);

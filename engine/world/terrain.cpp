@@ -138,7 +138,7 @@ float Terrain::trailCover(float worldX, float worldZ) const {
     return 1 - glm::smoothstep(half * 0.6f, half + 0.5f, d);
 }
 
-void GroundSnap::describe(Describe<GroundSnap>& d) { d.field("offset", &GroundSnap::offset); }
+void GroundSnap::describe(Describe<GroundSnap>& d) { d.field("offset", &GroundSnap::offset).field("span", &GroundSnap::span); }
 
 void GroundSnap::awake() {
     for (auto& o : scene().objects()) {
@@ -146,7 +146,21 @@ void GroundSnap::awake() {
         if (!terrain) continue;
         if (!terrain->built()) terrain->build();
         vec3 p = transform().position();
-        transform().setPosition(vec3(p.x, terrain->heightAt(p.x, p.z) + offset, p.z));
+        if (span <= 0) {
+            transform().setPosition(vec3(p.x, terrain->heightAt(p.x, p.z) + offset, p.z));
+            return;
+        }
+        const vec3 a = transform().transformPoint(vec3(-span * 0.5f, 0, 0)), b = transform().transformPoint(vec3(span * 0.5f, 0, 0));
+        const vec3 run(b.x - a.x, 0, b.z - a.z);
+        const float ha = terrain->heightAt(a.x, a.z), hb = terrain->heightAt(b.x, b.z);
+        const float length = glm::length(run);
+        if (length > 1e-4f) {
+            // Turned about the level axis across the run, which keeps the piece upright across it.
+            const vec3 axis = glm::normalize(glm::cross(run, vec3(0, 1, 0)));
+            const float climb = std::atan2(hb - ha, length) - std::atan2(b.y - a.y, length);
+            transform().setRotation(glm::angleAxis(climb, axis) * transform().rotation());
+        }
+        transform().setPosition(vec3(p.x, (ha + hb) * 0.5f + offset, p.z));
         return;
     }
 }

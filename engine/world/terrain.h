@@ -68,10 +68,14 @@ private:
 };
 
 // Sets its object's height to the terrain's surface (plus `offset`) when it is created, so
-// scene files place trees, rocks and animals by x and z alone.
+// scene files place trees, rocks and animals by x and z alone. With a `span` the object is
+// also tilted along its local x axis so that both ends, span / 2 either side, rest on the
+// ground: a fence's wires or a wall that follow a slope instead of floating off one end.
+// A child that leans this way leaves its parent (and the parent's collider) as it stood.
 class GroundSnap : public Component {
 public:
     float offset = 0;
+    float span = 0;  // metres along the local x axis, in the object's own scale; 0: stays upright
     static void describe(Describe<GroundSnap>& d);
     void awake() override;
 };

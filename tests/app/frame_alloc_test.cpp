@@ -66,6 +66,7 @@ struct Game {
         config.contentDir = WS_CONTENT_DIR;
         config.dataDir = data;
         config.headless = !windowed;
+        config.backgroundSaves = true;  // as the game saves
         config.platform = windowed ? makeNativePlatform() : makeHeadlessPlatform();
         engine = makeEngine(config, false);
         engine->log().setEchoToStderr(false);

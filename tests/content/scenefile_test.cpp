@@ -534,6 +534,29 @@ TEST_F(ScatterTest, LaidPiecesMeetEndToEndAlongTheLineTurnedAlongItWithGapsAtKee
     }
 }
 
+TEST_F(ScatterTest, ALeaningChildRestsBothEndsOnTheSlopeAndLeavesItsPieceUpright) {
+    // Fence pieces laid over the hills: each piece stands upright on the ground at its middle
+    // (where its collider is); its wires lean so that both of their ends touch the ground.
+    prefab("wire", R"({"name": "Wire", "components": [{"class": "GroundSnap"}],
+        "children": [{"name": "Strands", "components": [{"class": "GroundSnap", "span": 4, "offset": 0.25}]}]})");
+    ASSERT_TRUE(engine_->loadSceneFromText("Fence", level(R"({"prefab": "wire", "lay": 4, "scale": [1.2, 1.2], "region": {"path": [[-45, -30], [45, 20]], "width": 1}})")));
+    Scene* fence = engine_->scene();
+    auto& terrain = comp<Terrain>(*fence, "Ground");
+    float steepest = 0;
+    for (GameObject* piece : placed(*fence)) {
+        SCOPED_TRACE(piece->name);
+        GameObject& strands = *piece->findChild("Strands");
+        EXPECT_NEAR(glm::dot(piece->transform.up(), vec3(0, 1, 0)), 1, 1e-5);
+        for (float end : {-2.0f, 2.0f}) {
+            vec3 p = strands.transform.transformPoint(vec3(end, 0, 0));
+            EXPECT_NEAR(p.y, terrain.heightAt(p.x, p.z) + 0.25f, 0.03f) << end;
+        }
+        EXPECT_NEAR(strands.transform.forward().y, 0, 1e-4);  // leans along the line, never across it
+        steepest = std::max(steepest, std::abs(strands.transform.right().y));
+    }
+    EXPECT_GT(steepest, 0.05f);  // the line does cross slopes
+}
+
 TEST_F(ScatterTest, ClearingsCutPiecesOutWithoutMovingTheRest) {
     const std::string trees = R"({"prefab": "stone", "name": "Tree", "count": 80, "spacing": 3}, {"prefab": "stone", "name": "Grass", "count": 40, "inClearings": true})";
     auto forest = good(level(trees));

@@ -29,7 +29,11 @@ std::string field(float ambient) {
       {{"name": "Eye", "position": [200, 1.6, 5], "components": [{{"class": "Camera", "fieldOfView": 60}},
                                                            {{"class": "NightVisionImageEffect"}}]}},
       {{"name": "Wall", "position": [190, 2, 25], "components": [{{"class": "BoxCollider", "size": [12, 4, 1]}}]}},
-      {{"name": "Open", "position": [205, 0, 40], "components": [{{"class": "BoxCollider", "size": [1, 1.2, 2], "center": [0, 0.6, 0]}}]}},
+      {{"name": "Open", "position": [205, 0, 40], "components": [{{"class": "BoxCollider", "size": [1, 1.2, 2], "center": [0, 0.6, 0]}}],
+        "children": [{{"name": "body", "position": [0, 0.6, 0.3]}}]}},
+      {{"name": "Crest", "position": [207.5, 0, 25], "components": [{{"class": "BoxCollider", "size": [6, 2.5, 1]}}]}},
+      {{"name": "OverCrest", "position": [215, 0, 45], "components": [{{"class": "BoxCollider", "size": [1, 1.2, 2], "center": [0, 0.6, 0]}}],
+        "children": [{{"name": "body", "position": [0, 0.6, 0.3]}}]}},
       {{"name": "BehindWall", "position": [190, 0, 35], "components": [{{"class": "BoxCollider", "size": [1, 1.2, 2], "center": [0, 0.6, 0]}}]}},
       {{"name": "Behind", "position": [200, 0, 1], "components": [{{"class": "BoxCollider", "size": [1, 1.2, 2], "center": [0, 0.6, 0]}}]}},
       {{"name": "FarOff", "position": [200, 0, 185], "components": [{{"class": "BoxCollider", "size": [1, 1.2, 2], "center": [0, 0.6, 0]}}]}},
@@ -50,6 +54,9 @@ TEST(Sight, SeesWhatIsInThePictureNearEnoughAndInTheOpen) {
     using W = Sighting::What;
     const Case cases[] = {
         {"Open", 0.5f, false, W::Seen},
+        {"Open/body", 0.5f, false, W::Seen},  // a part of it, inside its own collider
+        {"OverCrest", 0.5f, false, W::Seen},  // its back shows over a crest ...
+        {"OverCrest/body", 0.5f, false, W::Hidden},  // ... its chest does not: no shot at the lungs
         {"BehindWall", 0.5f, false, W::Hidden},
         {"Behind", 0.5f, false, W::OutOfView},
         {"OffToTheSide", 0.5f, false, W::OutOfView},  // 70 degrees off the line of sight

@@ -91,6 +91,21 @@ TEST_F(GroundCoverWindow, GrowsOnGrassAtMediumAndHighAndLeavesLowAndTheTrailAsTh
     EXPECT_EQ(changed(bare, grown, 0, 320), 0);
 }
 
+TEST_F(GroundCoverWindow, TheFrameFiguresCountTheClumpsThatGrowNotTheCellsSent) {
+    // The same grids are sent at any density; a thinner meadow grows fewer clumps, and the
+    // trail none, so the figures fall with the density.
+    world.load(kMeadow);
+    auto instances = [&](float density) {
+        shoot("high", density, "cover_count");
+        return world.engine().renderStats().instances;
+    };
+    const long bare = instances(0);
+    const long full = instances(1) - bare, thin = instances(0.3f) - bare;
+    ASSERT_GT(full, 200);
+    EXPECT_GT(thin, full * 0.2) << thin << " of " << full;
+    EXPECT_LT(thin, full * 0.42) << thin << " of " << full;
+}
+
 TEST_F(GroundCoverWindow, PostsCastTheirShadowsOnTheGroundAtHighAndNotAtLow) {
     // A row of tall posts to the left of a camera looking along bare ground, the sun low in
     // the west: the posts' shadows reach across the ground in front of the camera; nothing but

@@ -366,6 +366,94 @@ TEST_F(PrefsTest, UnwritableFolderFailsTheSaveAndKeepsTheStoreDirty) {
     EXPECT_EQ(p.getInt("levelAt"), 4);
 }
 
+// The file is written by hand in nlohmann's layout; keys that JSON must escape, letters beyond
+// ASCII and the extremes of the range come out byte for byte as its dump(2) writes them, from
+// save() and from the background writer alike.
+TEST_F(PrefsTest, BothWaysOfSavingWriteJsonsOwnLayout) {
+    const std::pair<std::string, std::int32_t> entries[] = {
+        {"levelAt", 7}, {"quote\"and\\slash", -1}, {"line\nbreak\ttab\r\b\f", 0}, {std::string("bell\x01\x1f", 6), 42},
+        {"grüße 🦌", INT32_MIN}, {"max", INT32_MAX}, {"", 3}};
+    nlohmann::json ints = nlohmann::json::object();
+    for (const auto& [key, value] : entries) ints[key] = value;
+    const std::string expected = nlohmann::json({{"version", 1}, {"ints", ints}}).dump(2) + "\n";
+    const std::string empty = nlohmann::json({{"version", 1}, {"ints", nlohmann::json::object()}}).dump(2) + "\n";
+
+    Prefs now(log);
+    now.open(file);
+    now.deleteAll();
+    now.setInt("x", 1);
+    now.deleteKey("x");
+    ASSERT_TRUE(now.save());
+    EXPECT_EQ(readFile(file), empty);
+    for (const auto& [key, value] : entries) now.setInt(key, value);
+    ASSERT_TRUE(now.save());
+    EXPECT_EQ(readFile(file), expected);
+
+    fs::remove(file);
+    Prefs later(log);
+    later.open(file);
+    later.writeInBackground(true);
+    for (const auto& [key, value] : entries) later.setInt(key, value);
+    later.saveIfDirty();
+    EXPECT_FALSE(later.dirty());
+    later.finishWrites();
+    EXPECT_EQ(readFile(file), expected);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// Saves handed over faster than the disk takes them: whatever is still waiting is replaced by the
+// newer text, and the file ends with the last; a synchronous save waits for the worker, so an
+// older text can never land after it.
+TEST_F(PrefsTest, BackgroundSavesEndWithTheLatestValue) {
+    {
+        Prefs p(log);
+        p.open(file);
+        p.writeInBackground(true);
+        for (int v = 1; v <= 500; ++v) {
+            p.setInt("counter", v);
+            p.saveIfDirty();
+        }
+        p.setInt("counter", 501);
+        ASSERT_TRUE(p.save());
+        Prefs check(log);
+        check.open(file);
+        EXPECT_EQ(check.getInt("counter"), 501);
+        p.setInt("counter", 502);
+        p.saveIfDirty();
+    }  // the store's end waits for its last write
+    Prefs check(log);
+    check.open(file);
+    EXPECT_EQ(check.getInt("counter"), 502);
+    for (auto& e : fs::directory_iterator(file.parent_path())) EXPECT_EQ(e.path().filename(), "prefs.json");
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(PrefsTest, FailingBackgroundSaveIsLoggedOnceAndTriedAgainAtTheNextFrameEnd) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "blocker") << "a file where a folder should be";
+    const fs::path blocked = dir / "blocker" / "prefs.json";
+    Prefs p(log);
+    p.open(blocked);
+    p.writeInBackground(true);
+    p.setInt("levelAt", 4);
+    for (int frame = 0; frame < 3; ++frame) {
+        p.saveIfDirty();
+        p.finishWrites();
+        EXPECT_TRUE(p.dirty()) << frame;
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("cannot save " + blocked.string()), std::string::npos);
+
+    fs::remove(dir / "blocker");
+    p.saveIfDirty();
+    p.finishWrites();
+    EXPECT_FALSE(p.dirty());
+    Prefs check(log);
+    check.open(blocked);
+    EXPECT_EQ(check.getInt("levelAt"), 4);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
 // A child saves increasing values as fast as it can and reports each completed save; it is
 // killed at random moments. Whatever the moment, the file must read as a sound store holding
 // at least the last value whose save had completed.

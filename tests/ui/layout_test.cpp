@@ -1,7 +1,7 @@
-// The interface at three window sizes and in every shipped language, checked on the widgets'
-// rectangles: every text is at
+// The interface at every window size we support (desktop, laptop, 4:3 tablet, phones either
+// way up) and in every shipped language, checked on the widgets' rectangles: every text is at
 // least 12 pixels tall, its letters fit the control or panel it is drawn on and keep off the
-// controls in its row, no control is covered or drawn over while no panel is open (the
+// controls in its row and the pictures and labels beside it, no control is covered or drawn over while no panel is open (the
 // briefing card, the lessons and the banners included), no two controls overlap nor lie over
 // the rifle in the hunter's hands (at every field of view, where the rifle keeps its place),
 // every control is on the screen, nothing of the HUD covers the scope's lens, and the menu's
@@ -41,7 +41,9 @@ constexpr Size kSizes[] = {{1280, 720, 1, "1280x720"},
                            {800, 400, 1, "800x400"},
                            {400, 800, 2, "400x800 portrait, 2 pixels a point"},
                            {844, 390, 3, "844x390 phone, 3 pixels a point"},
-                           {390, 844, 3, "390x844 phone portrait, 3 pixels a point"}};
+                           {390, 844, 3, "390x844 phone portrait, 3 pixels a point"},
+                           {1024, 768, 2, "1024x768 tablet, 2 pixels a point"},
+                           {1280, 800, 1, "1280x800"}};
 // Every size at the player's smallest and largest text.
 constexpr float kTextSizes[] = {1.0f, 1.5f};
 void setTextSize(test::World& world, float textSize) {
@@ -323,7 +325,7 @@ std::vector<GameObject*> checkShown(test::World& world, const Size& size, bool p
     return controls;
 }
 
-TEST_P(Layout, PlayScreenAtThreeSizes) {
+TEST_P(Layout, PlayScreenAtEverySize) {
     test::World world;
     speak(world);
     world.loadShipped("1Level");
@@ -462,7 +464,7 @@ TEST_P(Layout, PlayScreenAtThreeSizes) {
 
 // Every level's card with its own words and pictures, the pause panel that repeats them, and
 // the warning pictures of its predators' zones (which show later, once the card has gone).
-TEST_P(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
+TEST_P(Layout, EveryLevelsBriefingAndWarningsAtEverySize) {
     for (const LevelInfo& info : levels()) {
         SCOPED_TRACE(info.playScene);
         test::World world;
@@ -506,7 +508,7 @@ TEST_P(Layout, EveryLevelsBriefingAndWarningsAtThreeSizes) {
     }
 }
 
-TEST_P(Layout, MenusAndPanelsAtThreeSizes) {
+TEST_P(Layout, MenusAndPanelsAtEverySize) {
     test::World world;
     speak(world);
     world.loadShipped("Main Menu");
@@ -549,6 +551,8 @@ TEST_P(Layout, MenusAndPanelsAtThreeSizes) {
         }
     }
     // Turned back to landscape, the panels take their landscape places again.
+    kSizes[2].apply(world);
+    world.frames(2);
     const ScreenRect portrait = rectOf(world.object("Canvas/LevelSelect"));
     world.engine().input().setScreenSize(vec2(1280, 720));
     world.frames(2);

@@ -118,6 +118,31 @@ TEST_F(Widgets, CanvasScaleBlendsWidthAndHeightRatiosInLogSpace) {
     }
 }
 
+// A landscape screen of a squarer shape than the reference (a 4:3 tablet) keeps the whole
+// reference width: the blend alone would lay 1280 reference pixels of panels over 1108.
+TEST_F(Widgets, CanvasKeepsTheReferenceWidthOnASquarerScreenOfItsOrientation) {
+    load(R"([{"name": "UI", "components": [{"class": "Canvas", "referenceResolution": [1280, 720]}]}])");
+    Canvas& canvas = get<Canvas>("UI");
+    struct Case {
+        vec2 screen;
+        bool keep;
+        float scale;
+    };
+    const Case cases[] = {
+        {{1024, 768}, true, 0.8f},
+        {{1024, 768}, false, std::sqrt(0.8f * 768 / 720)},
+        {{1280, 800}, true, 1},
+        {{2560, 720}, true, std::sqrt(2.0f)},  // wider: the blend as ever
+        {{400, 800}, true, std::sqrt(400.0f / 1280 * 800 / 720)},  // portrait against a landscape reference
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.screen.x << "x" << c.screen.y << (c.keep ? " keeping the width" : ""));
+        engine->input().setScreenSize(c.screen);
+        canvas.keepReferenceWidth = c.keep;
+        EXPECT_NEAR(canvas.scaleFactor(), c.scale, 1e-5f);
+    }
+}
+
 TEST_F(Widgets, RectsFollowAnchorsPivotsAndParentsAtTwoScreenSizes) {
     load(R"([{"name": "UI", "components": [{"class": "Canvas"}], "children": [
       {"name": "Corner", "components": [{"class": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1],

@@ -17,7 +17,11 @@ void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    vNormal = transpose(inverse(mat3(model))) * aNormal;
+    // The inverse transpose up to a factor (the determinant), which the fragment shader's
+    // normalize() takes out: the cofactors, without a matrix inverse per vertex.
+    mat3 m = mat3(model);
+    mat3 cofactors = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    vNormal = cofactors * aNormal * (dot(m[0], cofactors[0]) < 0.0 ? -1.0 : 1.0);
     vColor = aColor * iColor;
     vUnlit = iUnlit;
     gl_Position = uViewProj * world;

@@ -1,10 +1,11 @@
 // How much sun reaches a point, from the sun's shadow map round the hunter; 1 beyond it, and
 // fading to 1 toward its edge so its end is not a line on the ground. Compiled in only with
-// SUN_SHADOWS: a program without it costs no more than before shadows were there.
+// SUN_SHADOWS: a program without it costs no more than before shadows were there; SOFT_SHADOWS
+// softens the edges with four taps.
 #ifdef SUN_SHADOWS
 uniform highp sampler2DShadow uShadowMap;
 uniform mat4 uShadowMatrix;
-uniform vec4 uShadow;  // on, a texel in the map's coordinates, taps (1 or 4), unused
+uniform vec4 uShadow;  // on, three quarters of a texel in the map's coordinates, unused, unused
 float sunShadow(vec3 world, vec3 n) {
     if (uShadow.x < 0.5) return 1.0;
     // Pushed off the surface along its normal, so a face does not shadow itself.
@@ -13,10 +14,14 @@ float sunShadow(vec3 world, vec3 n) {
     float edge = max(abs(s.x * 2.0 - 1.0), abs(s.y * 2.0 - 1.0));
     if (edge >= 1.0 || s.z >= 1.0) return 1.0;
     s.z -= 0.0008;
-    // One tap is four at the same place (an offset of 0): no branch between them.
-    float o = uShadow.z > 1.5 ? uShadow.y : 0.0;
+#ifdef SOFT_SHADOWS
+    // Four taps, for the edges near the eye; far off they fall within a pixel and one does.
+    float o = uShadow.y;
     float lit = 0.25 * (texture(uShadowMap, s + vec3(-o, -o, 0.0)) + texture(uShadowMap, s + vec3(o, -o, 0.0)) +
                         texture(uShadowMap, s + vec3(-o, o, 0.0)) + texture(uShadowMap, s + vec3(o, o, 0.0)));
+#else
+    float lit = texture(uShadowMap, s);
+#endif
     return mix(lit, 1.0, smoothstep(0.8, 1.0, edge));
 }
 #else
