@@ -383,6 +383,8 @@ int GroundCoverPass::grownClumps(const GroundTextures& g, const Grid& grid, vec3
             const glm::ivec2 cell = grid.first + glm::ivec2(x, z);
             if (cell.x >= grid.hole.x && cell.y >= grid.hole.y && cell.x < grid.hole.z && cell.y < grid.hole.w) continue;
             const vec2 base = (vec2(cell) + vec2(cellRand(cell, kind * 8 + 1), cellRand(cell, kind * 8 + 2))) * grid.cell;
+            const vec2 uv = (base - vec2(g.rect.x, g.rect.y)) / vec2(g.rect.z, g.rect.w);
+            if (uv.x < 0 || uv.y < 0 || uv.x > 1 || uv.y > 1) continue;
             const float far = glm::distance(base, vec2(eye.x, eye.z));
             if (far >= grid.reach) continue;
             const float reach = (1 - glm::smoothstep(grid.reach * 0.55f, grid.reach, far)) *

@@ -106,6 +106,29 @@ TEST_F(GroundCoverWindow, TheFrameFiguresCountTheClumpsThatGrowNotTheCellsSent) 
     EXPECT_LT(thin, full * 0.42) << thin << " of " << full;
 }
 
+TEST_F(GroundCoverWindow, NothingGrowsPastTheTerrainsEdge) {
+    // Four metres past the edge of a small meadow, looking away from it: all the camera sees and
+    // all the cover could send lies past the edge, where no grass may float on the edge's last
+    // height, drawn or counted.
+    world.load(R"({
+      "settings": {"sky": {"top": [0.2, 0.4, 0.8], "horizon": [0.7, 0.8, 0.9]},
+                   "light": {"direction": [-0.3, -0.9, 0.3], "color": [1, 1, 1], "ambient": [0.5, 0.5, 0.5]}},
+      "objects": [
+        {"name": "Ground", "position": [-10, 0, -10], "components": [
+          {"class": "Terrain", "size": [20, 5, 20], "resolution": 33, "hilliness": 0, "color": [0.3, 0.5, 0.2, 1], "dryColor": [0.3, 0.5, 0.2, 1]},
+          {"class": "GroundCover", "height": 0.8}]},
+        {"name": "Camera", "position": [14, 1.2, 0], "rotation": [0, 90, 0], "components": [{"class": "Camera"}]}
+      ]})");
+    for (const char* quality : {"medium", "high"}) {
+        SCOPED_TRACE(quality);
+        auto bare = shoot(quality, 0, std::string("cover_edge_bare_") + quality);
+        const long before = world.engine().renderStats().instances;
+        auto grown = shoot(quality, 1, std::string("cover_edge_grown_") + quality);
+        EXPECT_EQ(changed(bare, grown, 0, 320), 0);
+        EXPECT_EQ(world.engine().renderStats().instances, before) << "clumps counted past the edge";
+    }
+}
+
 TEST_F(GroundCoverWindow, PostsCastTheirShadowsOnTheGroundAtHighAndNotAtLow) {
     // A row of tall posts to the left of a camera looking along bare ground, the sun low in
     // the west: the posts' shadows reach across the ground in front of the camera; nothing but

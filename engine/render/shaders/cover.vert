@@ -52,6 +52,8 @@ void main() {
     float far = length(base - uEye.xz);
     float reach = (1.0 - smoothstep(uReach * 0.55, uReach, far)) * (uStart > 0.0 ? smoothstep(uStart * 0.8, uStart, far) : 1.0);
     vec2 uv = (base - uTerrain.xy) / uTerrain.zw;
+    // Nothing grows past the terrain's edge, where the maps would repeat their last samples.
+    if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) { collapse(); return; }
     vec4 ground = texture(uCover, uv);
     vec4 surface = groundSample(base);
     // Reeds stand in beds along the water with open water and bank between them.
