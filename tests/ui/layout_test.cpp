@@ -23,6 +23,7 @@
 #include "flow/hunt.h"
 #include "progress/levels.h"
 #include "progress/records.h"
+#include "engine/save/prefs.h"
 #include "tests/support/world.h"
 
 namespace ws {
@@ -504,6 +505,33 @@ TEST_P(Layout, EveryLevelsBriefingAndWarningsAtEverySize) {
                 warning->setActive(false);
             }
             card.setActive(true);
+        }
+    }
+}
+
+// A free hunt's card (its own words) and its result, in the worlds with the longest names.
+TEST_P(Layout, AFreeHuntsCardAndResultAtEverySize) {
+    for (const char* id : {"11", "13"}) {
+        SCOPED_TRACE(id);
+        test::World world;
+        speak(world);
+        world.engine().prefs().setInt(kFreeHuntKey, catalogueIndexOf(id) + 1);
+        world.loadShipped(level(id).playScene);
+        for (float textSize : kTextSizes)
+        for (const Size& size : kSizes) {
+            SCOPED_TRACE(size.name);
+            SCOPED_TRACE("text size " + std::to_string(int(textSize * 100)) + "%");
+            setTextSize(world, textSize);
+            size.apply(world);
+            world.frames(1);
+            ASSERT_TRUE(world.object("Hunter/HUD/Briefing").activeSelf());
+            checkShown(world, size);
+            GameObject& result = world.object("Hunter/HUD/FreeHuntResult");
+            world.get<Text>("Hunter/HUD/FreeHuntResult/Text").text = "FREE HUNT OVER\nSCORE 12345\nA NEW BEST!";
+            result.setActive(true);
+            world.frames(1);
+            checkShown(world, size, true);
+            result.setActive(false);
         }
     }
 }
