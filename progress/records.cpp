@@ -32,7 +32,27 @@ void add(Prefs& prefs, std::string_view key, int amount) {
     prefs.setInt(key, std::int32_t(std::min<std::int64_t>(sum, INT32_MAX)));
 }
 
-std::string killsKey(std::string_view species) { return fmt::format("rec.kills.{}", species); }
+// A key made on the stack: the achievements are looked over after every shot, and a key
+// longer than a short string ("rec.kills.elephant") would cost an allocation each time.
+class KeyText {
+public:
+    KeyText(std::string_view prefix, std::string_view name) : size_(prefix.size() + name.size()) {
+        if (size_ > sizeof text_) {
+            long_ = std::string(prefix) + std::string(name);  // a modder's very long name
+            return;
+        }
+        std::copy_n(prefix.data(), prefix.size(), text_);
+        std::copy_n(name.data(), name.size(), text_ + prefix.size());
+    }
+    operator std::string_view() const { return size_ > sizeof text_ ? std::string_view(long_) : std::string_view(text_, size_); }
+
+private:
+    char text_[64];
+    std::size_t size_;
+    std::string long_;
+};
+
+KeyText killsKey(std::string_view species) { return {"rec.kills.", species}; }
 
 constexpr Achievement kAchievements[] = {
     {"first_kill", N_("FIRST BLOOD"), N_("YOUR FIRST KILL")},
@@ -98,7 +118,7 @@ int catalogueIndexOf(std::string_view levelId) {
 
 std::string freeBestKey(std::string_view levelId) { return fmt::format("free.best.{}", levelId); }
 
-int freeBest(const Prefs& prefs, std::string_view levelId) { return count(prefs, freeBestKey(levelId)); }
+int freeBest(const Prefs& prefs, std::string_view levelId) { return count(prefs, KeyText("free.best.", levelId)); }
 
 bool keepFreeBest(Prefs& prefs, std::string_view levelId, int score) {
     if (score <= freeBest(prefs, levelId)) return false;

@@ -212,7 +212,8 @@ void Engine::Impl::removeDestroyed() {
     bool objectsGone = false;
     // Destruction hooks may destroy more; run until nothing is left.
     while (!destroyQueue.empty() || !componentDestroyQueue.empty()) {
-        std::vector<Component*> comps;
+        std::vector<Component*>& comps = componentsDestroying;
+        comps.clear();
         comps.swap(componentDestroyQueue);
         for (Component* c : comps) {
             GameObject& o = *c->object_;
@@ -225,7 +226,8 @@ void Engine::Impl::removeDestroyed() {
                 o.components_.erase(it);
             }
         }
-        std::vector<GameObject*> objs;
+        std::vector<GameObject*>& objs = destroying;
+        objs.clear();
         objs.swap(destroyQueue);
         for (GameObject* root : objs) {
             objectsGone = true;
@@ -254,7 +256,9 @@ void Engine::Impl::removeDestroyed() {
         if (o->pendingDestroy_ && o->parent_ && !o->parent_->pendingDestroy_) std::erase(o->parent_->children_, o.get());
     std::erase_if(scene->delayed_, [](const Scene::PendingDestroy& d) { return d.object->pendingDestroy_; });
     std::erase_if(graveyard, [](const std::unique_ptr<Component>& c) { return c->object_->pendingDestroy_; });
-    std::erase_if(scene->objects_, [](const std::unique_ptr<GameObject>& o) { return o->pendingDestroy_; });
+    for (auto& o : scene->objects_)
+        if (o->pendingDestroy_ && o->copyOf_.get()) scene->keepAsSpare(o);
+    std::erase_if(scene->objects_, [](const std::unique_ptr<GameObject>& o) { return !o || o->pendingDestroy_; });
 }
 
 // ---------------------------------------------------------------- scenes

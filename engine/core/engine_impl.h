@@ -28,6 +28,10 @@ struct Engine::Impl {
 
     std::vector<GameObject*> destroyQueue;        // objects whose destruction was requested this frame
     std::vector<Component*> componentDestroyQueue;
+    // What removeDestroyed works through while hooks queue more; swapped with the queues so that
+    // both keep their room (an effect destroyed every shot allocates nothing).
+    std::vector<GameObject*> destroying;
+    std::vector<Component*> componentsDestroying;
     std::vector<std::unique_ptr<Component>> graveyard;  // removed components, kept until their object goes
 
     // Asynchronous load in flight.

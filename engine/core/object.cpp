@@ -21,7 +21,7 @@ GameObject::~GameObject() {
     // Components go before the slot: their destructors may still look at their object.
     components_.clear();
     if (transform.listedIn_ == scene_.placedRound_) std::erase(scene_.placed_, this);
-    slots::release(slot_);
+    if (slot_) slots::release(slot_);
 }
 
 std::uint32_t GameObject::generation() const { return slots::generation(slot_); }

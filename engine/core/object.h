@@ -94,7 +94,8 @@ private:
     bool activeSelf_ = true;
     bool pendingDestroy_ = false;
     bool awakened_ = false;  // creation hooks have run
-    std::uint32_t slot_;
+    std::uint32_t slot_;     // 0 while kept as a spare (Scene::instantiate)
+    Ref<const GameObject> copyOf_;  // the template a copy was made from
 };
 
 template <class T>

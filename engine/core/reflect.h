@@ -47,6 +47,10 @@ struct ClassInfo {
     std::type_index type = typeid(void);
     unsigned hooks = 0;
     std::function<std::unique_ptr<Component>()> create;
+    // Brings a destroyed component of this class back to the state create() gives, keeping the
+    // buffers it grew, so that an object whose components all have it is kept for the next copy
+    // of its template (the effects a shot makes twice a second); none for most classes.
+    void (*recycle)(Component&) = nullptr;
     std::vector<FieldInfo> fields;
     std::vector<HandlerInfo> handlers;
     std::vector<std::string> sceneNames;  // scenes this class loads; checked against the catalogue

@@ -1,5 +1,6 @@
 #include "engine/core/scene.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/core/engine.h"
@@ -12,6 +13,7 @@ Scene::Scene(Engine& engine, std::string name) : engine_(engine), name_(std::mov
 Scene::~Scene() {
     // Children point at parents and back; nothing else runs while the objects go.
     clearPlaced();
+    spares_.clear();
     objects_.clear();
 }
 
@@ -99,11 +101,81 @@ GameObject& copyTree(Scene& scene, const GameObject& from, GameObject* parent,
 
 }  // namespace
 
+namespace {
+
+// Whether `copy` has the template's components, class by class, and each can be recycled.
+bool recyclableLike(const GameObject& copy, const GameObject& original) {
+    if (!copy.children().empty() || !original.children().empty()) return false;
+    const auto& mine = copy.components();
+    const auto& theirs = original.components();
+    if (mine.size() != theirs.size() || mine.empty()) return false;
+    for (std::size_t i = 0; i < mine.size(); ++i)
+        if (&mine[i]->classInfo() != &theirs[i]->classInfo() || !mine[i]->classInfo().recycle) return false;
+    return true;
+}
+
+}  // namespace
+
+void Scene::keepAsSpare(std::unique_ptr<GameObject>& object) {
+    GameObject& o = *object;
+    const GameObject* original = o.copyOf_.get();
+    if (!original || original->pendingDestroy_ || o.parent_ || !recyclableLike(o, *original)) return;
+    std::erase_if(spares_, [](const Spare& s) { return !s.from.get(); });  // their templates are gone
+    if (spares_.size() >= kMaxSpares) return;
+    if (spares_.capacity() == 0) spares_.reserve(kMaxSpares);
+    // Gone for everyone from here: its references read as gone, as after any destruction.
+    if (o.transform.listedIn_ == placedRound_) std::erase(placed_, &o);
+    o.transform.listedIn_ = 0;
+    slots::release(o.slot_);
+    o.slot_ = 0;
+    spares_.push_back({o.copyOf_, std::move(object)});
+}
+
+// A kept copy of `original`, made as copyTree and instantiate make a fresh one: the template's
+// name, tag, layer and local pose, components in their new state with the described fields
+// copied; held inactive, as the caller holds a fresh copy's root.
+GameObject* Scene::reuseSpare(const GameObject& original) {
+    auto it = std::find_if(spares_.begin(), spares_.end(), [&](const Spare& s) { return s.from.get() == &original; });
+    if (it == spares_.end()) return nullptr;
+    std::unique_ptr<GameObject> owned = std::move(it->object);
+    spares_.erase(it);
+    GameObject& o = *owned;
+    if (!recyclableLike(o, original)) return nullptr;  // the template changed since
+    o.slot_ = slots::acquire(&o);
+    o.copyOf_ = &original;
+    o.name = original.name;
+    o.tag = original.tag;
+    o.setLayer(original.layer());
+    o.pendingDestroy_ = false;
+    o.awakened_ = running_;
+    o.activeSelf_ = false;
+    o.transform.setLocalPosition(original.transform.localPosition());
+    o.transform.setLocalRotation(original.transform.localRotation());
+    o.transform.setLocalScale(original.transform.localScale());
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        const Component& from = *original.components_[i];
+        from.classInfo().recycle(c);
+        c.object_ = &o;
+        c.info_ = &from.classInfo();
+        c.enabled_ = from.enabled_;
+        c.serial_ = nextComponentSerial();
+        for (auto& f : from.classInfo().fields) f.copy(c, from);
+    }
+    const RemapFn remap = [&original, &o](GameObject* p) -> GameObject* { return p == &original ? &o : p; };
+    for (auto& c : o.components_)
+        for (auto& f : c->classInfo().fields) f.remap(*c, remap);
+    objects_.push_back(std::move(owned));
+    return &o;
+}
+
 GameObject& Scene::instantiate(const GameObject& original, vec3 position, quat rotation, GameObject* parent) {
+    if (GameObject* kept = reuseSpare(original)) return placeCopy(*kept, position, rotation, parent);
     std::unordered_map<const GameObject*, GameObject*> map;
     // The root is held inactive while the tree is built so that no hook sees a half-made copy.
     GameObject& root = copyTree(*this, original, nullptr, map);
     root.activeSelf_ = false;
+    root.copyOf_ = &original;
     for (auto& [from, to] : map) {
         if (from != &original) to->activeSelf_ = from->activeSelf();
         for (auto& c : from->components()) {
@@ -129,6 +201,10 @@ GameObject& Scene::instantiate(const GameObject& original, vec3 position, quat r
     for (auto& entry : map)
         for (auto& c : entry.second->components_)
             for (auto& f : c->classInfo().fields) f.remap(*c, remap);
+    return placeCopy(root, position, rotation, parent);
+}
+
+GameObject& Scene::placeCopy(GameObject& root, vec3 position, quat rotation, GameObject* parent) {
     if (parent) root.setParent(parent, false);
     root.transform.setPosition(position);
     root.transform.setRotation(rotation);

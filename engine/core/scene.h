@@ -114,6 +114,18 @@ private:
     std::vector<PendingDestroy> delayed_;
     std::vector<GameObject*> placed_;
     std::uint64_t placedRound_ = 1;
+    // Destroyed copies kept for the next copy of their template: single objects whose components
+    // can all be recycled (effects). A few at most, so that a shot's effects allocate nothing.
+    struct Spare {
+        Ref<const GameObject> from;
+        std::unique_ptr<GameObject> object;
+    };
+    static constexpr std::size_t kMaxSpares = 32;
+    std::vector<Spare> spares_;
+    // Takes a destroyed object (at the frame's end) when it can be a spare.
+    void keepAsSpare(std::unique_ptr<GameObject>& object);
+    GameObject* reuseSpare(const GameObject& original);
+    GameObject& placeCopy(GameObject& root, vec3 position, quat rotation, GameObject* parent);
     bool running_ = false;
 };
 

@@ -64,6 +64,14 @@ void ParticleSystem::onDisable() {
 
 void ParticleSystem::onDestroy() { onDisable(); }
 
+void ParticleSystem::recycle() {
+    std::vector<Particle> room = std::move(particles_);
+    this->~ParticleSystem();
+    new (this) ParticleSystem();
+    room.clear();
+    particles_ = std::move(room);
+}
+
 void ParticleSystem::play() {
     particles_.clear();
     particles_.reserve(std::size_t(std::clamp(maxParticles, 0, 100000)));
@@ -141,7 +149,9 @@ Color ParticleSystem::colorOf(const Particle& p) const {
 Module particlesModule() {
     Module m;
     m.name = "particles";
-    m.registerClasses = [](Registry& r) { r.add<ParticleSystem>("ParticleSystem"); };
+    m.registerClasses = [](Registry& r) {
+        r.add<ParticleSystem>("ParticleSystem").recycle = [](Component& c) { static_cast<ParticleSystem&>(c).recycle(); };
+    };
     m.install = [](Engine& engine) { engine.addSubsystem(std::make_unique<ParticlesSubsystem>()); };
     return m;
 }

@@ -48,6 +48,8 @@ public:
     void onDestroy() override;
 
     void play();  // restarts: clears live particles and begins a new cycle
+    // Back to a new component's state, keeping the room of its particle list (a recycled copy).
+    void recycle();
     void stop();  // no more emission; live particles finish their lives
     bool isPlaying() const { return emitting_ || !particles_.empty(); }
     bool isEmitting() const { return emitting_; }

@@ -234,7 +234,12 @@ void Prefs::deleteAll() {
 // The file as nlohmann's dump(2) lays it out, written by hand into a kept buffer so that a
 // save in the middle of play allocates nothing once the buffer has grown.
 void Prefs::serialize(std::string& out) const {
+    // Room for the whole file at once: the buffers the background writer passes round grow
+    // once each, not a doubling at a time.
+    std::size_t size = 64;
+    for (const auto& entry : values_) size += entry.first.size() * 6 + 24;
     out.clear();
+    if (out.capacity() < size) out.reserve(size + size / 2);  // and for the keys play adds
     out += "{\n  \"ints\": {";
     bool first = true;
     char number[16];

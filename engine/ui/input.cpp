@@ -179,8 +179,15 @@ const std::vector<Input::QueuedPointer>& Input::beginFrame() {
         }
         if (!isTouchPointer(id)) {
             // Keys and sticks pressing on-screen controls: not touches, but their place is known.
-            if (q.kind == QueuedPointer::Up) synthetic_.erase(id);
-            else synthetic_[id] = p;
+            auto held = std::find_if(synthetic_.begin(), synthetic_.end(), [id](const auto& s) { return s.first == id; });
+            if (q.kind == QueuedPointer::Up) {
+                if (held != synthetic_.end()) synthetic_.erase(held);
+            } else if (held != synthetic_.end()) {
+                held->second = p;
+            } else {
+                if (synthetic_.capacity() == 0) synthetic_.reserve(16);
+                synthetic_.emplace_back(id, p);
+            }
             continue;
         }
         auto it = std::find_if(touches_.begin(), touches_.end(), [id](const Touch& t) { return t.fingerId == id; });
@@ -227,7 +234,7 @@ bool Input::pointerPosition(int pointerId, vec2& out) const {
         out = t->position;
         return true;
     }
-    auto it = synthetic_.find(pointerId);
+    auto it = std::find_if(synthetic_.begin(), synthetic_.end(), [pointerId](const auto& s) { return s.first == pointerId; });
     if (it == synthetic_.end()) return false;
     out = it->second;
     return true;

@@ -145,7 +145,9 @@ private:
     std::vector<int> downNow_, heldBack_;
     std::vector<vec2> startOfFrame_;
     std::vector<bool> beganNow_;
-    std::unordered_map<int, vec2> synthetic_;
+    // Held by keys and sticks, a handful at most: a list that keeps its room, since a key press
+    // on a control must not allocate.
+    std::vector<std::pair<int, vec2>> synthetic_;
 };
 
 }  // namespace ws

@@ -153,6 +153,56 @@ TEST(FrameAllocations, NoneInTheFrameOfTheFirstPredatorWarning) {
     }
 }
 
+// Play as a player plays, by keys: walking all the time in a wide circle, the scope held
+// for a while, a shot every two seconds (each makes its effects and counts in the records), a
+// reload, and halfway through the hunter put inside the first predator's charge range, so that
+// it runs at him (level 13's crocodiles with their chase sounds). Counted after a first round of
+// the same play, past the first save of the played time; the frame of the predator's touch
+// ends the hunt and the count.
+TEST(FrameAllocations, AtMostOneInAHundredFramesOfActivePlay) {
+    for (const char* level : {"1Level", "3Level", "6Level", "13Level", "15Level"}) {
+        SCOPED_TRACE(level);
+        Game run(false);
+        ASSERT_TRUE(run.engine->loadSceneNow(level));
+        Input& in = run.engine->input();
+        Scene& scene = *run.engine->scene();
+        GameObject* hunter = scene.findWithTag("Player");
+        ASSERT_TRUE(hunter);
+        auto play = [&](int i) {
+            in.setKey(Key::W, true);
+            in.setKey(Key::Left, i % 60 < 15);  // round in a circle, never far from the start
+            in.setKey(Key::Right, i % 300 == 200);
+            in.setKey(Key::Q, i % 400 >= 100 && i % 400 < 260);
+            in.setKey(Key::F, i % 120 < 6);
+            in.setKey(Key::R, i % 500 == 450);
+        };
+        for (int i = 0; i < 1000; ++i) {
+            play(i);
+            run.frame();
+        }
+        ASSERT_EQ(run.engine->timeScale(), 1.0f);
+        constexpr int kFrames = 600;
+        long allocations = 0;
+        int frames = 0;
+        for (int i = 0; i < kFrames && run.engine->timeScale() == 1.0f; ++i) {
+            play(i);
+            if (i == kFrames / 2)
+                if (auto predators = scene.allComponentsOf<FollowScript>(); !predators.empty()) {
+                    FollowScript* p = predators.front();
+                    hunter->transform.setPosition(p->transform().position() + vec3(p->EnemyDistRun * 0.8f, 0, 0));
+                }
+            const long before = t_news;
+            run.frame();
+            if (run.engine->timeScale() != 1.0f) break;  // the touch
+            allocations += t_news - before;
+            ++frames;
+        }
+        EXPECT_GE(frames, 100);
+        EXPECT_LE(allocations * 100, frames) << allocations << " allocations in " << frames << " frames";
+        EXPECT_EQ(run.engine->scene()->name(), level);
+    }
+}
+
 TEST(FrameAllocations, NoneInSteadyWindowedFrames) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     Game run(true);

@@ -75,6 +75,54 @@ TEST_F(Particles, ParticlesLeaveInsideTheConeAndFall) {
     EXPECT_LT(fx.colorOf(fx.particles()[0]).a, 1.0f);
 }
 
+// A shot's effects are copies of templates destroyed a second later; the next copy of the same
+// template takes a destroyed one's place. It is a new object all the same: references to the old
+// one read as gone, and it has the template's values, pose and a burst of its own.
+TEST_F(Particles, ADestroyedEffectCopyComesBackAsANewCopyOfItsTemplate) {
+    world.load(R"({"objects": [
+      {"name": "Dust", "active": false, "position": [0, 0, 5], "components": [{"class": "ParticleSystem", "burst": 12, "lifetime": 0.5}]},
+      {"name": "Mark", "active": false, "components": [{"class": "ParticleSystem", "burst": 3}], "children": [{"name": "Tip"}]}]})");
+    Scene& scene = *world.engine().scene();
+    GameObject& dust = *scene.findByPath("Dust");
+    GameObject* first = &scene.instantiate(dust, vec3(1, 0, 0), quat(1, 0, 0, 0));
+    const Ref<GameObject> old = first;
+    ParticleSystem* fx = first->getComponent<ParticleSystem>();
+    fx->burst = 99;  // a copy's own changes do not outlive it
+    fx->stop();
+    first->name = "Renamed";
+    scene.destroy(*first, 1);
+    seconds(1.1f);
+    ASSERT_FALSE(old.get());
+
+    GameObject& second = scene.instantiate(dust, vec3(4, 0, 0), quat(1, 0, 0, 0));
+    EXPECT_EQ(&second, first) << "the destroyed copy is made again";
+    EXPECT_FALSE(old.get());
+    EXPECT_EQ(Ref<GameObject>(&second).get(), &second);
+    EXPECT_EQ(second.name, "Dust");
+    EXPECT_TRUE(second.activeInHierarchy());
+    EXPECT_NEAR(glm::distance(second.transform.position(), vec3(4, 0, 0)), 0, 1e-5);
+    ParticleSystem& again = *second.getComponent<ParticleSystem>();
+    EXPECT_EQ(again.burst, 12);
+    EXPECT_EQ(again.particleCount(), 12);
+    EXPECT_TRUE(again.isEmitting());
+    for (const Particle& p : again.particles()) EXPECT_LT(glm::distance(p.position, vec3(4, 0, 0)), 0.5f);
+    GameObject& third = scene.instantiate(dust, vec3(0), quat(1, 0, 0, 0));
+    EXPECT_NE(&third, &second) << "only destroyed copies come back";
+
+    // A tree, or a template that has changed since its copy was made, is made fresh.
+    GameObject* tree = &scene.instantiate(*scene.findByPath("Mark"), vec3(0), quat(1, 0, 0, 0));
+    GameObject* changed = &third;
+    scene.destroy(*tree);
+    scene.destroy(*changed);
+    dust.addComponent<ParticleSystem>();
+    world.frames(1);
+    GameObject& freshTree = scene.instantiate(*scene.findByPath("Mark"), vec3(0), quat(1, 0, 0, 0));
+    EXPECT_NE(freshTree.child("Tip"), nullptr);
+    GameObject& freshDust = scene.instantiate(dust, vec3(0), quat(1, 0, 0, 0));
+    EXPECT_EQ(freshDust.components().size(), 2u);
+    EXPECT_EQ(freshDust.getComponent<ParticleSystem>()->particleCount(), 12);
+}
+
 TEST_F(Particles, WaitsForPlayAndStandsStillAtTimeScaleZero) {
     ParticleSystem& fx = make(R"(, "playOnAwake": false)");
     world.frames(2);
