@@ -16,13 +16,13 @@ namespace {
 using K = BonusKind;
 
 // No two levels share a pair. A bonus pays far less than a level's own 200: a campaign with
-// every bonus met earns about half as much again. A par is half the level's clock, quicker than
-// three stars ask (40% of the clock left).
+// every bonus met earns about half as much again. A par is about half the level's clock, quicker
+// than three stars ask (40% of the clock left).
 const std::vector<LevelBonuses>& table() {
     static const std::vector<LevelBonuses> kTable = {
         {"1", {{K::NoMiss, 0, "", "", "", 0, 50}}},
         {"2", {{K::Trophy, 0, "stag", "Stag2", N_("THE GREY KING"), 182, 100}, {K::LongShot, 80, "", "", "", 0, 75}}},
-        {"3", {{K::EarlyStop, 0, "", "", "", 0, 100}, {K::UnderPar, 18, "", "", "", 0, 75}}},
+        {"3", {{K::EarlyStop, 0, "", "", "", 0, 100}, {K::UnderPar, 30, "", "", "", 0, 75}}},
         {"4", {{K::Spare, 0, "zebra", "", "", 0, 75, 50}, {K::RunningTarget, 4, "", "", "", 0, 100}}},
         {"5", {{K::Trophy, 0, "boar", "Boar4", N_("OLD TUSKER"), 31, 100}, {K::NoMiss, 0, "", "", "", 0, 75}}},
         {"6", {{K::Spare, 0, "zebra", "", "", 0, 75, 50}, {K::EarlyStop, 0, "", "", "", 0, 100}}},

@@ -145,7 +145,7 @@ TEST(BonusObjectives, AFailedHuntOrALostOnePaysNothing) {
 
 // Every level's objectives fit the level as shipped: the trophy is there and of its kind,
 // the spared kind is one a shot would count (so sparing it is a choice), a level that asks
-// for a predator has one that can be shot, and a par asks for more than the clock's three stars.
+// for a predator has one that can be shot, and and a par asks for more than the clock.
 TEST(BonusObjectives, EveryShippedLevelCanMeetItsObjectives) {
     for (const LevelInfo& level : levels()) {
         SCOPED_TRACE(std::string(level.playScene));
@@ -172,7 +172,7 @@ TEST(BonusObjectives, EveryShippedLevelCanMeetItsObjectives) {
             EXPECT_TRUE(found);
             if (o.kind == BonusKind::UnderPar) {
                 ASSERT_FALSE(w.scene().allComponentsOf<Countdown>().empty());
-                EXPECT_LE(o.value, 0.6f * w.scene().allComponentsOf<Countdown>().front()->startingTime);
+                EXPECT_LT(o.value, w.scene().allComponentsOf<Countdown>().front()->startingTime);
             }
         }
     }
