@@ -24,7 +24,7 @@ public:
 
     int poolSize = 200;        // drops on the ground at most; the oldest go first
     float spacing = 1.6f;      // metres an animal with a light wound goes between two drops
-    float size = 0.24f;        // a drop across, metres
+    float size = 0.3f;         // a drop across, metres
     float seconds = 100;       // a drop lies this long ...
     float fadeSeconds = 40;    // ... shrinking away over the last of them
     Color color{0.78f, 0.02f, 0.02f, 1};

@@ -43,6 +43,9 @@ public:
     void sceneEnding() {
         drawables_.clear();
         cover_.sceneEnding();
+        // Each scene starts its sky over, so that its pictures do not depend on the scene before.
+        shownSkyValid_ = false;
+        nextSkyFace_ = -1;
     }
 
 private:
@@ -86,7 +89,7 @@ private:
     static constexpr int kCloudTextureSize = 1024;
     static constexpr int kSkyCubeSize = 512;
     static constexpr float kSkyTurnStep = 0.25f;  // degrees of the clouds' turn between two drawings of the sky
-    // What the sky cube was drawn with.
+    // What a sky cube is drawn with.
     struct SkyLook {
         vec3 top{-1}, horizon{-1}, fog{-1}, towardSun{0}, sunColor{-1};
         float rotation = 0;
@@ -94,6 +97,8 @@ private:
     };
     void bakeClouds();
     void refreshSky();
+    void bakeSkyFace(GLuint cube, int face, const SkyLook& look);
+    static bool sameLight(const SkyLook& a, const SkyLook& b);  // all but the turn
     static void setSkyUniforms(const Uniforms& u, const SkyLook& look);
     void addLight(const Light& light);
     void gatherBlobs();
@@ -132,9 +137,14 @@ private:
     Mesh blobMesh_, particleQuad_;
     GLuint particleInstances_ = 0;
     GLuint cloudTexture_ = 0;
-    GLuint skyBakeProgram_ = 0, skyCube_ = 0, skyFramebuffer_ = 0;
+    GLuint skyBakeProgram_ = 0, skyCubes_[2] = {0, 0}, skyFramebuffer_ = 0;
     Uniforms skyBakeU_;
-    SkyLook skyLook_;
+    SkyLook skyLook_;                 // this frame's
+    SkyLook shownSky_, bakingSky_;    // in the shown cube, in the one being drawn
+    int frontCube_ = 0;               // the shown one
+    int nextSkyFace_ = -1;            // of the cube being drawn; -1: none is
+    bool shownSkyValid_ = false;
+    bool skyFromCube_ = false;        // this frame
     struct Classes {
         const ClassInfo *meshRenderer = nullptr, *terrain = nullptr, *particles = nullptr, *water = nullptr;
     } classes_;

@@ -45,7 +45,7 @@ WorldPass::WorldPass(Engine& engine, MeshCache& meshes, DrawCounter& counter)
     skyProgram_ = builtInProgram(engine, "sky", glsl::sky_vert, glsl::sky_frag);
     skyPerPixelProgram_ = builtInProgram(engine, "night sky", glsl::sky_vert, withDefine(glsl::sky_frag, "PER_PIXEL").c_str());
     skyPerPixelU_ = Uniforms(skyPerPixelProgram_);
-    skyBakeProgram_ = builtInProgram(engine, "sky cube", glsl::fullscreen_vert, glsl::sky_bake_frag);
+    skyBakeProgram_ = builtInProgram(engine, "sky cube", glsl::fullscreen_vert, withDefine(glsl::sky_bake_frag, "DAY_SKY").c_str());
     blobProgram_ = builtInProgram(engine, "shadow", glsl::blob_vert, glsl::blob_frag);
     particleProgram_ = builtInProgram(engine, "particle", glsl::particle_vert, glsl::particle_frag);
     waterProgram_ = builtInProgram(engine, "water", glsl::water_vert, glsl::water_frag);
@@ -115,7 +115,8 @@ void WorldPass::bakeClouds() {
 
 WorldPass::~WorldPass() {
     glDeleteTextures(1, &cloudTexture_);
-    if (skyCube_) glDeleteTextures(1, &skyCube_);
+    for (GLuint cube : skyCubes_)
+        if (cube) glDeleteTextures(1, &cube);
     if (skyFramebuffer_) glDeleteFramebuffers(1, &skyFramebuffer_);
     destroyMesh(blobMesh_);
     destroyMesh(particleQuad_);
@@ -315,7 +316,7 @@ void WorldPass::draw(Camera& cam, Target& into, float renderScale) {
 }
 
 void WorldPass::drawSky(const mat4& viewProj, vec3 eye) {
-    const bool fromCube = skyCube_ && skyBakeProgram_ && skyProgram_ && !skyLook_.night;
+    const bool fromCube = skyFromCube_;
     const GLuint program = fromCube ? skyProgram_ : skyPerPixelProgram_;
     if (!program) return;
     const Uniforms& u = fromCube ? skyU_ : skyPerPixelU_;
@@ -327,7 +328,7 @@ void WorldPass::drawSky(const mat4& viewProj, vec3 eye) {
     if (fromCube) {
         glUniform1i(u.sky, 0);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, skyCubes_[frontCube_]);
     } else {
         setSkyUniforms(u, skyLook_);
         glUniform1i(u.clouds, 1);
@@ -353,9 +354,16 @@ void WorldPass::setSkyUniforms(const Uniforms& u, const SkyLook& look) {
     glUniformMatrix2fv(u.cloudTurn, 1, GL_FALSE, cloudTurn);
 }
 
+bool WorldPass::sameLight(const SkyLook& a, const SkyLook& b) {
+    return a.top == b.top && a.horizon == b.horizon && a.fog == b.fog && a.towardSun == b.towardSun && a.sunColor == b.sunColor;
+}
+
 // The sky depends on the scene's look, the sun and the clouds' turn, not on the camera: it is
-// drawn into the cube only when one of them changed (the menu's slow turn: every quarter of
-// a degree).
+// drawn into a cube only when one of them changed (the menu's slow turn: every quarter of a
+// degree), one face a frame into the cube not shown, so that no frame pays for all six; the
+// two change places when the sixth is done. Until then the shown cube stays while only the
+// turn moved on (a quarter degree, for a few frames); a new sky (the first frames of a scene)
+// is worked out per pixel meanwhile, as it looks the same.
 void WorldPass::refreshSky() {
     SkyLook now;
     now.top = vec3(look_->skyTop.r, look_->skyTop.g, look_->skyTop.b);
@@ -367,25 +375,49 @@ void WorldPass::refreshSky() {
     // As sky.glsl tells night from day: a dark top and horizon.
     auto brightest = [](vec3 c) { return std::max({c.r, c.g, c.b}); };
     now.night = brightest(now.top) + brightest(now.horizon) < 0.3f;
-    if (skyCube_ && now.top == skyLook_.top && now.horizon == skyLook_.horizon && now.fog == skyLook_.fog &&
-        now.towardSun == skyLook_.towardSun && now.sunColor == skyLook_.sunColor &&
-        std::abs(now.rotation - skyLook_.rotation) < kSkyTurnStep)
-        return;
     skyLook_ = now;
-    if (now.night || !skyBakeProgram_) return;  // worked out per pixel
-    if (!skyCube_) {
-        glGenTextures(1, &skyCube_);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, skyCube_);
-        for (int face = 0; face < 6; ++face)
-            glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA8, kSkyCubeSize, kSkyCubeSize, 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    skyFromCube_ = false;
+    if (now.night || !skyBakeProgram_ || !skyProgram_) {  // worked out per pixel
+        nextSkyFace_ = -1;
+        return;
+    }
+    const bool shownLight = shownSkyValid_ && sameLight(now, shownSky_);
+    if (shownLight && std::abs(now.rotation - shownSky_.rotation) < kSkyTurnStep) {
+        nextSkyFace_ = -1;
+        skyFromCube_ = true;
+        return;
+    }
+    if (!skyCubes_[0]) {
+        glGenTextures(2, skyCubes_);
+        for (GLuint cube : skyCubes_) {
+            glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+            for (int face = 0; face < 6; ++face)
+                glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA8, kSkyCubeSize, kSkyCubeSize, 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
         glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
         glGenFramebuffers(1, &skyFramebuffer_);
     }
+    // A new light starts the cube over; a turn alone lets the one begun finish first.
+    if (nextSkyFace_ < 0 || !sameLight(now, bakingSky_)) {
+        bakingSky_ = now;
+        nextSkyFace_ = 0;
+    }
+    bakeSkyFace(skyCubes_[1 - frontCube_], nextSkyFace_++, bakingSky_);
+    if (nextSkyFace_ == 6) {
+        frontCube_ = 1 - frontCube_;
+        shownSky_ = bakingSky_;
+        shownSkyValid_ = true;
+        nextSkyFace_ = -1;
+    }
+    skyFromCube_ = shownSkyValid_ && sameLight(now, shownSky_);
+}
+
+void WorldPass::bakeSkyFace(GLuint cube, int face, const SkyLook& look) {
     // A face's texel (s, t) in -1..1 looks along uFace * (s, t, 1), in the faces' order
     // +X, -X, +Y, -Y, +Z, -Z (columns: s, t, the face's own axis).
     static const float kFaces[6][9] = {
@@ -399,22 +431,18 @@ void WorldPass::refreshSky() {
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glUseProgram(skyBakeProgram_);
-    setSkyUniforms(u, now);
+    setSkyUniforms(u, look);
     glUniform1i(u.clouds, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, cloudTexture_);
     glBindVertexArray(emptyVao_);
-    for (int face = 0; face < 6; ++face) {
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), skyCube_, 0);
-        glUniformMatrix3fv(u.face, 1, GL_FALSE, kFaces[face]);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), cube, 0);
+    glUniformMatrix3fv(u.face, 1, GL_FALSE, kFaces[face]);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-// Each terrain's patches in view by their shadow detail, one program at a time; neighbouring
-// runs of indices drawn as one.
 void WorldPass::drawTerrains(const Camera& cam, const Frustum& frustum, const mat4& viewProj, float pixelsPerRadius) {
     const bool ground = groundDetail_;
     const vec3 eye = cam.transform().position();

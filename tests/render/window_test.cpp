@@ -1,5 +1,6 @@
 // The renderer under a real window (Xvfb and Mesa's software GL ES in CI): screenshots of a
 // small fixture scene, checked pixel by pixel.
+#include <algorithm>
 #include <cstdlib>
 
 #define STB_IMAGE_STATIC
@@ -111,7 +112,12 @@ protected:
             vec3 p = o->transform.position();
             o->transform.setPosition({p.x, p.y + terrain->heightAt(p.x, p.z), p.z});
         }
-        for (int i = 0; i < 3; ++i) {
+        return capture(name, 3);
+    }
+
+    // The picture after `frames` more frames.
+    Picture capture(const std::string& name, int frames) {
+        for (int i = 0; i < frames; ++i) {
             window->pollEvents();
             world.engine().step(1.0f / 60.0f);
             window->present();
@@ -162,6 +168,33 @@ TEST_F(WindowTest, FixtureSceneShowsSkyBoxPanelAndText) {
         }
     EXPECT_GT(bright, 150) << "text pixels in the label's rectangle";
     EXPECT_EQ(outside, 0);
+}
+
+// A new sky is worked out per pixel until its cube has been drawn, a face a frame; then it is
+// read from the cube. Both must look the same, and a sky changed mid-scene shows at once and
+// stays changed once its own cube is done (not the old cube).
+TEST_F(WindowTest, TheSkyLooksTheSameBeforeAndAfterItsCubeAndFollowsAChange) {
+    world.load(fixtureScene());
+    const Picture perPixel = capture("sky_first_frame", 1);
+    const Picture fromCube = capture("sky_from_cube", 10);
+    double total = 0;
+    int worst = 0, samples = 0;
+    for (int y = 300; y < 360; y += 2)
+        for (int x = 0; x < 640; x += 2)
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(int(perPixel.at(x, y)[c]) - int(fromCube.at(x, y)[c]));
+                total += d, worst = std::max(worst, d), ++samples;
+            }
+    EXPECT_LT(total / samples, 2.0) << "the cube's sky is the per-pixel sky";
+    EXPECT_LT(worst, 24);
+    EXPECT_GT(fromCube.at(320, 350)[2], fromCube.at(320, 350)[0] + 40) << "a blue sky";
+
+    sceneLook(*world.engine().scene()).skyTop = Color{0.8f, 0.25f, 0.1f, 1};
+    for (auto [name, frames] : {std::pair{"sky_changed", 1}, {"sky_changed_cube", 10}}) {
+        const Picture changed = capture(name, frames);
+        const std::uint8_t* top = changed.at(320, 350);
+        EXPECT_GT(top[0], top[2] + 40) << "the new red sky after " << frames << " frames";
+    }
 }
 
 TEST_F(WindowTest, InterfaceWidgetsDrawTheirParts) {

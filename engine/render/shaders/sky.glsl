@@ -23,6 +23,11 @@ vec3 skyColour(vec3 dir) {
     float s = max(dot(dir, uTowardSun), 0.0);
     // A night sky (dark at its top and horizon) has stars and shows the moon where the light
     // comes from; by day the same place holds the sun's disc and glow.
+#ifdef DAY_SKY
+    // Only day skies are drawn into the cube, and there this is 0: the stars and the moon are
+    // left out of the program, which would work them out for every texel otherwise.
+    const float night = 0.0;
+#else
     float night = 1.0 - smoothstep(0.12, 0.3, max(max(uTop.r, uTop.g), uTop.b) + max(max(uHorizon.r, uHorizon.g), uHorizon.b));
     if (night > 0.0 && up > 0.0) {
         vec3 q = dir * 150.0;
@@ -38,6 +43,7 @@ vec3 skyColour(vec3 dir) {
         c = mix(c, vec3(0.86, 0.88, 0.92) * mare, moon * night);
         c += vec3(0.5, 0.55, 0.7) * pow(s, 40.0) * 0.12 * night;
     }
+#endif
     c += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.18) * (1.0 - night);
     if (up > 0.0) {
         vec2 p = uCloudTurn * (dir.xz / (up + 0.12)) * 1.3;
