@@ -7,6 +7,7 @@
 #include "engine/world/mesh_renderer.h"
 #include "engine/world/water.h"
 #include "hunter/health.h"
+#include "hunter/shot.h"
 
 namespace ws {
 
@@ -36,6 +37,8 @@ void BloodTrail::describe(Describe<BloodTrail>& d) {
 void BloodTrail::start() {
     for (EnemyScript* e : scene().allComponentsOf<EnemyScript>())
         if (e->health > 0) bleeders_.push_back({&e->object(), e, e->health, e->object().transform.position(), false});
+    bleeders_.reserve(bleeders_.size() + 16);
+    if (auto guns = scene().allComponentsOf<GunHit>(); !guns.empty()) gun_ = guns.front();
     for (Water* water : scene().allComponentsOf<Water>()) water_.push_back(water);
     pool_.resize(std::size_t(std::max(0, poolSize)));
     for (Drop& d : pool_) {
@@ -79,7 +82,22 @@ void BloodTrail::splash(vec3 at, int count) {
     for (int i = 0; i < count; ++i) drip(at + vec3(off(rng_), 0, off(rng_)), size * grow(rng_));
 }
 
+void BloodTrail::noteShot() {
+    const GunHit* gun = gun_.get();
+    if (!gun || gun->lastShot().serial == seenShot_) return;
+    const ShotReport& shot = gun->lastShot();
+    seenShot_ = shot.serial;
+    GameObject* animal = shot.animal.get();
+    if (!shot.damaged || shot.killed || !animal) return;
+    for (const Bleeder& b : bleeders_)
+        if (b.animal.get() == animal) return;
+    auto* health = animal->getComponent<EnemyScript>();
+    // Its health before the shot is not known; one point more is what every hit takes.
+    if (health) bleeders_.push_back({animal, health, health->health + 1, animal->transform.position(), false});
+}
+
 void BloodTrail::update() {
+    noteShot();
     std::uniform_real_distribution<float> side(-0.3f, 0.3f), grow(0.7f, 1.3f);
     for (Bleeder& b : bleeders_) {
         GameObject* animal = b.animal.get();

@@ -2,7 +2,7 @@
 // hunter can follow through the scope by day or in the night vision's light until they fade a
 // minute or two later. A level switches it on by carrying `BloodTrail`; every animal whose
 // health has fallen below what it started with bleeds, predators as well as prey, and a worse
-// wound bleeds more. The drops are one pool of small meshes made when the level starts and
+// wound bleeds more; an animal that comes into the level later bleeds once a shot has hurt it. The drops are one pool of small meshes made when the level starts and
 // used round and round, so the whole trail is one instanced draw and bleeding allocates nothing.
 #pragma once
 
@@ -16,6 +16,7 @@ namespace ws {
 template <class T>
 class Describe;
 class EnemyScript;
+class GunHit;
 class Water;
 
 class BloodTrail : public Component {
@@ -54,7 +55,12 @@ private:
 
     bool underWater(vec3 at) const;
 
+    // A shot that hurt an animal the level did not start with (a free hunt's newcomer).
+    void noteShot();
+
     std::vector<Drop> pool_;
+    Ref<GunHit> gun_;
+    int seenShot_ = 0;
     std::vector<Ref<Water>> water_;
     std::vector<Bleeder> bleeders_;
     std::size_t next_ = 0;

@@ -106,11 +106,16 @@ void FreeHunt::start() {
 void FreeHunt::showCard() {
     cardShown_ = true;
     const Briefing words = briefing(levelId_);
-    setText(cardTitle, fmt::format(N_("FREE HUNT  {}"), upper(std::string(words.title))));
-    setText(cardQuarry, N_("EVERY KILL SCORES: FARTHER AND CLEANER SCORES MORE"));
+    // The world's name alone on the title, which has no room for more in every language; the
+    // line below the clock says it is a free hunt.
+    const std::string title = upper(std::string(words.title));
+    const std::string quarry = N_("FARTHER, CLEANER KILLS SCORE MORE");
+    const std::string best = fmt::format(N_("FREE HUNT  BEST {}"), freeBest(engine().prefs(), levelId_));
+    setText(cardTitle, title);
+    setText(cardQuarry, quarry);
     setText(cardClock, fmt::format(N_("TIME {}"), formatWhole(seconds) + " s"));
-    setText(cardDanger, fmt::format(N_("BEST {}"), freeBest(engine().prefs(), levelId_)));
-    if (pauseText) setText(pauseText, cardTitle ? cardTitle->text + "\n" + (cardQuarry ? cardQuarry->text : "") : "");
+    setText(cardDanger, best);
+    setText(pauseText, best + "\n" + title + "\n" + quarry);
     setText(scoreCaption, N_("SCORE"));
     setText(scoreTarget, "");
 }

@@ -32,10 +32,7 @@ void HuntRecords::flushTime() {
     unwritten_ -= float(whole);
 }
 
-void HuntRecords::onDestroy() {
-    flushTime();
-    awardAchievements(engine().prefs());
-}
+void HuntRecords::onDestroy() { flushTime(); }
 
 void registerHuntRecords(Registry& registry) { registry.add<HuntRecords>("HuntRecords"); }
 

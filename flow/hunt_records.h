@@ -1,6 +1,6 @@
 // Every hunt adds to the player's records (progress/records.h): each shot and what it hit, the
-// kills by species, the longest shot, and the time played; what they earn as achievements is
-// marked as the hunt ends.
+// kills by species, the longest shot, and the time played. What they earn as achievements is
+// marked by the notice that shows it (flow/achievement_notice.h), in play or on the next screen.
 #pragma once
 
 #include "engine/core/component.h"

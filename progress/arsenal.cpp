@@ -12,17 +12,18 @@ namespace ws {
 
 namespace {
 
-// Prices: a campaign pays 200 a level, about 3200; the three rifles and every upgrade come to
-// about twice that, and the cheapest second rifle is paid for by level 4's win.
+// Prices: a campaign pays 200 a win, 3200, and its bonus objectives up to 2875 more; a careful
+// player's first wins meet about half of them, so everything here (9750) costs about twice
+// what such a campaign pays, and five wins pay for the lever action without any bonus.
 constexpr WeaponInfo kWeapons[] = {
     {"light", N_("LIGHT RIFLE"), N_("The rifle you start with:\nsteady, three rounds, reaches far."), 0,
-     1, 3, 0, 1000, 40, 8, 1, {250, 200, 0, 200}},
-    {"lever", N_("LEVER ACTION"), N_("Six rounds and a quick reload;\na short scope for the woods."), 600,
-     1, 6, 0.6f, 500, 50, 14, 1.1f, {250, 250, 200, 200}},
-    {"magnum", N_("HEAVY MAGNUM"), N_("Two points a hit and the longest reach;\ntwo rounds, a slow reload."), 900,
-     2, 2, 1.5f, 1500, 36, 5, 1.4f, {350, 300, 300, 250}},
-    {"double", N_("DOUBLE RIFLE"), N_("Three points a hit for a charging predator;\ntwo barrels, short range."), 1200,
-     3, 2, 1.2f, 150, 60, 24, 1.25f, {300, 300, 300, 250}},
+     1, 3, 0, 1000, 40, 8, 1, {350, 300, 0, 300}},
+    {"lever", N_("LEVER ACTION"), N_("Six rounds and a quick reload;\na short scope for the woods."), 1000,
+     1, 6, 0.6f, 500, 50, 14, 1.1f, {350, 350, 300, 300}},
+    {"magnum", N_("HEAVY MAGNUM"), N_("Two points a hit and the longest reach;\ntwo rounds, a slow reload."), 1400,
+     2, 2, 1.5f, 1500, 36, 5, 1.4f, {500, 450, 400, 350}},
+    {"double", N_("DOUBLE RIFLE"), N_("Three points a hit for a charging predator;\ntwo barrels, short range."), 1800,
+     3, 2, 1.2f, 150, 60, 24, 1.25f, {450, 400, 400, 350}},
 };
 
 constexpr UpgradeInfo kUpgrades[] = {

@@ -16,7 +16,8 @@ namespace {
 using K = BonusKind;
 
 // No two levels share a pair. A bonus pays far less than a level's own 200: a campaign with
-// every bonus met earns about half as much again.
+// every bonus met earns about half as much again. A par is about half the level's clock, quicker
+// than three stars ask (40% of the clock left).
 const std::vector<LevelBonuses>& table() {
     static const std::vector<LevelBonuses> kTable = {
         {"1", {{K::NoMiss, 0, "", "", "", 0, 50}}},
@@ -27,12 +28,12 @@ const std::vector<LevelBonuses>& table() {
         {"6", {{K::Spare, 0, "zebra", "", "", 0, 75, 50}, {K::EarlyStop, 0, "", "", "", 0, 100}}},
         {"7", {{K::RunningTarget, 4, "", "", "", 0, 100}, {K::LongShot, 90, "", "", "", 0, 75}}},
         {"8", {{K::EarlyStop, 0, "", "", "", 0, 100}, {K::NoMiss, 0, "", "", "", 0, 100}}},
-        {"9", {{K::UnderPar, 60, "", "", "", 0, 75}, {K::RunningTarget, 4, "", "", "", 0, 100}}},
+        {"9", {{K::UnderPar, 35, "", "", "", 0, 75}, {K::RunningTarget, 4, "", "", "", 0, 100}}},
         {"10", {{K::Spare, 0, "boar", "", "", 0, 75, 50}, {K::LongShot, 70, "", "", "", 0, 100}}},
         {"11", {{K::Trophy, 0, "stag", "Stag1", N_("THE ROYAL"), 176, 100}, {K::EarlyStop, 0, "", "", "", 0, 100}}},
-        {"12", {{K::LongShot, 100, "", "", "", 0, 100}, {K::UnderPar, 140, "", "", "", 0, 75}}},
+        {"12", {{K::LongShot, 100, "", "", "", 0, 100}, {K::UnderPar, 100, "", "", "", 0, 75}}},
         {"13", {{K::NoMiss, 0, "", "", "", 0, 100}, {K::RunningTarget, 4, "", "", "", 0, 100}}},
-        {"14", {{K::Spare, 0, "elephant", "", "", 0, 75, 100}, {K::UnderPar, 55, "", "", "", 0, 100}}},
+        {"14", {{K::Spare, 0, "elephant", "", "", 0, 75, 100}, {K::UnderPar, 45, "", "", "", 0, 100}}},
         {"15", {{K::Trophy, 0, "rhino", "Rhino2", N_("IRON HORN"), 28, 125}, {K::RunningTarget, 4, "", "", "", 0, 100}}},
         {"C1", {{K::EarlyStop, 0, "", "", "", 0, 125}, {K::LongShot, 100, "", "", "", 0, 125}}},
     };

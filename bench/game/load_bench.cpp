@@ -1,4 +1,4 @@
-// Cold and warm loads of every shipped level, each in a fresh process as a player's start
+// Cold and warm loads of every shipped level and the main menu, each in a fresh process as a player's start
 // would be: the engine is made, the level loaded and its first frame stepped. Cold starts
 // with an empty data folder (no navigation or model caches); warm with the folder a cold
 // load left behind. The ratios are warm over cold, per level.
@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -67,7 +69,9 @@ void Load(benchmark::State& state, const char* scene, bool warm) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const char* level : wsbench::kLevels) {
+    std::vector<const char*> scenes(std::begin(wsbench::kLevels), std::end(wsbench::kLevels));
+    scenes.push_back("Main Menu");  // the game's start
+    for (const char* level : scenes) {
         for (bool warm : {false, true}) {
             std::string name = fmt::format("Load/{}/{}", level, warm ? "warm" : "cold");
             benchmark::RegisterBenchmark(name.c_str(), Load, level, warm)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -255,10 +255,16 @@ void Navigation::checkSceneSettings(const nlohmann::json& settings, std::vector<
     for (std::string& f : found) problems.push_back({"navigation", std::move(f)});
 }
 
-void Navigation::buildInto(Scene& scene, NavSceneData& d) {
+void Navigation::readSettings(const Scene& scene, NavSceneData& d) {
+    if (d.settingsRead) return;
     std::vector<std::string> problems;
     d.settings = readNavSettings(scene.settings, fmt::format("scene '{}'", scene.name()), problems);
     for (auto& p : problems) engine_.log().line("navigation: " + p);
+    d.settingsRead = true;
+}
+
+void Navigation::buildInto(Scene& scene, NavSceneData& d) {
+    readSettings(scene, d);
     d.built = true;
     d.crowd.dropMesh();
     d.crowd.build(scene, d.settings, engine_, stats_);
@@ -276,9 +282,33 @@ void Navigation::ensureMesh(Scene& scene, NavSceneData& d) {
     }
 }
 
-void Navigation::prepareScene(Scene& staged) { buildInto(staged, staged.data<NavSceneData>()); }
+namespace {
 
-void Navigation::sceneStarted(Scene& scene) { ensureMesh(scene, scene.data<NavSceneData>()); }
+// A scene without agents (the main menu's world) is not kept waiting for a mesh nothing walks:
+// it is built the first time an agent or a query asks for it.
+bool hasAgents(const Scene& scene) { return !scene.allComponentsOf<NavMeshAgent>().empty(); }
+
+}  // namespace
+
+void Navigation::prepareScene(Scene& staged) {
+    NavSceneData& d = staged.data<NavSceneData>();
+    readSettings(staged, d);  // what is wrong with them is said as the scene loads, built or not
+    if (hasAgents(staged)) buildInto(staged, d);
+}
+
+void Navigation::sceneStarted(Scene& scene) {
+    NavSceneData& d = scene.data<NavSceneData>();
+    readSettings(scene, d);
+    if (hasAgents(scene)) ensureMesh(scene, d);
+}
+
+// The queries build a mesh left for later: what they answer does not depend on when.
+NavSceneData& Navigation::builtData(const Scene& scene) const {
+    Scene& s = const_cast<Scene&>(scene);
+    NavSceneData& d = s.data<NavSceneData>();
+    if (!d.built) const_cast<Navigation*>(this)->ensureMesh(s, d);
+    return d;
+}
 
 void Navigation::sceneEnding(Scene& scene) {
     if (auto* d = scene.findData<NavSceneData>()) d->releaseAgents();
@@ -321,15 +351,12 @@ bool Navigation::rebuild(Scene& scene) {
     return d.crowd.hasMesh();
 }
 
-bool Navigation::hasNavMesh(const Scene& scene) const {
-    auto* d = scene.findData<NavSceneData>();
-    return d && d->crowd.hasMesh();
-}
+bool Navigation::hasNavMesh(const Scene& scene) const { return builtData(scene).crowd.hasMesh(); }
 
 bool Navigation::samplePosition(const Scene& scene, vec3 point, float maxDistance, vec3& hit) const {
-    auto* d = scene.findData<NavSceneData>();
+    NavSceneData* d = &builtData(scene);
     NavPolyRef ref = 0;
-    if (!d || !d->findNearest(point, maxDistance, ref, hit)) return false;
+    if (!d->findNearest(point, maxDistance, ref, hit)) return false;
     hit = d->onGround(hit);
     return true;
 }

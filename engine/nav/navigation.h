@@ -129,6 +129,8 @@ public:
 private:
     friend class NavMeshAgent;
     void ensureMesh(Scene& scene, NavSceneData& data);
+    NavSceneData& builtData(const Scene& scene) const;
+    void readSettings(const Scene& scene, NavSceneData& data);
     void buildInto(Scene& scene, NavSceneData& data);
     void attach(NavMeshAgent& agent);
     void detach(NavMeshAgent& agent);

@@ -85,6 +85,7 @@ struct NavSceneData : SceneData {
     NavSettings settings;
     NavCrowd crowd;
     bool built = false;  // a build or cache read has been done, successful or not
+    bool settingsRead = false;  // and their problems logged, once
     int inCrowd = 0;
     std::vector<NavMeshAgent*> agents;
     bool warnedNoMesh = false;

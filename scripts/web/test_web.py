@@ -8,11 +8,14 @@
 4. Agents walk the navigation mesh as on the desktop: a fleeing boar ends up where the desktop
    build's run of the same script puts it (when build/app/wildscope is there to compare with);
    at level 10's river a fleeing boar stops at the water while a crocodile swims through it.
-5. Touch: two fingers reach the joystick and the look panel by their own ids, so one thumb
+5. A phone's size, 844x390 and 390x844 at three pixels to a CSS pixel: no text of the main menu
+   or of level 6 is under 12 CSS pixels, and with the scope up the HUD's controls keep off its
+   lens and each other.
+6. Touch: two fingers reach the joystick and the look panel by their own ids, so one thumb
    walks while the other looks, and each lets go on its own; the first tap asks for full
    screen on a coarse pointer. A desktop browser: a click on the look panel takes the mouse
    (pointer lock, the HUD steps aside), the mouse then turns the hunter, and the W key walks him.
-6. The installable web app: the manifest names the game with its icons (as PNGs of their sizes),
+7. The installable web app: the manifest names the game with its icons (as PNGs of their sizes),
    landscape and full screen; after the first visit the service worker has the build cached, so
    with the server gone a reload still reaches the main menu; a new build served in its place
    replaces the cached one (its cache, then its page at the next visit).
@@ -315,6 +318,83 @@ def check_mouse_and_keys(run, browser, base):
               f"walked {math.dist(p0, p1):.2f} m, then {math.dist(p1, p2):.3f} m")
 
 
+# Every label shown now, as [path, text, points]: the driver's queries, run in the page.
+SHOWN_TEXTS = """
+(() => {
+  const answer = q => { const a = Module.query(q) || ""; const i = a.indexOf(" = "); return i < 0 ? null : a.slice(i + 3); };
+  const shown = [];
+  for (const path of (answer("objects Text") || "").split(" ")) {
+    if (!path || answer("visible " + path) !== "true") continue;
+    const text = answer("text " + path), size = answer("textsize " + path);
+    if (text && text !== '""' && size !== null) shown.push([path, text, parseFloat(size)]);
+  }
+  return shown;
+})()
+"""
+
+# The HUD's controls in play, as {path: [minX, minY, maxX, maxY]} in the game's pixels.
+SHOWN_CONTROLS = """
+(() => {
+  const answer = q => { const a = Module.query(q) || ""; const i = a.indexOf(" = "); return i < 0 ? null : a.slice(i + 3); };
+  const rects = {};
+  for (const cls of ["FixedButton", "ScopeFixedButton", "Button", "Joystick", "Slider"])
+    for (const path of (answer("objects " + cls) || "none").split(" ")) {
+      if (path === "none" || !path.startsWith("Hunter/HUD/") || answer("visible " + path) !== "true") continue;
+      if (cls === "Slider" && answer("interactable " + path) !== "true") continue;  // a health bar
+      rects[path] = answer("rect " + path).split(",").map(Number);
+    }
+  return rects;
+})()
+"""
+
+
+def check_small_texts(run, browser, where, size):
+    texts = browser.evaluate(SHOWN_TEXTS, timeout=120)
+    small = [f"{path} {text} {points} px" for path, text, points in texts if points < 11.99]
+    run.check(len(texts) > 5 and not small, f"{size}: no text of {where} under 12 CSS pixels",
+              "; ".join(small[:4]) or f"{len(texts)} texts, the smallest {min(t[2] for t in texts) if texts else 0:.1f} px")
+
+
+def check_phone(run, browser, base, width, height, shots):
+    """At a phone's size (three screen pixels to a CSS pixel), the menu and level 6 keep every
+    text at 12 CSS pixels or more, and scoped, the HUD's controls keep off the lens and each other."""
+    size = f"{width}x{height} phone"
+    browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=3, mobile=True)
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    try:
+        browser.navigate(base)
+        wait_started(browser)
+        wait_frames(browser, 5)
+        check_small_texts(run, browser, "the main menu", size)
+        browser.screenshot(os.path.join(shots, f"menu-{width}x{height}.png"))
+        browser.navigate(base + "?scene=6Level")
+        wait_started(browser)
+        wait_frames(browser, 5)
+        check_small_texts(run, browser, "level 6 with its card", size)
+        hunter = Hunter(browser)
+        scope, _ = hunter.widget("Hunter/HUD/ScopeButton")
+        browser.touch("touchStart", {1: scope})
+        wait_frames(browser, 60)
+        browser.screenshot(os.path.join(shots, f"6Level-scoped-{width}x{height}.png"))
+        scoped = query(browser, "active Hunter/HUD/ScopeOverlay") == "true"
+        lens = numbers(query(browser, "rect Hunter/HUD/ScopeOverlay/Lens")) if scoped else (0, 0, 0, 0)
+        controls = browser.evaluate(SHOWN_CONTROLS, timeout=120)
+        browser.touch("touchEnd", {})
+        wait_frames(browser, 3)
+        centre, radius = ((lens[0] + lens[2]) / 2, (lens[1] + lens[3]) / 2), (lens[2] - lens[0]) / 2
+        on_lens = [path for path, (x0, y0, x1, y1) in controls.items()
+                   if math.dist(centre, (min(max(centre[0], x0), x1), min(max(centre[1], y0), y1))) < radius]
+        run.check(scoped and len(controls) > 4 and not on_lens, f"{size}: scoped, no control of the HUD covers the lens",
+                  ", ".join(on_lens) or f"{len(controls)} controls clear of a lens of {radius / 3:.0f} CSS px")
+        items = sorted(controls.items())
+        overlapping = [f"{a} and {b}" for i, (a, ra) in enumerate(items) for b, rb in items[i + 1:]
+                       if not b.startswith(a + "/") and ra[0] < rb[2] and rb[0] < ra[2] and ra[1] < rb[3] and rb[1] < ra[3]]
+        run.check(not overlapping, f"{size}: the HUD's controls keep apart", "; ".join(overlapping) or f"{len(items)} controls")
+    finally:
+        browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
+        browser.call("Emulation.clearDeviceMetricsOverride")
+
+
 def wait_saved(browser, timeout=30):
     browser.wait_for("Module.savesPending > 0 && Module.savesSynced === Module.savesPending", timeout,
                      "the save to reach the browser store")
@@ -525,6 +605,8 @@ def main():
 
             check_touch(run, browser, base)
             check_mouse_and_keys(run, browser, base)
+            check_phone(run, browser, base, 844, 390, shots)
+            check_phone(run, browser, base, 390, 844, shots)
 
             result = run_script(browser, base, "/webtests/prey_flees.script")
             fled = positions(result["output"])

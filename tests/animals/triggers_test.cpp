@@ -225,11 +225,18 @@ TEST(FootSteps, TheirCadenceFollowsTheHuntersSpeed) {
 
 // Level 4 puts a door, a zebra-freezing waterhole and gait switchers in play: the door opens
 // for the hunter, an animal at the waterhole freezes the grazing zebra, and the roaming zebras
-// gallop while the fire button walks them round their waypoints.
+// gallop while the fire button walks them round their waypoints. A shot passes through both
+// trigger volumes: the door's box stands in the homestead's line of fire.
 TEST(ShippedLevel4, DoorWaterholeAndRoamingGaitsAreInPlay) {
     World w;
     w.loadShipped("4Level");
     w.frames(30);
+    for (const char* volume : {"Door", "Waterhole"}) {
+        const vec3 centre = w.object(volume).transform.position() + vec3(0, 1, 0);
+        RaycastHit hit;
+        const bool struck = raycast(w.scene(), centre - vec3(8, 0, 0), vec3(1, 0, 0), hit, 16);
+        EXPECT_FALSE(struck && hit.object == &w.object(volume)) << volume << " stops a shot";
+    }
     auto& door = w.get<Animator>("Door");
     EXPECT_EQ(door.currentStateName(), "closed");
     w.object("Hunter").transform.setPosition(w.object("Door").transform.position());

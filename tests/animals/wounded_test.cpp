@@ -131,6 +131,24 @@ TEST(BloodTrail, ThePoolIsUsedRoundAndTheOldestDropsGoFirst) {
     for (const GameObject* d : dropsOf(w)) EXPECT_GT(d->transform.position().z, 75.0f) << "only the newest are left";
 }
 
+TEST(BloodTrail, AnAnimalThatCameLaterBleedsOnceAShotHurtsIt) {
+    World w;
+    w.load(field(zebra("First", {20, 0, 200}), 85));
+    w.frames(3);
+    GameObject& later = w.scene().instantiate(w.object("First"), vec3(40, 0, 120), glm::angleAxis(glm::radians(90.0f), vec3(0, 1, 0)));
+    later.name = "Later";
+    w.frames(3);
+    shootAt(w, rumpOf(later));
+    ASSERT_LT(w.get<EnemyScript>("Later").health, 3.0f);
+    w.frames(1);
+    EXPECT_EQ(w.get<BloodTrail>("Level").drops, 4) << "the splash where it was struck";
+    for (int i = 1; i <= 10; ++i) {
+        later.transform.setPosition(vec3(40, 0, 120 + float(i)));
+        w.frames(1);
+    }
+    EXPECT_GE(w.get<BloodTrail>("Level").drops, 4 + 5) << "and a drop every 1.6 m of its way";
+}
+
 // Where the hurt zebra lies: in the field with boulders, struck from 35 m.
 struct Bedded {
     World w;

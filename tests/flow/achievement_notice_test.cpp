@@ -128,6 +128,9 @@ TEST(AchievementNotice, TheScreenOfTheWinThatCompletesTheCampaignNamesIt) {
     Prefs& prefs = w.engine().prefs();
     for (const LevelInfo& l : levels())
         if (l.id != "C1") keepBestStars(prefs, l.id, 2);
+    // The hunt that wins it ends as its screen comes: what it leaves behind is the screen's to tell.
+    w.loadShipped("LevelC1");
+    w.frames(2);
     recordHunt(prefs, "C1", HuntFigures{6, 5, 120, 40, 200, 3});
     w.loadShipped("LevelCompleteLC1");
     w.frames(2);
@@ -141,7 +144,7 @@ TEST(AchievementNotice, TheScreenOfTheWinThatCompletesTheCampaignNamesIt) {
 TEST(AchievementNotice, TheRifleThatCompletesTheRackNamesItInTheShop) {
     World w;
     Prefs& prefs = w.engine().prefs();
-    prefs.setInt(std::string(kCashKey), 1500);
+    prefs.setInt(std::string(kCashKey), 2000);
     for (const WeaponInfo& weapon : weapons())
         if (weapon.id != "double") prefs.setInt(ownedKey(weapon), 1);
     w.loadShipped("Main Menu");

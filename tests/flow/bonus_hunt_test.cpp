@@ -7,6 +7,7 @@
 #include "engine/save/prefs.h"
 #include "engine/ui/ui.h"
 #include "flow/bonus_hunt.h"
+#include "flow/countdown.h"
 #include "flow/kill_counter.h"
 #include "hunter/buttons.h"
 #include "hunter/health.h"
@@ -143,8 +144,8 @@ TEST(BonusObjectives, AFailedHuntOrALostOnePaysNothing) {
 }
 
 // Every level's objectives fit the level as shipped: the trophy is there and of its kind,
-// the spared kind is one a shot would count (so sparing it is a choice), and a level that asks
-// for a predator has one that can be shot.
+// the spared kind is one a shot would count (so sparing it is a choice), a level that asks
+// for a predator has one that can be shot, and and a par asks for more than the clock.
 TEST(BonusObjectives, EveryShippedLevelCanMeetItsObjectives) {
     for (const LevelInfo& level : levels()) {
         SCOPED_TRACE(std::string(level.playScene));
@@ -169,6 +170,10 @@ TEST(BonusObjectives, EveryShippedLevelCanMeetItsObjectives) {
                 }
             }
             EXPECT_TRUE(found);
+            if (o.kind == BonusKind::UnderPar) {
+                ASSERT_FALSE(w.scene().allComponentsOf<Countdown>().empty());
+                EXPECT_LT(o.value, w.scene().allComponentsOf<Countdown>().front()->startingTime);
+            }
         }
     }
 }

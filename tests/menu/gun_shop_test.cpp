@@ -29,18 +29,18 @@ std::string shown(World& w, std::string_view child) { return w.get<Text>(std::st
 
 TEST(GunShop, TheMenusButtonsBuyCarryAndUpgradeAndTheWalletFollows) {
     World w;
-    w.engine().prefs().setInt(std::string(kCashKey), 1000);
+    w.engine().prefs().setInt(std::string(kCashKey), 1500);
     w.loadShipped("Main Menu");
     w.frames(2);
     invokeBindings(w.engine(), w.get<Button>("Canvas/Guns").onClick);
     w.frames(1);
     ASSERT_TRUE(w.object(kShop).activeInHierarchy());
-    EXPECT_EQ(shown(w, "Cash"), "CASH 1000");
+    EXPECT_EQ(shown(w, "Cash"), "CASH 1500");
     EXPECT_EQ(shown(w, "Status"), "CARRIED");  // opens on the light rifle
     EXPECT_FALSE(w.get<Button>(std::string(kShop) + "/Buy").interactable);
 
-    tap(w, "Tab2");  // the magnum, 900
-    EXPECT_EQ(shown(w, "Buy/Label"), "BUY 900");
+    tap(w, "Tab2");  // the magnum, 1400
+    EXPECT_EQ(shown(w, "Buy/Label"), "BUY 1400");
     tap(w, "Buy");
     EXPECT_EQ(cash(w.engine().prefs()), 100);
     EXPECT_EQ(CashManager::Instance->balance(), 100);  // the wallet's own later spends start here

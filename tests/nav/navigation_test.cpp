@@ -629,7 +629,9 @@ TEST_F(NavTest, ForgedTilesWithMatchingChecksumsAreRebuilt) {
 TEST_F(NavTest, NoDataFolderMeansNoCache) {
     makeEngine({});
     load(level(""));
+    EXPECT_TRUE(nav().hasNavMesh(scene()));
     load(level(""));
+    EXPECT_TRUE(nav().hasNavMesh(scene()));
     EXPECT_EQ(nav().stats().meshesBuilt.load(), 2);
     EXPECT_EQ(nav().stats().cacheReads.load(), 0);
     EXPECT_FALSE(std::filesystem::exists(root_ / "data" / "navcache"));
@@ -656,6 +658,30 @@ TEST_F(NavTest, AsyncLoadBuildsTheMeshBeforeTheSwitch) {
     ASSERT_TRUE(agent("Walker").setDestination({5, 0, 30}));
     frames(60);
     EXPECT_GT(pos("Walker").z, 6);
+}
+
+// The main menu's world has terrain but nothing that walks: its start builds no mesh. The first
+// query builds it, with the same answer; an agent that arrives later finds it.
+TEST_F(NavTest, ASceneWithoutAgentsBuildsItsMeshWhenFirstAsked) {
+    load(level("", R"({"cellSize": "fine"})"));
+    EXPECT_EQ(nav().stats().meshesBuilt.load() + nav().stats().cacheReads.load(), 0);
+    EXPECT_EQ(logCount("settings.navigation.cellSize: expected a number"), 1) << "said as the scene loads";
+    vec3 hit;
+    EXPECT_TRUE(nav().samplePosition(scene(), {5, 0.5f, 5}, 1, hit));
+    EXPECT_EQ(nav().stats().meshesBuilt.load(), 1);
+    EXPECT_TRUE(nav().hasNavMesh(scene()));
+    EXPECT_EQ(nav().stats().meshesBuilt.load(), 1);
+    EXPECT_EQ(logCount("settings.navigation.cellSize: expected a number"), 1);
+
+    load(level(""));
+    GameObject& walker = scene().createObject("Late");
+    walker.transform.setPosition({5, 0, 5});
+    auto& a = walker.addComponent<NavMeshAgent>();
+    frames(1);
+    EXPECT_TRUE(a.isOnNavMesh());
+    ASSERT_TRUE(a.setDestination({5, 0, 30}));
+    frames(60);
+    EXPECT_GT(walker.transform.position().z, 6);
 }
 
 TEST_F(NavTest, BadSettingsAreReportedAndDefaultsKept) {

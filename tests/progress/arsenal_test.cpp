@@ -10,6 +10,8 @@
 #include "engine/core/log.h"
 #include "engine/save/prefs.h"
 #include "progress/arsenal.h"
+#include "progress/bonus.h"
+#include "progress/levels.h"
 #include "progress/progress.h"
 
 namespace ws {
@@ -134,6 +136,24 @@ TEST_F(ArsenalTest, ADamagedEntryLosesOnlyItself) {
     EXPECT_EQ(carried(read).id, "light");  // no rifle 9: the light rifle, and the lever stays owned
     read.setInt(std::string(kCarriedKey), 2);  // the magnum, whose entry is damaged
     EXPECT_EQ(carried(read).id, "light");
+}
+
+// The prices keep the shop's promise against what a campaign pays (200 a first win, and the
+// bonus objectives, of which a careful player meets about half): that campaign buys about half
+// of everything, and five wins alone pay for a second rifle, so one is in hand by level 6.
+TEST(ArsenalPrices, ACampaignBuysAboutHalfAndASecondRifleComesByLevelSix) {
+    int everything = 0, cheapestRifle = INT32_MAX;
+    for (const WeaponInfo& w : weapons()) {
+        everything += w.price;
+        if (w.price > 0) cheapestRifle = std::min(cheapestRifle, w.price);
+        for (int p : w.upgradePrice) everything += p;
+    }
+    int bonusCash = 0;
+    for (const LevelBonuses& l : levelBonuses())
+        for (const BonusObjective& o : l.objectives) bonusCash += o.cash;
+    const int campaign = 200 * int(levels().size()) + bonusCash / 2;
+    EXPECT_NEAR(double(campaign) / everything, 0.5, 0.05) << campaign << " of " << everything;
+    EXPECT_LE(cheapestRifle, 5 * 200);
 }
 
 }  // namespace

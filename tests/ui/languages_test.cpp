@@ -84,13 +84,13 @@ TEST(Languages, TheShopAndTheHuntsChangingTextsAreTranslated) {
         world.frames(1);
         collectTexts(world.scene(), texts);
     };
-    world.engine().prefs().setInt("prefcash", 900);
+    world.engine().prefs().setInt("prefcash", 1350);
     world.loadShipped("Main Menu");
     world.frames(2);
     press("Canvas/Guns");
     for (const char* tab : {"Tab0", "Tab1", "Tab2", "Tab3"}) press(std::string("ShopCanvas/GunShop/") + tab);
     press("ShopCanvas/GunShop/Upgrade0");  // the double rifle is not owned yet
-    press("ShopCanvas/GunShop/Buy");       // nor can it be bought with 900
+    press("ShopCanvas/GunShop/Buy");       // nor can it be bought with 1350
     press("ShopCanvas/GunShop/Tab1");
     press("ShopCanvas/GunShop/Buy");  // the lever action: bought, carried
     press("ShopCanvas/GunShop/Upgrade2");

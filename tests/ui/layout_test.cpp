@@ -23,6 +23,7 @@
 #include "flow/hunt.h"
 #include "progress/levels.h"
 #include "progress/records.h"
+#include "engine/save/prefs.h"
 #include "tests/support/world.h"
 
 namespace ws {
@@ -397,6 +398,20 @@ TEST_P(Layout, PlayScreenAtEverySize) {
             for (auto& [m, was] : messages)
                 if (m != messages[0].first)
                     EXPECT_FALSE(overlap(rectOf(*messages[0].first), rectOf(*m))) << "the card overlaps " << m->path();
+            // A kill may meet a bonus objective and earn an achievement at once, near a
+            // predator, in a lesson: those two banners keep off the others and each other.
+            world.get<Text>("Hunter/HUD/BonusBanner/Text").text = "BONUS MET\nA HIT FROM 100 m OR MORE";
+            for (const char* name : {"BonusBanner", "AchievementNotice/Banner"}) {
+                GameObject& m = world.object(std::string("Hunter/HUD/") + name);
+                m.setActive(true);
+                world.frames(1);
+                checkShown(world, size);
+                for (auto& [other, was] : messages)
+                    if (other != messages[0].first) EXPECT_FALSE(overlap(rectOf(m), rectOf(*other))) << m.path() << " overlaps " << other->path();
+                messages.emplace_back(&m, false);
+            }
+            EXPECT_FALSE(overlap(rectOf(*messages[messages.size() - 2].first), rectOf(*messages.back().first)))
+                << "the bonus banner overlaps the achievement notice";
             for (auto& [m, was] : messages) m->setActive(was);
         }
         {
@@ -417,6 +432,15 @@ TEST_P(Layout, PlayScreenAtEverySize) {
             world.object("Hunter/HUD/SettingsLayer/SettingsPanel").setActive(true);
             world.frames(1);
             checkShown(world, size, true);
+            // The settings screen hides the pause panel under it: solid, over all its buttons.
+            GameObject& settings = world.object("Hunter/HUD/SettingsLayer/SettingsPanel");
+            EXPECT_EQ(settings.getComponent<Image>()->color.a, 1.0f);
+            const ScreenRect over = rectOf(settings);
+            for (auto& owned : world.scene().objects())
+                if (shown(*owned) && isControl(*owned) && inside(*owned, world.object("Hunter/HUD/PausePanel"))) {
+                    const ScreenRect r = rectOf(*owned);
+                    EXPECT_TRUE(over.contains(r.min) && over.contains(r.max)) << owned->path() << " shows beside the settings screen";
+                }
             world.object("Hunter/HUD/SettingsLayer/SettingsPanel").setActive(false);
             world.object("Hunter/HUD/PausePanel").setActive(false);
             world.frames(1);
@@ -490,6 +514,33 @@ TEST_P(Layout, EveryLevelsBriefingAndWarningsAtEverySize) {
                 warning->setActive(false);
             }
             card.setActive(true);
+        }
+    }
+}
+
+// A free hunt's card (its own words) and its result, in the worlds with the longest names.
+TEST_P(Layout, AFreeHuntsCardAndResultAtEverySize) {
+    for (const char* id : {"11", "13"}) {
+        SCOPED_TRACE(id);
+        test::World world;
+        speak(world);
+        world.engine().prefs().setInt(kFreeHuntKey, catalogueIndexOf(id) + 1);
+        world.loadShipped(level(id).playScene);
+        for (float textSize : kTextSizes)
+        for (const Size& size : kSizes) {
+            SCOPED_TRACE(size.name);
+            SCOPED_TRACE("text size " + std::to_string(int(textSize * 100)) + "%");
+            setTextSize(world, textSize);
+            size.apply(world);
+            world.frames(1);
+            ASSERT_TRUE(world.object("Hunter/HUD/Briefing").activeSelf());
+            checkShown(world, size);
+            GameObject& result = world.object("Hunter/HUD/FreeHuntResult");
+            world.get<Text>("Hunter/HUD/FreeHuntResult/Text").text = "FREE HUNT OVER\nSCORE 12345\nA NEW BEST!";
+            result.setActive(true);
+            world.frames(1);
+            checkShown(world, size, true);
+            result.setActive(false);
         }
     }
 }
