@@ -28,6 +28,10 @@ namespace ws {
 
 namespace {
 
+// No world of ours reaches a million metres; a cached mesh that does is damaged. Beyond it the
+// squares in Detour's distance tests overflow, and its nearest-edge search finds no edge.
+constexpr float kNavFar = 1e6f;
+
 constexpr std::uint32_t kCacheFormat = 2;
 
 struct Fnv {
@@ -438,13 +442,15 @@ std::string tileDataProblem(const unsigned char* data, std::size_t size) {
     if (expected != size) return fmt::format("tile counts need {} bytes but it holds {}", expected, size);
 
     const unsigned char* at = data + align4(sizeof(dtMeshHeader));
-    // Queries do arithmetic on every coordinate: a NaN under a correct checksum would send
-    // agents nowhere, so the values are checked as well as the indices.
+    // Queries do arithmetic on every coordinate: a NaN or a far-off value under a correct
+    // checksum would send agents nowhere, so the values are checked as well as the indices.
+    constexpr float kFar = kNavFar;
+    auto near = [&](float v) { return std::abs(v) <= kFar; };  // false for NaN too
     const auto* verts = reinterpret_cast<const float*>(at);
     for (int i = 0; i < 3 * h.vertCount; ++i)
-        if (!std::isfinite(verts[i])) return fmt::format("vertex {} is not a finite number", i / 3);
+        if (!near(verts[i])) return fmt::format("vertex {} is not a number within {} m", i / 3, kFar);
     for (int k = 0; k < 3; ++k)
-        if (!std::isfinite(h.bmin[k]) || !std::isfinite(h.bmax[k])) return "tile bounds are not finite numbers";
+        if (!near(h.bmin[k]) || !near(h.bmax[k])) return fmt::format("tile bounds are not numbers within {} m", kFar);
     at += align4(sizeof(float) * 3 * std::uint64_t(h.vertCount));
     const auto* polys = reinterpret_cast<const dtPoly*>(at);
     at += align4(sizeof(dtPoly) * std::uint64_t(h.polyCount));
@@ -453,7 +459,7 @@ std::string tileDataProblem(const unsigned char* data, std::size_t size) {
     at += align4(sizeof(dtPolyDetail) * std::uint64_t(h.detailMeshCount));
     const auto* detailVerts = reinterpret_cast<const float*>(at);
     for (int i = 0; i < 3 * h.detailVertCount; ++i)
-        if (!std::isfinite(detailVerts[i])) return fmt::format("detail vertex {} is not a finite number", i / 3);
+        if (!near(detailVerts[i])) return fmt::format("detail vertex {} is not a number within {} m", i / 3, kFar);
     at += align4(sizeof(float) * 3 * std::uint64_t(h.detailVertCount));
     const unsigned char* tris = at;
     at += align4(4 * std::uint64_t(h.detailTriCount));
@@ -466,6 +472,10 @@ std::string tileDataProblem(const unsigned char* data, std::size_t size) {
         bool offMesh = p.getType() == DT_POLYTYPE_OFFMESH_CONNECTION;
         if (p.vertCount < (offMesh ? 2 : 3) || p.vertCount > DT_VERTS_PER_POLYGON)
             return fmt::format("polygon {} has {} vertices", i, p.vertCount);
+        // Detour reads a ground polygon's heights from the detail mesh of the same index, and
+        // takes the nearest point on its triangles' edges: with none it reads through null.
+        if (!offMesh && (i >= h.detailMeshCount || details[i].triCount == 0))
+            return fmt::format("polygon {} has no detail triangles", i);
         for (int j = 0; j < p.vertCount; ++j) {
             if (p.verts[j] >= h.vertCount) return fmt::format("polygon {} names vertex {} of {}", i, p.verts[j], h.vertCount);
             unsigned short nei = p.neis[j];
@@ -491,7 +501,7 @@ std::string tileDataProblem(const unsigned char* data, std::size_t size) {
     for (int i = 0; i < h.offMeshConCount; ++i) {
         if (cons[i].poly >= h.polyCount) return fmt::format("off-mesh connection {} names polygon {}", i, cons[i].poly);
         for (float v : cons[i].pos)
-            if (!std::isfinite(v)) return fmt::format("off-mesh connection {} is not at a finite place", i);
+            if (!near(v)) return fmt::format("off-mesh connection {} is not within {} m", i, kFar);
     }
     if (!std::isfinite(h.bvQuantFactor)) return "tile quantisation factor is not finite";
     return {};
@@ -566,8 +576,9 @@ NavMeshPtr loadNavMesh(const std::filesystem::path& file, std::uint64_t key, std
 
     const dtNavMeshParams& params = header.params;
     if (params.maxTiles < 1 || params.maxTiles > (1 << 16) || header.tileCount > std::uint32_t(params.maxTiles) ||
-        params.maxPolys < 1 || !(params.tileWidth > 0) || !(params.tileHeight > 0) || !std::isfinite(params.tileWidth) ||
-        !std::isfinite(params.tileHeight)) {
+        params.maxPolys < 1 || !(params.tileWidth > 0) || !(params.tileHeight > 0) || !(params.tileWidth <= kNavFar) ||
+        !(params.tileHeight <= kNavFar) || !(std::abs(params.orig[0]) <= kNavFar) || !(std::abs(params.orig[1]) <= kNavFar) ||
+        !(std::abs(params.orig[2]) <= kNavFar)) {
         error = "bad mesh parameters";
         return nullptr;
     }
